@@ -1,0 +1,48 @@
+#include "core/gobj.hpp"
+
+namespace quendry::core::gobj {
+
+namespace {
+
+using Callback = std::function<bool()>;
+
+gboolean run_callback(gpointer data)
+{
+    return (*static_cast<Callback*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void free_callback(gpointer data)
+{
+    delete static_cast<Callback*>(data);
+}
+
+SourceId attach(GSource* source, int priority, Callback callback)
+{
+    g_source_set_priority(source, priority);
+    g_source_set_callback(source, run_callback, new Callback(std::move(callback)), free_callback);
+    g_source_attach(source, nullptr);
+    return SourceId(source);
+}
+
+} // namespace
+
+SourceId add_timeout(guint interval_ms, std::function<bool()> callback)
+{
+    return attach(g_timeout_source_new(interval_ms), G_PRIORITY_DEFAULT, std::move(callback));
+}
+
+SourceId add_idle(std::function<bool()> callback)
+{
+    return attach(g_idle_source_new(), G_PRIORITY_DEFAULT_IDLE, std::move(callback));
+}
+
+void SignalConnection::disconnect()
+{
+    if (id_ == 0) return;
+    if (auto object = object_.upgrade()) {
+        if (g_signal_handler_is_connected(object.get(), id_)) g_signal_handler_disconnect(object.get(), id_);
+    }
+    id_ = 0;
+}
+
+} // namespace quendry::core::gobj

@@ -1,0 +1,210 @@
+#include "storage/atomic_writer.hpp"
+
+#include <glib.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+namespace quendry::storage {
+
+namespace {
+
+constexpr int MAX_TEMP_ATTEMPTS = 8;
+
+IoError already_finished()
+{
+    return IoError::other("AtomicWriter already finished");
+}
+
+// The last path segment, or none for "/", "" and paths ending in "." or "..".
+std::optional<std::string> file_name_of(const std::filesystem::path& path)
+{
+    std::string_view text = path.native();
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    auto slash = text.rfind('/');
+    auto name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return std::nullopt;
+    return std::string(name);
+}
+
+// The process id of a temporary name "<prefix><pid>-...", or none when the
+// entry does not have that shape.
+std::optional<std::uint32_t> temp_owner_pid(std::string_view rest)
+{
+    auto dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto digits = rest.substr(0, dash);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t pid = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return pid;
+}
+
+bool process_exists(std::uint32_t pid)
+{
+    struct stat st {};
+    auto proc = "/proc/" + std::to_string(pid);
+    return ::stat(proc.c_str(), &st) == 0;
+}
+
+} // namespace
+
+IoResult<std::string> random_hex_suffix(std::size_t n)
+{
+    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        auto r = ::read(fd, bytes.data() + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            int err = r < 0 ? errno : EIO;
+            ::close(fd);
+            return std::unexpected(r < 0 ? IoError::from_errno(err) : IoError::other("failed to fill whole buffer"));
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (unsigned char c : bytes) {
+        out.push_back(HEX[c >> 4]);
+        out.push_back(HEX[c & 0xf]);
+    }
+    return out;
+}
+
+IoResult<UniqueTemp> create_unique_temp(const std::filesystem::path& dir, std::string_view file_name, mode_t mode)
+{
+    IoError last = IoError::from_errno(EEXIST);
+    for (int attempt = 0; attempt < MAX_TEMP_ATTEMPTS; ++attempt) {
+        auto suffix = random_hex_suffix(8);
+        if (!suffix) return std::unexpected(suffix.error());
+        std::string name = ".";
+        name += file_name;
+        name += ".tmp-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += *suffix;
+        auto path = dir / name;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return UniqueTemp{std::move(path), fd};
+        if (errno != EEXIST) return std::unexpected(IoError::from_errno(errno));
+        last = IoError::from_errno(errno);
+    }
+    return std::unexpected(last);
+}
+
+AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      final_path_(std::move(other.final_path_)),
+      temp_path_(std::move(other.temp_path_)),
+      file_name_(std::move(other.file_name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      finished_(other.finished_),
+      committed_(std::exchange(other.committed_, true))
+{
+    // The moved-from writer owns nothing any more.
+    other.temp_path_.clear();
+}
+
+AtomicWriter::~AtomicWriter()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+IoResult<AtomicWriter> AtomicWriter::open(const std::filesystem::path& dir, const std::filesystem::path& final_path,
+    mode_t mode)
+{
+    auto name = file_name_of(final_path);
+    if (!name) return std::unexpected(IoError::invalid_input("final_path has no file name"));
+    auto temp = create_unique_temp(dir, *name, mode);
+    if (!temp) return std::unexpected(temp.error());
+    AtomicWriter writer;
+    writer.dir_ = dir;
+    writer.final_path_ = final_path;
+    writer.temp_path_ = std::move(temp->path);
+    writer.file_name_ = std::move(*name);
+    writer.fd_ = temp->fd;
+    return writer;
+}
+
+IoResult<> AtomicWriter::write(std::span<const std::byte> bytes)
+{
+    if (finished_) return std::unexpected(already_finished());
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        auto r = ::write(fd_, data, left);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        data += r;
+        left -= static_cast<std::size_t>(r);
+    }
+    return {};
+}
+
+IoResult<> AtomicWriter::write(std::string_view text)
+{
+    return write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+IoResult<> AtomicWriter::finish()
+{
+    if (finished_) return std::unexpected(already_finished());
+    finished_ = true;
+    int fd = std::exchange(fd_, -1);
+    if (::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(IoError::from_errno(err));
+    }
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
+    committed_ = true;
+    sweep_stale();
+    return {};
+}
+
+void AtomicWriter::sweep_stale() const
+{
+    DIR* listing = ::opendir(dir_.c_str());
+    if (!listing) return;
+    const std::string prefix = "." + file_name_ + ".tmp-";
+    const auto own_pid = static_cast<std::uint32_t>(::getpid());
+    while (auto* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) continue;
+        auto pid = temp_owner_pid(name.substr(prefix.size()));
+        if (!pid || *pid == own_pid || process_exists(*pid)) continue;
+        ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+IoResult<> write_atomic(const std::filesystem::path& dir, const std::filesystem::path& final_path,
+    std::string_view bytes, mode_t mode)
+{
+    auto writer = AtomicWriter::open(dir, final_path, mode);
+    if (!writer) return std::unexpected(writer.error());
+    if (auto written = writer->write(bytes); !written) return written;
+    return writer->finish();
+}
+
+} // namespace quendry::storage
