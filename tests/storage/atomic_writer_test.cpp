@@ -1,0 +1,186 @@
+#include "storage/atomic_writer.hpp"
+
+#include "support/temp_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quendry;
+using quendry::test::list_dir;
+using quendry::test::read_file;
+using quendry::test::write_file;
+
+namespace {
+
+// The id of a process that has just ended (and so exists no more).
+pid_t dead_pid()
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+class AtomicWriterTest : public quendry::test::IsolatedTest {
+protected:
+    std::filesystem::path dir = env.root() / "files";
+    std::filesystem::path target = dir / "navigation.json";
+    void SetUp() override { std::filesystem::create_directories(dir); }
+};
+
+} // namespace
+
+TEST(RandomHexSuffix, GivesTwoLowercaseDigitsPerByte)
+{
+    auto a = storage::random_hex_suffix(8);
+    auto b = storage::random_hex_suffix(8);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->size(), 16u);
+    EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(storage::random_hex_suffix(0).value(), "");
+}
+
+TEST_F(AtomicWriterTest, WritingTwiceLeavesOnlyTheTarget)
+{
+    ASSERT_TRUE(storage::write_atomic(dir, target, "first", 0600));
+    ASSERT_TRUE(storage::write_atomic(dir, target, "second", 0600));
+    EXPECT_EQ(read_file(target), "second");
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AtomicWriterTest, SweepRemovesOnlyTemporariesOfDeadProcessesForThisTarget)
+{
+    auto dead = std::to_string(dead_pid());
+    auto own = std::to_string(getpid());
+    auto live = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool survives;
+    };
+    const Case cases[] = {
+        {".navigation.json.tmp-" + dead + "-0011223344556677", false},
+        {".navigation.json.tmp-+" + dead + "-0011223344556677", false},
+        {".navigation.json.tmp-" + live + "-0011223344556677", true},
+        {".navigation.json.tmp-" + own + "-0011223344556677", true},
+        {".navigation.json.tmp-notapid-0011223344556677", true},
+        {".navigation.json.tmp-" + dead, true},             // no "-" after the pid
+        {".navigation.json.tmp-99999999999-00", true},      // does not fit 32 bits
+        {".desktop.json.tmp-" + dead + "-0011223344556677", true}, // another target
+        {"navigation.json.tmp-" + dead + "-00", true},      // not hidden
+    };
+    for (auto& c : cases) write_file(dir / c.name, "stale");
+
+    ASSERT_TRUE(storage::write_atomic(dir, target, "{}", 0600));
+
+    for (auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(dir / c.name), c.survives) << c.name;
+    }
+    EXPECT_EQ(read_file(target), "{}");
+}
+
+TEST_F(AtomicWriterTest, DroppedWriterLeavesNoFileAndTheTargetUnchanged)
+{
+    write_file(target, "old");
+    {
+        auto writer = storage::AtomicWriter::open(dir, target, 0600);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write("new content"));
+        EXPECT_TRUE(std::filesystem::exists(writer->temp_path()));
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+}
+
+TEST_F(AtomicWriterTest, FinishedWriterRefusesMoreWork)
+{
+    auto writer = storage::AtomicWriter::open(dir, target, 0600);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->finish());
+    auto write = writer->write("late");
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.error().message, "AtomicWriter already finished");
+    EXPECT_EQ(write.error().kind, storage::IoErrorKind::Other);
+    auto again = writer->finish();
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "AtomicWriter already finished");
+    EXPECT_EQ(read_file(target), "");
+}
+
+TEST_F(AtomicWriterTest, PathWithoutFileNameIsRefused)
+{
+    for (const char* bad : {"/", "", "some/..", "..", "some/dir/.."}) {
+        auto result = storage::write_atomic(dir, bad, "x", 0600);
+        ASSERT_FALSE(result) << bad;
+        EXPECT_EQ(result.error().kind, storage::IoErrorKind::InvalidInput) << bad;
+        EXPECT_EQ(result.error().message, "final_path has no file name") << bad;
+    }
+    EXPECT_TRUE(list_dir(dir).empty());
+}
+
+TEST_F(AtomicWriterTest, MissingDirectoryFailsWithoutCreatingIt)
+{
+    auto missing = dir / "absent";
+    auto result = storage::write_atomic(missing, missing / "x.json", "x", 0600);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, storage::IoErrorKind::NotFound);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(AtomicWriterTest, FailedRenameKeepsTheTargetAndRemovesTheTemporary)
+{
+    // A directory in the target's place makes the rename fail.
+    std::filesystem::create_directories(target / "inside");
+    auto result = storage::write_atomic(dir, target, "x", 0600);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+// A writer killed at any moment leaves the old content or the new, never a
+// mix and never a half-written file.
+TEST_F(AtomicWriterTest, KilledWriterLeavesOldOrNewContent)
+{
+    const std::string a(256 * 1024, 'a');
+    const std::string b(256 * 1024, 'b');
+    ASSERT_TRUE(storage::write_atomic(dir, target, a, 0600));
+
+    for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (unsigned i = 0;; ++i) {
+                if (!storage::write_atomic(dir, target, i % 2 ? a : b, 0600)) _exit(3);
+                if (i == 0) {
+                    (void)!write(ready[1], "x", 1);
+                    close(ready[1]);
+                }
+            }
+        }
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(1000 + round * 1700));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        auto content = read_file(target);
+        EXPECT_TRUE(content == a || content == b) << "round " << round << ": " << content.size() << " bytes";
+    }
+    // The next write sweeps the temporaries the killed writers left.
+    ASSERT_TRUE(storage::write_atomic(dir, target, "{}", 0600));
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+}
