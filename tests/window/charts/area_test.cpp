@@ -188,6 +188,17 @@ TEST_F(ChartAreaTest, CompactAndFullForms)
     }
 }
 
+TEST_F(ChartAreaTest, DrawFunctionReleasesTheCellWithTheWidget)
+{
+    auto area = charts::new_chart_area(true);
+    std::weak_ptr<charts::ModelCell> cell = area.cell;
+    charts::show_model(area, {.name = "Steps", .values = {1.0, 2.0}});
+    area.cell.reset();
+    EXPECT_FALSE(cell.expired()); // the draw function still holds it
+    area.widget.reset();
+    EXPECT_TRUE(cell.expired());
+}
+
 TEST_F(ChartAreaTest, AccessibleTextsFollowTheModelAndSurviveClearing)
 {
     auto area = charts::new_chart_area(false);
