@@ -90,6 +90,8 @@ private:
 
 std::optional<Document> parse_document(std::string_view text)
 {
+    // nlohmann would skip a byte-order mark; a document that starts with one is not JSON.
+    if (text.starts_with("\xef\xbb\xbf")) return std::nullopt;
     Document doc;
     Builder builder(doc);
     if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder)) return std::nullopt;
