@@ -36,7 +36,7 @@ struct Transfer {
     // would be freed without).
     SensitiveText auth_line;
     std::string type_line;
-    std::array<curl_slist, 2> nodes{};
+    std::array<curl_slist, 3> nodes{};
     ProxySettings proxy;
     std::string body;
     std::uint16_t status = 0;
@@ -90,14 +90,12 @@ std::optional<std::string> prepare(Transfer& t)
     t.easy.reset(curl_easy_init());
     if (!t.url || !t.easy) return "the HTTP library could not start a transfer";
 
-    if (auto rc = curl_url_set(t.url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
+    // Taken as is: no dot-segment folding, which would otherwise undo the
+    // escaping of a segment such as "%2E%2E".
+    std::string text = request.url;
+    if (!request.query.empty()) text += "?" + form_encode(request.query);
+    if (auto rc = curl_url_set(t.url.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS); rc != CURLUE_OK) {
         return std::string("invalid URL: ") + curl_url_strerror(rc);
-    }
-    if (!request.query.empty()) {
-        auto query = form_encode(request.query);
-        if (auto rc = curl_url_set(t.url.get(), CURLUPART_QUERY, query.c_str(), 0); rc != CURLUE_OK) {
-            return std::string("invalid URL: ") + curl_url_strerror(rc);
-        }
     }
     char* scheme = nullptr;
     curl_url_get(t.url.get(), CURLUPART_SCHEME, &scheme, 0);
@@ -107,6 +105,7 @@ std::optional<std::string> prepare(Transfer& t)
 
     CURL* easy = t.easy.get();
     curl_easy_setopt(easy, CURLOPT_CURLU, t.url.get());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error.data());
@@ -145,6 +144,11 @@ std::optional<std::string> prepare(Transfer& t)
     }
     if (request.json_body) {
         t.type_line = "Content-Type: application/json";
+    } else if (request.method == Method::Post || request.method == Method::Put) {
+        // No body, so no form content type either.
+        t.type_line = "Content-Type:";
+    }
+    if (!t.type_line.empty()) {
         t.nodes[used].data = t.type_line.data();
         ++used;
     }

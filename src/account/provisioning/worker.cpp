@@ -55,8 +55,12 @@ struct JobQueue {
 
 // The last copy of the worker closing the channel is what ends the thread.
 struct SenderCore {
-    std::shared_ptr<JobQueue> queue;
+    explicit SenderCore(std::shared_ptr<JobQueue> q) : queue(std::move(q)) {}
+    SenderCore(const SenderCore&) = delete;
+    SenderCore& operator=(const SenderCore&) = delete;
     ~SenderCore() { queue->close(); }
+
+    std::shared_ptr<JobQueue> queue;
 };
 
 } // namespace detail
@@ -92,7 +96,7 @@ ProvisioningWorker spawn_worker()
     } catch (const std::system_error&) {
         core::fatal("provisioning worker thread must spawn");
     }
-    return ProvisioningWorker(std::make_shared<detail::SenderCore>(detail::SenderCore{queue}));
+    return ProvisioningWorker(std::make_shared<detail::SenderCore>(std::move(queue)));
 }
 
 } // namespace quendry::account::provisioning
