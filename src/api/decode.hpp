@@ -1,8 +1,8 @@
-// Decoding of answer bodies into records. The one place where the request
-// path meets the record codec.
+// Decoding of answer bodies into records: the strict record codec, with its
+// failure described for a Malformed outcome.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/record/codec.hpp"
 
 #include <expected>
 #include <string>
@@ -10,14 +10,12 @@
 
 namespace quendry::api {
 
-// Interim reader until the strict record codec is wired in: each record
-// supplies `static std::expected<T, std::string> read_json(const nlohmann::json&)`.
 template <typename T>
 std::expected<T, std::string> decode_answer(std::string_view bytes)
 {
-    auto json = nlohmann::json::parse(bytes, nullptr, false);
-    if (json.is_discarded()) return std::unexpected(std::string("the body is not JSON"));
-    return T::read_json(json);
+    auto record = core::record::decode<T>(bytes);
+    if (!record) return std::unexpected(record.error().message());
+    return std::move(*record);
 }
 
 } // namespace quendry::api

@@ -2,10 +2,10 @@
 
 #include "api/transport.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/record/codec.hpp"
 
-#include <expected>
 #include <string>
+#include <tuple>
 
 namespace quendry::api {
 
@@ -16,7 +16,11 @@ inline constexpr const char* UNKNOWN_ERROR = "unknown error";
 struct ErrorBody {
     std::string detail;
 
-    static std::expected<ErrorBody, std::string> read_json(const nlohmann::json& json);
+    static constexpr std::string_view record_name = "ErrorBody";
+    static constexpr auto record_fields()
+    {
+        return std::tuple{core::record::defaulted("detail", &ErrorBody::detail)};
+    }
 };
 
 // The detail of a failed answer as the page clients read it: "unknown error"

@@ -1,4 +1,5 @@
 #include "api/fetch.hpp"
+#include "api/json_body.hpp"
 #include "api/request.hpp"
 #include "api/sample_record.hpp"
 #include "support/fake_api.hpp"
@@ -47,9 +48,9 @@ struct StatusCase {
     std::string body;
     std::optional<std::size_t> truncate_at;
     // Expected: none for a decoded record "quarter".
-    std::optional<Kind> kind;
+    std::optional<Kind> kind{};
     std::uint16_t api_status = 0;
-    std::string text; // detail or section; ignored for Network and Malformed
+    std::string text{}; // detail or section; ignored for Network and Malformed
 };
 
 const std::string LONG_BODY = R"({"range":"quarter","padding":")" + std::string(4000, 'x') + R"("})";
@@ -69,6 +70,8 @@ const StatusCase STATUS_CASES[] = {
     {"500 with detail", api::PLAIN_RULES, 500, R"({"detail":"boom"})", {}, Kind::Api, 500, "boom"},
     {"500 with empty detail", api::PLAIN_RULES, 500, R"({"detail":""})", {}, Kind::Api, 500, "unknown error"},
     {"500 with numeric detail", api::PLAIN_RULES, 500, R"({"detail":7})", {}, Kind::Api, 500, "unknown error"},
+    {"500 with detail given twice", api::PLAIN_RULES, 500, R"({"detail":"a","detail":"b"})", {}, Kind::Api, 500, "unknown error"},
+    {"2xx with a key given twice", api::PLAIN_RULES, 200, R"({"range":"a","range":"b"})", {}, Kind::Malformed},
     {"500 with empty body", api::PLAIN_RULES, 500, "", {}, Kind::Api, 500, "unknown error"},
     {"500 cut short", api::PLAIN_RULES, 500, LONG_BODY, 10, Kind::Api, 500, "unknown error"},
     {"503 with detail", api::PLAIN_RULES, 503, R"({"detail":"maintenance","code":1})", {}, Kind::Api, 503, "maintenance"},
@@ -121,6 +124,7 @@ TEST_F(RequestPath, SendsTheBearerQueryAndCompactJsonBodyAsGiven)
                             "s3cr3t/+="),
             {{"range", "last quarter"}, {"q", "a&b=c/é"}}),
         R"({"query":"ann","limit":20})");
+    request = api::with_record_body(std::move(request), SampleRecord{"ann \"b\""});
     ASSERT_TRUE(api::fetch<SampleRecord>(client, request, api::PLAIN_RULES, never));
 
     auto sent = fake.last_request();
@@ -130,7 +134,7 @@ TEST_F(RequestPath, SendsTheBearerQueryAndCompactJsonBodyAsGiven)
     EXPECT_EQ(sent->query, "range=last+quarter&q=a%26b%3Dc%2F%C3%A9");
     EXPECT_EQ(sent->header("authorization"), "Bearer s3cr3t/+=");
     EXPECT_EQ(sent->header("content-type"), "application/json");
-    EXPECT_EQ(sent->body, R"({"query":"ann","limit":20})");
+    EXPECT_EQ(sent->body, R"({"range":"ann \"b\""})");
 }
 
 TEST_F(RequestPath, MethodsWithoutABodySendNoContentType)

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/record/codec.hpp"
 
-#include <expected>
 #include <string>
+#include <tuple>
 
 // A small answer record for the request path's tests.
 struct SampleRecord {
     std::string range;
 
-    static std::expected<SampleRecord, std::string> read_json(const nlohmann::json& json)
+    static constexpr std::string_view record_name = "SampleRecord";
+    static constexpr auto record_fields()
     {
-        if (!json.is_object() || !json.contains("range") || !json["range"].is_string()) {
-            return std::unexpected(std::string("SampleRecord: missing field `range`"));
-        }
-        return SampleRecord{json["range"].get<std::string>()};
+        return std::tuple{quendry::core::record::required("range", &SampleRecord::range)};
     }
 };

@@ -25,7 +25,7 @@ namespace quendry::test {
 
 struct Script {
     int status = 200;
-    std::string body;
+    std::string body{};
     std::string content_type = "application/json";
     // Waits this long before answering.
     std::chrono::milliseconds delay{0};
@@ -33,7 +33,7 @@ struct Script {
     bool stall = false;
     // Advertises the whole body but sends only this many bytes, then drops
     // the connection.
-    std::optional<std::size_t> truncate_at;
+    std::optional<std::size_t> truncate_at{};
 };
 
 struct RecordedRequest {
@@ -42,7 +42,7 @@ struct RecordedRequest {
     std::string path;     // percent-decoded
     std::string query;    // as sent, after "?"
     std::multimap<std::string, std::string> headers; // names in lower case
-    std::string body;
+    std::string body{};
 
     std::optional<std::string> header(const std::string& lower_name) const;
 };

@@ -4,32 +4,12 @@
 #include "api/fetch.hpp"
 #include "api/request.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace quendry::account::provisioning {
 
 ProvisioningClient new_client(std::string_view base_url)
 {
     return ProvisioningClient{std::string(base_url), api::build_http_client(std::chrono::seconds(30)),
         api::build_http_client(std::chrono::seconds(10))};
-}
-
-std::expected<ErrorBody, std::string> ErrorBody::read_json(const nlohmann::json& json)
-{
-    if (!json.is_object()) return std::unexpected(std::string("ErrorBody: expected an object"));
-    auto it = json.find("detail");
-    if (it == json.end()) return std::unexpected(std::string("ErrorBody: missing field `detail`"));
-    if (!it->is_string()) return std::unexpected(std::string("ErrorBody: detail is not text"));
-    return ErrorBody{it->get<std::string>()};
-}
-
-std::expected<OkResponse, std::string> OkResponse::read_json(const nlohmann::json& json)
-{
-    if (!json.is_object()) return std::unexpected(std::string("OkResponse: expected an object"));
-    auto it = json.find("ok");
-    if (it == json.end()) return std::unexpected(std::string("OkResponse: missing field `ok`"));
-    if (!it->is_boolean()) return std::unexpected(std::string("OkResponse: ok is not a boolean"));
-    return OkResponse{it->get<bool>()};
 }
 
 std::string read_error_detail(const api::Response& response)

@@ -6,7 +6,7 @@
 #include "api/http_client.hpp"
 #include "api/transport.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/record/codec.hpp"
 
 #include <expected>
 #include <string>
@@ -27,13 +27,15 @@ ProvisioningClient new_client(std::string_view base_url);
 struct ErrorBody {
     std::string detail;
 
-    static std::expected<ErrorBody, std::string> read_json(const nlohmann::json& json);
+    static constexpr std::string_view record_name = "ErrorBody";
+    static constexpr auto record_fields() { return std::tuple{core::record::required("detail", &ErrorBody::detail)}; }
 };
 
 struct OkResponse {
     bool ok = false;
 
-    static std::expected<OkResponse, std::string> read_json(const nlohmann::json& json);
+    static constexpr std::string_view record_name = "OkResponse";
+    static constexpr auto record_fields() { return std::tuple{core::record::required("ok", &OkResponse::ok)}; }
 };
 
 std::string read_error_detail(const api::Response& response);

@@ -41,7 +41,9 @@ TEST(CredentialAction, ClassifiesEveryStatusAsTheSignInClientDoes)
         }
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().kind, c.error->kind) << api::debug_text(outcome.error());
-        if (c.error->kind == Kind::Api) EXPECT_EQ(outcome.error(), *c.error);
+        if (c.error->kind == Kind::Api) {
+            EXPECT_EQ(outcome.error(), *c.error);
+        }
     }
 }
 

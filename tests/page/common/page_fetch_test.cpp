@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "core/record/codec.hpp"
 
 using namespace quendry;
 using namespace std::chrono_literals;
@@ -15,13 +15,8 @@ namespace {
 
 struct Overview {
     std::string range;
-    static std::expected<Overview, std::string> read_json(const nlohmann::json& json)
-    {
-        if (!json.is_object() || !json.contains("range") || !json["range"].is_string()) {
-            return std::unexpected(std::string("Overview: missing field `range`"));
-        }
-        return Overview{json["range"].get<std::string>()};
-    }
+    static constexpr std::string_view record_name = "Overview";
+    static constexpr auto record_fields() { return std::tuple{core::record::required("range", &Overview::range)}; }
 };
 
 struct Render {
