@@ -39,3 +39,25 @@ std::expected<Record, ClientError> fetch_sign_in(const HttpClient& client, const
 }
 
 } // namespace quendry::api
+
+namespace quendry::api {
+
+template <typename A, typename B>
+struct BothOutcomes {
+    std::expected<A, PageClientError> first;
+    std::expected<B, PageClientError> second;
+};
+
+// Two requests of one job at the same time; waits for both outcomes, with
+// no short cut when one fails.
+template <typename A, typename B>
+BothOutcomes<A, B> fetch_both(const HttpClient& client, const Request& first, const Request& second,
+    const StatusRules& rules, const core::CancelToken& cancel)
+{
+    Exchange exchanges[] = {{&client, &first, wants_body_for(rules)}, {&client, &second, wants_body_for(rules)}};
+    perform(exchanges, cancel);
+    return {decode_page<A>(classify_page(std::move(exchanges[0].result), rules)),
+        decode_page<B>(classify_page(std::move(exchanges[1].result), rules))};
+}
+
+} // namespace quendry::api

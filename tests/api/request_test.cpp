@@ -226,20 +226,18 @@ TEST_F(RequestPath, TransportFailuresAreNetworkAndNeverShowTheCredential)
     }
 }
 
-TEST_F(RequestPath, TwoRequestsOfOneJobRunAtTheSameTime)
+TEST_F(RequestPath, TwoRequestsOfOneJobRunAtTheSameTimeAndBothAreAwaited)
 {
     fake.script("GET", "/device/twin", {.body = R"({"range":"twin"})", .delay = 500ms});
     fake.script("GET", "/device/animal/history", {.status = 500, .body = "", .delay = 500ms});
-    auto twin = get("/device/twin");
-    auto history = get("/device/animal/history");
-    api::Exchange exchanges[] = {{&client, &twin, {}}, {&client, &history, {}}};
     auto start = std::chrono::steady_clock::now();
-    api::perform(exchanges, never);
+    auto both = api::fetch_both<SampleRecord, SampleRecord>(
+        client, get("/device/twin"), get("/device/animal/history"), api::PLAIN_RULES, never);
     auto took = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(exchanges[0].result);
-    ASSERT_TRUE(exchanges[1].result);
-    EXPECT_EQ(exchanges[0].result->status, 200);
-    EXPECT_EQ(exchanges[1].result->status, 500);
+    ASSERT_TRUE(both.first);
+    EXPECT_EQ(both.first->range, "twin");
+    ASSERT_FALSE(both.second);
+    EXPECT_EQ(both.second.error(), api::PageClientError::api(500, "unknown error"));
     // One after the other would take a whole second.
     EXPECT_LT(took, 950ms);
 }
