@@ -106,7 +106,7 @@ void FakeApi::release_stalls()
 {
     {
         std::lock_guard lock(mutex_);
-        released_ = true;
+        ++releases_;
     }
     changed_.notify_all();
 }
@@ -127,10 +127,12 @@ void FakeApi::handle(const void* request, void* response)
 
     Script script;
     bool scripted = false;
+    std::uint64_t releases_seen = 0;
     std::function<void(const RecordedRequest&)> listener;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(recorded);
+        releases_seen = releases_;
         listener = listener_;
         if (auto it = scripts_.find({recorded.method, recorded.raw_path}); it != scripts_.end()) {
             script = it->second;
@@ -148,7 +150,7 @@ void FakeApi::handle(const void* request, void* response)
     if (script.stall || script.delay.count() > 0) {
         std::unique_lock lock(mutex_);
         auto limit = script.stall ? std::chrono::duration_cast<std::chrono::milliseconds>(LONGEST_WAIT) : script.delay;
-        changed_.wait_for(lock, limit, [&] { return stopping_ || (script.stall && released_); });
+        changed_.wait_for(lock, limit, [&] { return stopping_ || (script.stall && releases_ != releases_seen); });
     }
     res.status = script.status;
     if (script.truncate_at) {

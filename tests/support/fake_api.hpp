@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -29,7 +30,7 @@ struct Script {
     std::string content_type = "application/json";
     // Waits this long before answering.
     std::chrono::milliseconds delay{0};
-    // Never answers (until release_stalls() or the server stops).
+    // Never answers (until the next release_stalls() or the server stops).
     bool stall = false;
     // Advertises the whole body but sends only this many bytes, then drops
     // the connection.
@@ -81,7 +82,7 @@ private:
     std::map<std::pair<std::string, std::string>, Script> scripts_;
     std::vector<RecordedRequest> requests_;
     std::function<void(const RecordedRequest&)> listener_;
-    bool released_ = false;
+    std::uint64_t releases_ = 0;
     bool stopping_ = false;
 };
 
