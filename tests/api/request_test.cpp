@@ -202,6 +202,26 @@ TEST_F(RequestPath, ASilentServerRunsIntoTheTimeOutAsNetwork)
     EXPECT_LT(took, 10s);
 }
 
+TEST_F(RequestPath, ATimeOutWhileTheBodyArrivesKeepsTheStatus)
+{
+    struct Case {
+        int status;
+        Kind kind;
+    };
+    auto quick = api::build_http_client(1s);
+    for (auto [status, kind] : {Case{200, Kind::Malformed}, Case{500, Kind::Api}}) {
+        SCOPED_TRACE(status);
+        fake.script("GET", PATH, {.status = status, .body = LONG_BODY, .stall_body_at = 20});
+        auto outcome = api::fetch<SampleRecord>(quick, get(), api::PLAIN_RULES, never);
+        fake.release_stalls();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, kind);
+        if (kind == Kind::Api) {
+            EXPECT_EQ(outcome.error(), api::PageClientError::api(500, "unknown error"));
+        }
+    }
+}
+
 TEST_F(RequestPath, TransportFailuresAreNetworkAndNeverShowTheCredential)
 {
     // A port nobody listens on: bind one, then close it.

@@ -153,6 +153,21 @@ void FakeApi::handle(const void* request, void* response)
         changed_.wait_for(lock, limit, [&] { return stopping_ || (script.stall && releases_ != releases_seen); });
     }
     res.status = script.status;
+    if (script.stall_body_at) {
+        auto body = std::make_shared<std::string>(script.body);
+        auto cut = std::min(*script.stall_body_at, body->size());
+        res.set_content_provider(body->size(), script.content_type,
+            [this, body, cut, releases_seen](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < cut) {
+                    sink.write(body->data() + offset, cut - offset);
+                    return true;
+                }
+                std::unique_lock lock(mutex_);
+                changed_.wait_for(lock, LONGEST_WAIT, [&] { return stopping_ || releases_ != releases_seen; });
+                return false;
+            });
+        return;
+    }
     if (script.truncate_at) {
         auto body = std::make_shared<std::string>(script.body);
         auto cut = std::min(*script.truncate_at, body->size());

@@ -35,6 +35,9 @@ struct Script {
     // Advertises the whole body but sends only this many bytes, then drops
     // the connection.
     std::optional<std::size_t> truncate_at{};
+    // Advertises the whole body, sends this many bytes, then goes silent
+    // (until the next release_stalls() or the server stops).
+    std::optional<std::size_t> stall_body_at{};
 };
 
 struct RecordedRequest {
