@@ -88,5 +88,8 @@ TEST_F(TlsTrust, AServerSignedByAnOutsideCaIsRefusedEvenWhenTheEnvironmentNamesI
     serving.join();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, api::PageClientError::Kind::Network);
-    EXPECT_FALSE(outcome.error().text.empty());
+    // Refused by chain verification against loaded roots, not because the
+    // embedded bundle failed to load.
+    EXPECT_NE(outcome.error().text.find("unable to get local issuer certificate"), std::string::npos)
+        << outcome.error().text;
 }
