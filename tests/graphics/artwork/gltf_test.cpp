@@ -131,8 +131,9 @@ TEST(GltfDocument, DecodingRules)
         {"null for a defaulted member", R"({"nodes":[{"children":null}]})", false},
         {"attributes not an object", R"({"meshes":[{"primitives":[{"attributes":[0]}]}]})", false},
         {"attribute index negative", R"({"meshes":[{"primitives":[{"attributes":{"POSITION":-1}}]}]})", false},
-        {"a record that is not an object", R"({"nodes":[[]]})", false},
-        {"top level an array", R"([])", false},
+        {"a record given as a text", R"({"nodes":["root"]})", false},
+        {"a member of an ignored record given twice", R"({"nodes":[{"name":"a","name":"b"}]})", true},
+        {"top level a number", "3", false},
         {"trailing text", R"({} x)", false},
     };
     for (const auto& c : cases) {
@@ -165,7 +166,7 @@ TEST(GltfDocument, DefaultsAndValues)
     EXPECT_EQ(doc->meshes.at(0).primitives.at(0).indices, std::nullopt);
     const Node& root = doc->nodes.at(0);
     EXPECT_EQ(root.children, (std::vector<size_t>{1, 2}));
-    EXPECT_EQ(root.translation, (std::array<float, 3>{1, 2.5f, -3}));
+    EXPECT_EQ(root.translation, (std::vector<float>{1, 2.5f, -3}));
     EXPECT_EQ(root.scale, std::nullopt);
     EXPECT_TRUE(doc->nodes.at(1).children.empty());
     EXPECT_EQ(doc->skins.at(0).inverseBindMatrices, 3u);
