@@ -1,6 +1,7 @@
 // Writes starting corpora for the artwork fuzz targets: PNG files of every
 // colour type, filter and interlace the decoder reads, and small rigged
-// models. Usage: artwork-fuzz-seeds DIR (creates DIR/png and DIR/glb).
+// models. Usage: artwork-fuzz-seeds DIR (fills DIR/png-decoder and
+// DIR/glb-loader; the checked-in seeds are fuzz/seeds).
 #include "model_fixture.hpp"
 #include "support/png_writer.hpp"
 
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    std::filesystem::create_directories(root / "png");
-    std::filesystem::create_directories(root / "glb");
+    std::filesystem::create_directories(root / "png-decoder");
+    std::filesystem::create_directories(root / "glb-loader");
 
     int n = 0;
     for (int channels : {3, 4}) {
@@ -50,16 +51,16 @@ int main(int argc, char** argv)
                 }
                 options.idat_chunks = size_t(1 + n % 3);
                 auto [w, h] = std::pair{uint32_t(3 + n % 6), uint32_t(2 + n % 5)};
-                write(root / "png" / ("seed-" + std::to_string(n++) + ".png"),
+                write(root / "png-decoder" / ("seed-" + std::to_string(n++) + ".png"),
                     quendry::test::encode_png(w, h, pixels(w, h, channels), options));
             }
         }
     }
 
     quendry::test::ModelFixture model = quendry::test::make_model_fixture();
-    write(root / "glb" / "fixture.glb", model.build());
+    write(root / "glb-loader" / "fixture.glb", model.build());
     model.doc()["animations"][0]["samplers"][0]["interpolation"] = "STEP";
     model.doc()["nodes"][2]["children"] = {0};
-    write(root / "glb" / "step.glb", model.build());
+    write(root / "glb-loader" / "step.glb", model.build());
     return 0;
 }
