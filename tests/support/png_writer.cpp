@@ -148,7 +148,8 @@ std::vector<uint8_t> encode_png(
     uint8_t interlace = options.interlace_method.value_or(options.interlaced ? 1 : 0);
 
     std::vector<PngChunk> chunks = options.before_header;
-    chunks.push_back({"IHDR", png_header_data(width, height, options.bit_depth.value_or(8), colour_type, 0, 0, interlace)});
+    const uint8_t depth = options.bit_depth.value_or(8);
+    chunks.push_back({"IHDR", png_header_data(width, height, depth, colour_type, 0, 0, interlace)});
     chunks.insert(chunks.end(), options.after_header.begin(), options.after_header.end());
     size_t parts = std::max<size_t>(options.idat_chunks, 1);
     size_t per_part = (compressed.size() + parts - 1) / parts;

@@ -81,7 +81,10 @@ TEST(Model, AcceptedVariants)
                 f.doc()["animations"][0]["channels"].push_back(
                     {{"sampler", 0}, {"target", {{"node", 1}, {"path", "weights"}}}});
             }},
-        {"a second mesh that is broken", [](ModelFixture& f) { f.doc()["meshes"].push_back({{"primitives", json::array({json::object()})}}); }},
+        {"a second mesh that is broken",
+            [](ModelFixture& f) {
+                f.doc()["meshes"].push_back({{"primitives", json::array({json::object()})}});
+            }},
     };
     for (const auto& c : cases) {
         ModelFixture f = make_model_fixture();
@@ -180,9 +183,11 @@ TEST(Model, BadModels)
                     std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 200}, "VEC4");
             },
             invalid("joint index out of range")},
-        {"channel without node", [](ModelFixture& f) { f.doc()["animations"][0]["channels"][0]["target"].erase("node"); },
+        {"channel without node",
+            [](ModelFixture& f) { f.doc()["animations"][0]["channels"][0]["target"].erase("node"); },
             invalid("channel without node")},
-        {"channel node out of range", [](ModelFixture& f) { f.doc()["animations"][0]["channels"][0]["target"]["node"] = 3; },
+        {"channel node out of range",
+            [](ModelFixture& f) { f.doc()["animations"][0]["channels"][0]["target"]["node"] = 3; },
             invalid("channel node out of range")},
         {"sampler out of range", [](ModelFixture& f) { f.doc()["animations"][0]["channels"][0]["sampler"] = 1; },
             invalid("sampler out of range")},
@@ -220,7 +225,8 @@ TEST(Model, BadModels)
             gltf(GltfErrorKind::OutOfRange)},
         {"image that is not a PNG",
             [](ModelFixture& f) {
-                f.doc()["images"][0]["bufferView"] = f.glb.add_view(std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0});
+                const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+                f.doc()["images"][0]["bufferView"] = f.glb.add_view(gif);
             },
             ModelError::from(PngError{PngErrorKind::NotPng, {}, 0})},
         {"greyscale texture",
@@ -283,7 +289,8 @@ TEST(Model, NodeTransforms)
         EXPECT_EQ(rest->rotation, c.expected.rotation) << c.label;
         EXPECT_EQ(rest->scale, c.expected.scale) << c.label;
     }
-    auto with_matrix = decode_document(R"({"nodes":[{"translation":[1,0,0],"matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})");
+    auto with_matrix =
+        decode_document(R"({"nodes":[{"translation":[1,0,0],"matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})");
     ASSERT_TRUE(with_matrix);
     EXPECT_EQ(node_transform(with_matrix->nodes.at(0)).error(), "matrix node");
 }
