@@ -1,0 +1,29 @@
+// Which destination and sub-views the window reopens on, and the record
+// changes that navigation makes.
+#pragma once
+
+#include "window/destination.hpp"
+#include "window/nav_file.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quendry::window::restore {
+
+inline constexpr std::array<std::string_view, 4> MONEY_CANVASES{"overview", "accounts", "spending", "recurring"};
+inline constexpr std::array<std::string_view, 3> PEOPLE_CANVASES{"directory", "patterns", "linking"};
+inline constexpr std::array<std::string_view, 3> PLACES_CANVASES{"places", "history", "named"};
+
+// The row the record names, else the first row.
+const Destination& find_destination(const NavRecord& record);
+
+std::optional<std::string_view> saved_canvas(const NavRecord& record, std::string_view destination,
+    std::span<const std::string_view> allowed);
+
+// None when nothing would change or the id is not a valid id.
+std::optional<NavRecord> with_destination(const NavRecord& record, std::string_view id);
+std::optional<NavRecord> with_canvas(const NavRecord& record, std::string_view destination, std::string_view canvas);
+
+} // namespace quendry::window::restore
