@@ -24,9 +24,12 @@ void alert_set_default_response(AdwAlertDialog* dialog, std::optional<std::strin
 {
     if (id) {
         adw_alert_dialog_set_default_response(dialog, std::string(*id).c_str());
-    } else {
-        adw_alert_dialog_set_default_response(dialog, nullptr);
+        return;
     }
+    // Passing null while a default is set makes libadwaita hash a null
+    // string and crash; an id that names no response clears the default
+    // button just the same.
+    if (adw_alert_dialog_get_default_response(dialog)) adw_alert_dialog_set_default_response(dialog, "");
 }
 
 void alert_set_response_appearance(AdwAlertDialog* dialog, std::string_view id, ResponseAppearance appearance)
