@@ -44,7 +44,9 @@ CanvasPage build_destination_page(std::string_view title, std::span<const Canvas
 
     auto* stack = ADW_VIEW_STACK(adw_view_stack_new());
     for (const auto& entry : canvases) {
-        adw_view_stack_add_titled(stack, entry.child, std::string(entry.name).c_str(), std::string(entry.title).c_str());
+        auto* page = adw_view_stack_add_titled(stack, entry.child, std::string(entry.name).c_str(),
+            std::string(entry.title).c_str());
+        if (!entry.icon_name.empty()) adw_view_stack_page_set_icon_name(page, std::string(entry.icon_name).c_str());
     }
 
     auto* switcher = ADW_VIEW_SWITCHER(adw_view_switcher_new());

@@ -16,6 +16,9 @@ struct CanvasEntry {
     std::string_view name;
     std::string_view title;
     GtkWidget* child;
+    // The bottom switcher bar always draws an icon above the title; without
+    // one it draws the toolkit's missing-image mark.
+    std::string_view icon_name = {};
 };
 
 struct CanvasPage {

@@ -101,9 +101,9 @@ TEST_F(KitTest, AttentionBadgeShowsCountsAndDescribesItsRow)
 TEST_F(KitTest, CanvasSwitcherMovesToTheBottomAtSevenHundredPixels)
 {
     window::canvas::CanvasEntry entries[] = {
-        {"overview", "Overview", adw_status_page_new()},
-        {"accounts", "Accounts", adw_status_page_new()},
-        {"spending", "Spending", adw_status_page_new()},
+        {"overview", "Overview", adw_status_page_new(), "view-grid-symbolic"},
+        {"accounts", "Accounts", adw_status_page_new(), "x-office-spreadsheet-symbolic"},
+        {"spending", "Spending", adw_status_page_new(), "mark-location-symbolic"},
     };
     adw_status_page_set_title(ADW_STATUS_PAGE(entries[0].child), "Overview");
     auto page = window::canvas::build_destination_page("Money", entries, GTK_WIDGET(window::ui_glue::refresh_button("win.refresh-money")));

@@ -1,6 +1,7 @@
 #include "window_fixture.hpp"
 
 #include "app/app_actions.hpp"
+#include "core/resources.hpp"
 
 #include <gdk/x11/gdkx.h>
 
@@ -14,7 +15,14 @@ void WindowTest::SetUp()
     std::string id = "health.quendry.WindowTest" + std::string(1, static_cast<char>('a' + counter / 26))
         + std::string(1, static_cast<char>('a' + counter % 26));
     ++counter;
+    static bool registered = [] {
+        core::register_resources();
+        return true;
+    }();
+    (void)registered;
     app_ = app::build_application(id.c_str(), G_APPLICATION_NON_UNIQUE);
+    // The real application's resource path, so its icons are found.
+    g_application_set_resource_base_path(G_APPLICATION(app_.get()), "/health/quendry/Quendry");
     ASSERT_TRUE(g_application_register(G_APPLICATION(app_.get()), nullptr, nullptr));
 }
 
