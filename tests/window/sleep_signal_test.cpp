@@ -3,6 +3,7 @@
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 #include "window/ui_glue/dbus.hpp"
+#include "window/ui_glue/window_signals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,8 @@ protected:
 
 TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
 {
+    int wake_refreshes = 0;
+    auto wake = window::ui_glue::subscribe_prepare_for_sleep(bus_.get(), [&] { ++wake_refreshes; });
     std::vector<std::optional<bool>> heard;
     auto subscription = window::ui_glue::dbus_signal_subscribe(bus_.get(), window::ui_glue::prepare_for_sleep_match(),
         [&](const char*, GVariant* parameters) { heard.push_back(window::ui_glue::prepare_for_sleep_value(parameters)); });
@@ -117,6 +120,8 @@ TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
     login1_emits(true);
     ASSERT_TRUE(test::run_until([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard[1], true);
+    // Only the resume from login1 schedules the refresh.
+    EXPECT_EQ(wake_refreshes, 1);
 
     subscription.reset();
     login1_emits(false);

@@ -55,16 +55,26 @@ bool WindowTest::activate(std::string_view window_action)
 
 void WindowTest::press(const char* keys)
 {
+    xdotool(std::string("key --clearmodifiers ") + keys);
+}
+
+void WindowTest::xdotool(const std::string& args)
+{
     auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window_)));
     std::string id = std::to_string(xid);
     std::string focus = "xdotool windowfocus --sync " + id;
-    std::string key = std::string("xdotool key --clearmodifiers ") + keys;
-    for (const auto& command : {focus, key}) {
+    std::string action = "xdotool " + args;
+    for (const auto& command : {focus, action}) {
         int status = 0;
         ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr)) << command;
         ASSERT_EQ(status, 0) << command;
     }
     settle();
+}
+
+std::string WindowTest::xid() const
+{
+    return std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window_))));
 }
 
 AdwNavigationPage* WindowTest::page(std::string_view id) const

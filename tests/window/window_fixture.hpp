@@ -28,6 +28,9 @@ protected:
     bool activate(std::string_view window_action);
     // Presses keys through the X server (xdotool), as a person would.
     void press(const char* keys);
+    // Any xdotool command, after focusing the window.
+    void xdotool(const std::string& args);
+    std::string xid() const;
 
     std::shared_ptr<window::WindowHandles> handles() const { return window::handles_of(window_); }
     AdwNavigationPage* page(std::string_view id) const;

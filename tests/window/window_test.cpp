@@ -4,6 +4,7 @@
 #include "window/ui_glue/hold.hpp"
 #include "window/ui_glue/shutdown.hpp"
 #include "window/ui_glue/weak.hpp"
+#include "window/ui_glue/window_signals.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -321,4 +322,64 @@ TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
     EXPECT_FALSE(window::ui_glue::upgrade_or_log(weak, "split_view"));
     g_log_remove_handler(window::ui_glue::WEAK_LOG_DOMAIN, handler);
     EXPECT_EQ(lines, (std::vector<std::string>{"Failed to upgrade `split_view`"}));
+}
+
+TEST_F(WindowTest, CloseRequestFollowsTheBackgroundChoice)
+{
+    open();
+    auto prefs = std::make_shared<window::ui_glue::ClosePrefs>();
+    int hidden = 0, asked = 0;
+    auto dialog_open = std::make_shared<bool>(false);
+    window::ui_glue::connect_close_request_resident(window_,
+        {.read_prefs = [prefs] { return *prefs; },
+            .hide_to_background = [&] { ++hidden; },
+            .ask_close = [&] { ++asked; },
+            .dialog_open = dialog_open});
+
+    prefs->keep_running = true;
+    gtk_window_close(window_);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(asked, 0);
+
+    prefs->keep_running = false;
+    gtk_window_close(window_);
+    gtk_window_close(window_);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(*dialog_open);
+    EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_.get()))), 1u);
+
+    prefs->background_explained = true;
+    gtk_window_close(window_);
+    test::settle(50);
+    EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_.get())), nullptr);
+}
+
+TEST_F(WindowTest, ClicksAndKeysCountAsActivityPointerMotionDoesNot)
+{
+    open();
+    std::vector<gint64> reports;
+    window::ui_glue::connect_event_user_activity(window_, [&](gint64 at) { reports.push_back(at); });
+    xdotool("mousemove --window " + xid() + " 600 300");
+    xdotool("mousemove --window " + xid() + " 650 320");
+    EXPECT_TRUE(reports.empty());
+    xdotool("click 1");
+    EXPECT_EQ(reports.size(), 1u);
+    press("a");
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports.front(), 0);
+}
+
+TEST_F(WindowTest, MapAndUnmapKeepTheShownFlag)
+{
+    auto built = window::build_main_window(app_.get(), state_dir());
+    window_ = GTK_WINDOW(built.get());
+    auto shown = std::make_shared<bool>(false);
+    int refreshes = 0;
+    window::ui_glue::connect_map_resident(window_, shown, [&] { ++refreshes; });
+    window::ui_glue::connect_unmap_resident(window_, shown);
+    test::show_at_size(window_, 1024, 600);
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(refreshes, 1);
+    gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+    EXPECT_FALSE(*shown);
 }
