@@ -1,7 +1,8 @@
-// login1's PrepareForSleep on a private system bus served by python-dbusmock's
-// logind template: the subscription hears login1 and no one else.
+// A private system bus with python-dbusmock services: login1 (logind) and
+// the power profiles daemon; signals are heard only from their own sender.
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
+#include "window/notifier.hpp"
 #include "window/ui_glue/dbus.hpp"
 #include "window/ui_glue/window_signals.hpp"
 
@@ -38,16 +39,18 @@ protected:
         ASSERT_FALSE(address.empty());
         address_ = address;
 
-        std::string env_arg = "DBUS_SYSTEM_BUS_ADDRESS=" + address_;
-        const char* mock_argv[] = {"env", env_arg.c_str(), "python3", "-m", "dbusmock", "--system", "--template",
-            "logind", nullptr};
-        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(mock_argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-            nullptr, &mock_, nullptr));
-
         bus_ = connect_bus();
         ASSERT_TRUE(bus_);
-        ASSERT_TRUE(test::run_until([&] { return has_owner(); }, 15000))
-            << "logind mock did not appear";
+    }
+
+    void start_mock(const char* template_name, const char* name, const char* parameters = "{}")
+    {
+        std::string env_arg = "DBUS_SYSTEM_BUS_ADDRESS=" + address_;
+        const char* mock_argv[] = {"env", env_arg.c_str(), "python3", "-m", "dbusmock", "--system", "--template",
+            template_name, "--parameters", parameters, nullptr};
+        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(mock_argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+            nullptr, &mock_, nullptr));
+        ASSERT_TRUE(test::run_until([&] { return has_owner(name); }, 15000)) << template_name << " did not appear";
     }
 
     void TearDown() override
@@ -64,10 +67,10 @@ protected:
             nullptr, nullptr, nullptr));
     }
 
-    bool has_owner()
+    bool has_owner(const char* name)
     {
         GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", window::ui_glue::LOGIN1_NAME),
+            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
             G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (!reply) return false;
         gboolean owned = FALSE;
@@ -98,6 +101,7 @@ protected:
 
 TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
 {
+    start_mock("logind", window::ui_glue::LOGIN1_NAME);
     int wake_refreshes = 0;
     auto wake = window::ui_glue::subscribe_prepare_for_sleep(bus_.get(), [&] { ++wake_refreshes; });
     std::vector<std::optional<bool>> heard;
@@ -142,4 +146,26 @@ TEST(PrepareForSleepValue, OnlyABooleanFirstArgumentCounts)
     EXPECT_EQ(value(g_variant_new("(s)", "false")), std::nullopt);
     EXPECT_EQ(value(g_variant_new("()")), std::nullopt);
     EXPECT_EQ(window::ui_glue::prepare_for_sleep_value(nullptr), std::nullopt);
+}
+
+TEST_F(PrivateSystemBus, PowerSaverProbeAsksTheSystemEachTime)
+{
+    EXPECT_FALSE(window::null_power_probe()->power_saver_enabled());
+
+    start_mock("upower_power_profiles_daemon", "org.freedesktop.UPower.PowerProfiles",
+        R"({"ActiveProfile": "power-saver"})");
+    // The monitor finds the system bus through the environment.
+    env.set("DBUS_SYSTEM_BUS_ADDRESS", address_);
+    auto monitor = Ref<GPowerProfileMonitor>::adopt(g_power_profile_monitor_dup_default());
+    ASSERT_TRUE(monitor);
+    auto probe = window::power_profile_probe(monitor);
+    EXPECT_TRUE(test::run_until([&] { return probe->power_saver_enabled(); }));
+
+    GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.UPower.PowerProfiles",
+        "/org/freedesktop/UPower/PowerProfiles", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.freedesktop.UPower.PowerProfiles", "ActiveProfile", g_variant_new_string("balanced")),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_NE(reply, nullptr);
+    g_variant_unref(reply);
+    EXPECT_TRUE(test::run_until([&] { return !probe->power_saver_enabled(); }));
 }
