@@ -103,12 +103,12 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     auto handles = std::make_shared<WindowHandles>();
     handles->state_dir = state_dir;
 
-    // 1, 2: split view, current destination, the saved record.
+    // The split view, the current destination and the saved record.
     handles->split_view = Ref<AdwNavigationSplitView>::sink(ADW_NAVIGATION_SPLIT_VIEW(adw_navigation_split_view_new()));
     handles->current = std::make_shared<std::string>();
     handles->saved_record = std::make_shared<restore::NavRecord>(restore::load_navigation_file(state_dir));
 
-    // 3: the pages, in build order.
+    // The pages, in build order.
     auto pages = std::make_shared<PageRegistry>();
     handles->badge = sidebar::new_attention_badge();
     for (auto& slot : pages->slots) {
@@ -116,7 +116,7 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     }
     handles->pages = pages;
 
-    // 4: the sidebar.
+    // The sidebar.
     handles->primary_list = Ref<GtkListBox>::sink(sidebar::build_destination_list(primary_destinations(), nullptr));
     handles->utility_list =
         Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &handles->badge));
@@ -134,16 +134,16 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     adw_navigation_split_view_set_sidebar(handles->split_view.get(),
         ADW_NAVIGATION_PAGE(build_sidebar_page(handles->primary_list.get(), handles->utility_list.get())));
 
-    // 5: the restored destination fills the content before the window exists.
+    // The restored destination fills the content before the window exists.
     sidebar::navigate(restore::find_destination(*handles->saved_record), handles->split_view.get(), handles->current,
         handles->primary_list.get(), handles->utility_list.get(), *handles->pages);
 
-    // 6: the toast overlay inside the sign-in shell's stack.
+    // The toast overlay inside the sign-in shell's stack.
     handles->toast_overlay = Ref<AdwToastOverlay>::sink(ADW_TOAST_OVERLAY(adw_toast_overlay_new()));
     adw_toast_overlay_set_child(handles->toast_overlay.get(), GTK_WIDGET(handles->split_view.get()));
     handles->top_stack = Ref<GtkStack>::sink(hooks::build_sign_in_page(handles->toast_overlay.get()));
 
-    // 7: the window and its breakpoint.
+    // The window and its breakpoint.
     auto* window = ADW_APPLICATION_WINDOW(g_object_new(ADW_TYPE_APPLICATION_WINDOW, "application", application,
         "title", WINDOW_TITLE, "default-width", 1024, "default-height", 600, "width-request", 360, "height-request",
         300, "content", handles->top_stack.get(), nullptr));
@@ -157,13 +157,13 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     g_value_unset(&collapsed);
     adw_application_window_add_breakpoint(window, breakpoint);
 
-    // 8 to 11: actions and restore.
+    // Actions and restore.
     actions::install_show_sidebar(window, handles->split_view.get());
     hooks::register_page_actions(window);
     add_nav_actions(window, targets);
     wire_navigation_persistence(application, window, *handles);
 
-    // 12 to 17: preferences, self-update, sign-in, shared cells.
+    // Preferences, self-update, sign-in, shared cells.
     hooks::wire_desktop_switches();
     hooks::start_self_update(handles->toast_overlay.get());
     hooks::build_sign_in_controller(window);
@@ -173,8 +173,8 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     handles->window_shown = std::make_shared<bool>(true);
     handles->hold = std::make_shared<std::unique_ptr<ui_glue::HoldGuard>>();
 
-    // 18, 19: controllers with their stop handlers, then the background
-    // services, whose handler runs last.
+    // Controllers with their stop handlers, then the background services,
+    // whose handler runs last.
     hooks::init_page_controllers(window);
     connect_controller_shutdowns(G_APPLICATION(application));
     connect_resident_shutdown(G_APPLICATION(application), *handles);
