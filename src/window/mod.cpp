@@ -106,7 +106,7 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     // The split view, the current destination and the saved record.
     handles->split_view = Ref<AdwNavigationSplitView>::sink(ADW_NAVIGATION_SPLIT_VIEW(adw_navigation_split_view_new()));
     handles->current = std::make_shared<std::string>();
-    handles->saved_record = std::make_shared<restore::NavRecord>(restore::load_navigation_file(state_dir));
+    handles->saved_record = std::make_shared<restore::NavRecord>(storage::load_navigation_file(state_dir));
 
     // The pages, in build order.
     auto pages = std::make_shared<PageRegistry>();
@@ -164,6 +164,8 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     wire_navigation_persistence(application, window, *handles);
 
     // Preferences, self-update, sign-in, shared cells.
+    handles->desktop_prefs = std::make_shared<storage::DesktopPrefs>(storage::load_desktop_prefs());
+    handles->notifications_allowed = std::make_shared<bool>(handles->desktop_prefs->notifications);
     hooks::wire_desktop_switches();
     hooks::start_self_update(handles->toast_overlay.get());
     hooks::build_sign_in_controller(window);

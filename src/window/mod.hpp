@@ -4,7 +4,8 @@
 
 #include "core/gobj.hpp"
 #include "storage/dirs.hpp"
-#include "window/nav_file.hpp"
+#include "storage/desktop.hpp"
+#include "window/restore.hpp"
 #include "window/notifier.hpp"
 #include "window/pages.hpp"
 #include "window/sidebar/badge.hpp"
@@ -32,6 +33,9 @@ struct WindowHandles {
     std::shared_ptr<restore::NavRecord> saved_record;
     storage::OptPath state_dir;
     sidebar::AttentionBadge badge;
+    // Shared with the Settings switches and the background services.
+    std::shared_ptr<storage::DesktopPrefs> desktop_prefs;
+    std::shared_ptr<bool> notifications_allowed;
     std::shared_ptr<Notifier> notifier;
     std::shared_ptr<bool> window_shown;
     ui_glue::HoldCell hold;

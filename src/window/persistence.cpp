@@ -47,7 +47,7 @@ void save_navigation(const PersistenceContext& context)
     if (next == *context.saved_record) return;
     // A failed write is tried again only once the record differs from the
     // last one decided on; the person is not told.
-    (void)save_navigation_file(context.state_dir, next);
+    (void)storage::save_navigation_file(context.state_dir, next);
     *context.saved_record = std::move(next);
 }
 

@@ -1,5 +1,7 @@
 #include "window/restore.hpp"
 
+#include "storage/state_file.hpp"
+
 #include <algorithm>
 
 namespace quendry::window::restore {
@@ -11,6 +13,11 @@ namespace {
 constexpr std::string_view NO_CANVAS_DESTINATION = "calendar";
 
 } // namespace
+
+bool is_valid_id(std::string_view text)
+{
+    return storage::is_valid_view_id(text);
+}
 
 const Destination& find_destination(const NavRecord& record)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "window/destination.hpp"
-#include "window/nav_file.hpp"
+#include "storage/navigation.hpp"
 
 #include <optional>
 #include <span>
@@ -11,6 +11,11 @@
 #include <string_view>
 
 namespace quendry::window::restore {
+
+using storage::NavRecord;
+
+// 1 to 32 letters a to z.
+bool is_valid_id(std::string_view text);
 
 inline constexpr std::array<std::string_view, 4> MONEY_CANVASES{"overview", "accounts", "spending", "recurring"};
 inline constexpr std::array<std::string_view, 3> PEOPLE_CANVASES{"directory", "patterns", "linking"};

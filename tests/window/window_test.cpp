@@ -171,7 +171,7 @@ TEST_F(WindowTest, EachPageSwitchWritesTheFileOnce)
     EXPECT_TRUE(activate("win.nav-people"));
     test::settle(100);
     EXPECT_EQ(writes.count(), 2);
-    EXPECT_EQ(window::restore::load_navigation_file(state_dir()).destination, "people");
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "people");
 }
 
 TEST_F(WindowTest, QuittingWritesNavigationFirstAndReleasesTheHoldLast)
@@ -202,7 +202,7 @@ TEST_F(WindowTest, QuittingWritesNavigationFirstAndReleasesTheHoldLast)
     EXPECT_TRUE(written_before_controllers);
     EXPECT_TRUE(held_until_resident);
     EXPECT_EQ(*h->hold, nullptr);
-    EXPECT_EQ(window::restore::load_navigation_file(state_dir()).destination, "calendar");
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "calendar");
 }
 
 TEST_F(WindowTest, RemovingTheMainWindowSavesNavigation)
@@ -213,7 +213,7 @@ TEST_F(WindowTest, RemovingTheMainWindowSavesNavigation)
     *handles()->saved_record = {};
     gtk_window_destroy(window_);
     test::settle(50);
-    EXPECT_EQ(window::restore::load_navigation_file(state_dir()).destination, "data");
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "data");
 }
 
 TEST_F(WindowTest, SecondActivationPresentsTheExistingWindow)
