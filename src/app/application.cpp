@@ -1,5 +1,6 @@
 #include "app/application.hpp"
 
+#include "app/app_actions.hpp"
 #include "window/mod.hpp"
 
 namespace quendry::app {
@@ -15,7 +16,7 @@ void on_app_activate(GApplication* application)
         gtk_window_present(GTK_WINDOW(windows->data));
         return;
     }
-    auto window = window::build_main_window(ADW_APPLICATION(application));
+    auto window = window::open_main_window(ADW_APPLICATION(application));
     gtk_window_present(GTK_WINDOW(window.get()));
 }
 
@@ -25,6 +26,7 @@ core::gobj::Ref<AdwApplication> build_application(const char* application_id, GA
 {
     auto application = core::gobj::Ref<AdwApplication>::adopt(adw_application_new(application_id, flags));
     g_signal_connect(application.get(), "activate", G_CALLBACK(on_app_activate), nullptr);
+    install_app_actions(application.get());
     return application;
 }
 

@@ -1,25 +1,188 @@
 #include "window/mod.hpp"
 
+#include "window/actions.hpp"
+#include "window/hooks.hpp"
+#include "window/persistence.hpp"
+#include "window/restore.hpp"
+#include "window/sidebar.hpp"
+#include "window/ui_glue/shutdown.hpp"
+
+#include <string>
+
 namespace quendry::window {
 
-core::gobj::Ref<AdwApplicationWindow> build_main_window(AdwApplication* application)
-{
-    auto* window = ADW_APPLICATION_WINDOW(adw_application_window_new(GTK_APPLICATION(application)));
-    gtk_window_set_title(GTK_WINDOW(window), "Quendry");
-    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
-    gtk_widget_set_name(GTK_WIDGET(window), "main-window");
+using core::gobj::Ref;
 
-    auto* status = adw_status_page_new();
-    adw_status_page_set_icon_name(ADW_STATUS_PAGE(status), "health.quendry.Quendry");
-    adw_status_page_set_title(ADW_STATUS_PAGE(status), "Quendry");
+namespace {
+
+constexpr const char* HANDLES_KEY = "quendry-window-handles";
+
+void free_handles(gpointer data)
+{
+    delete static_cast<std::shared_ptr<WindowHandles>*>(data);
+}
+
+GtkWidget* build_sidebar_page(GtkListBox* primary, GtkListBox* utility)
+{
+    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_margin_top(box, 6);
+    gtk_widget_set_margin_bottom(box, 6);
+    gtk_widget_set_margin_start(box, 6);
+    gtk_widget_set_margin_end(box, 6);
+    if (!primary_destinations().empty()) gtk_box_append(GTK_BOX(box), GTK_WIDGET(primary));
+    if (!utility_destinations().empty()) gtk_box_append(GTK_BOX(box), GTK_WIDGET(utility));
+
+    auto* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), box);
 
     auto* toolbar = adw_toolbar_view_new();
     adw_toolbar_view_add_top_bar(ADW_TOOLBAR_VIEW(toolbar), adw_header_bar_new());
-    adw_toolbar_view_set_content(ADW_TOOLBAR_VIEW(toolbar), status);
-    adw_application_window_set_content(window, toolbar);
+    adw_toolbar_view_set_content(ADW_TOOLBAR_VIEW(toolbar), scrolled);
+    return GTK_WIDGET(adw_navigation_page_new(toolbar, WINDOW_TITLE));
+}
 
-    // The application holds its own reference to the window.
-    return core::gobj::Ref<AdwApplicationWindow>::retain(window);
+void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& targets)
+{
+    for (const auto& destination : DESTINATIONS) {
+        auto name = std::string(bare_nav_action(destination));
+        actions::add_window_action(window, name.c_str(),
+            [targets, &destination] { sidebar::on_nav_action(targets, destination); });
+    }
+}
+
+// The background services' part of quitting: it runs last, so the hold
+// that kept the application alive in the background goes only after
+// everything else has stopped.
+void connect_resident_shutdown(GApplication* application, const WindowHandles& handles)
+{
+    ui_glue::connect_app_shutdown(application, ui_glue::ShutdownStep::Resident,
+        [notifier = handles.notifier, hold = handles.hold] {
+            hooks::resident_stop_tray();
+            hooks::today_teardown();
+            notifier->withdraw(NoticeKind::BackgroundModeExplainer);
+            notifier->withdraw(NoticeKind::RefreshFailing);
+            hooks::resident_forget_credential();
+            if (auto guard = std::move(*hold)) guard->release();
+        });
+}
+
+void connect_controller_shutdowns(GApplication* application)
+{
+    using ui_glue::ShutdownStep;
+    const std::pair<ShutdownStep, void (*)()> steps[] = {
+        {ShutdownStep::Understory, hooks::understory_shutdown},
+        {ShutdownStep::Metric, hooks::metric_shutdown},
+        {ShutdownStep::Sources, hooks::sources_teardown},
+        {ShutdownStep::Money, hooks::money_shutdown},
+        {ShutdownStep::Calendar, hooks::calendar_shutdown},
+        {ShutdownStep::LocalSource, hooks::localsource_shutdown},
+        {ShutdownStep::People, hooks::people_cancel_fetches},
+        {ShutdownStep::Places, hooks::places_shutdown},
+        {ShutdownStep::Chat, hooks::chat_teardown},
+        {ShutdownStep::Privacy, hooks::privacy_shutdown},
+    };
+    for (const auto& [step, stop] : steps) ui_glue::connect_app_shutdown(application, step, stop);
+}
+
+} // namespace
+
+std::shared_ptr<WindowHandles> handles_of(GtkWindow* window)
+{
+    auto* data = static_cast<std::shared_ptr<WindowHandles>*>(g_object_get_data(G_OBJECT(window), HANDLES_KEY));
+    return data ? *data : nullptr;
+}
+
+Ref<AdwApplicationWindow> open_main_window(AdwApplication* application)
+{
+    return build_main_window(application, storage::state_dir());
+}
+
+Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const storage::OptPath& state_dir)
+{
+    auto handles = std::make_shared<WindowHandles>();
+    handles->state_dir = state_dir;
+
+    // The split view, the current destination and the saved record.
+    handles->split_view = Ref<AdwNavigationSplitView>::sink(ADW_NAVIGATION_SPLIT_VIEW(adw_navigation_split_view_new()));
+    handles->current = std::make_shared<std::string>();
+    handles->saved_record = std::make_shared<restore::NavRecord>(storage::load_navigation_file(state_dir));
+
+    // The pages, in build order.
+    auto pages = std::make_shared<PageRegistry>();
+    handles->badge = sidebar::new_attention_badge();
+    for (auto& slot : pages->slots) {
+        slot.page = Ref<AdwNavigationPage>::sink(hooks::build_page(*destination_by_id(slot.id)));
+    }
+    handles->pages = pages;
+
+    // The sidebar.
+    handles->primary_list = Ref<GtkListBox>::sink(sidebar::build_destination_list(primary_destinations(), nullptr));
+    handles->utility_list =
+        Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &handles->badge));
+    gtk_widget_set_name(GTK_WIDGET(handles->primary_list.get()), sidebar::PRIMARY_LIST_NAME);
+    gtk_widget_set_name(GTK_WIDGET(handles->utility_list.get()), sidebar::UTILITY_LIST_NAME);
+    sidebar::NavTargets targets{
+        .split_view = core::gobj::WeakRef<AdwNavigationSplitView>(handles->split_view.get()),
+        .primary_list = core::gobj::WeakRef<GtkListBox>(handles->primary_list.get()),
+        .utility_list = core::gobj::WeakRef<GtkListBox>(handles->utility_list.get()),
+        .current = handles->current,
+        .pages = handles->pages,
+    };
+    sidebar::connect_row_activated(handles->primary_list.get(), primary_destinations(), targets);
+    sidebar::connect_row_activated(handles->utility_list.get(), utility_destinations(), targets);
+    adw_navigation_split_view_set_sidebar(handles->split_view.get(),
+        ADW_NAVIGATION_PAGE(build_sidebar_page(handles->primary_list.get(), handles->utility_list.get())));
+
+    // The restored destination fills the content before the window exists.
+    sidebar::navigate(restore::find_destination(*handles->saved_record), handles->split_view.get(), handles->current,
+        handles->primary_list.get(), handles->utility_list.get(), *handles->pages);
+
+    // The toast overlay inside the sign-in shell's stack.
+    handles->toast_overlay = Ref<AdwToastOverlay>::sink(ADW_TOAST_OVERLAY(adw_toast_overlay_new()));
+    adw_toast_overlay_set_child(handles->toast_overlay.get(), GTK_WIDGET(handles->split_view.get()));
+    handles->top_stack = Ref<GtkStack>::sink(hooks::build_sign_in_page(handles->toast_overlay.get()));
+
+    // The window and its breakpoint.
+    auto* window = ADW_APPLICATION_WINDOW(g_object_new(ADW_TYPE_APPLICATION_WINDOW, "application", application,
+        "title", WINDOW_TITLE, "default-width", 1024, "default-height", 600, "width-request", 360, "height-request",
+        300, "content", handles->top_stack.get(), nullptr));
+    auto owned = Ref<AdwApplicationWindow>::retain(window);
+    handles->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
+    auto* breakpoint = adw_breakpoint_new(adw_breakpoint_condition_parse("max-width: 800px"));
+    GValue collapsed = G_VALUE_INIT;
+    g_value_init(&collapsed, G_TYPE_BOOLEAN);
+    g_value_set_boolean(&collapsed, TRUE);
+    adw_breakpoint_add_setter(breakpoint, G_OBJECT(handles->split_view.get()), "collapsed", &collapsed);
+    g_value_unset(&collapsed);
+    adw_application_window_add_breakpoint(window, breakpoint);
+
+    // Actions and restore.
+    actions::install_show_sidebar(window, handles->split_view.get());
+    hooks::register_page_actions(window);
+    add_nav_actions(window, targets);
+    wire_navigation_persistence(application, window, *handles);
+
+    // Preferences, self-update, sign-in, shared cells.
+    handles->desktop_prefs = std::make_shared<storage::DesktopPrefs>(storage::load_desktop_prefs());
+    handles->notifications_allowed = std::make_shared<bool>(handles->desktop_prefs->notifications);
+    hooks::wire_desktop_switches();
+    hooks::start_self_update(handles->toast_overlay.get());
+    hooks::build_sign_in_controller(window);
+    hooks::build_welcome_page();
+    hooks::build_account_gate();
+    handles->notifier = application_notifier(G_APPLICATION(application));
+    handles->window_shown = std::make_shared<bool>(true);
+    handles->hold = std::make_shared<std::unique_ptr<ui_glue::HoldGuard>>();
+
+    // Controllers with their stop handlers, then the background services,
+    // whose handler runs last.
+    hooks::init_page_controllers(window);
+    connect_controller_shutdowns(G_APPLICATION(application));
+    connect_resident_shutdown(G_APPLICATION(application), *handles);
+
+    g_object_set_data_full(G_OBJECT(window), HANDLES_KEY, new std::shared_ptr<WindowHandles>(handles), free_handles);
+    return owned;
 }
 
 } // namespace quendry::window

@@ -1,12 +1,50 @@
+// The main window: split view, sidebar, pages, actions, restore and the
+// application's shutdown order.
 #pragma once
+
+#include "core/gobj.hpp"
+#include "storage/dirs.hpp"
+#include "storage/desktop.hpp"
+#include "window/restore.hpp"
+#include "window/notifier.hpp"
+#include "window/pages.hpp"
+#include "window/sidebar/badge.hpp"
+#include "window/ui_glue/hold.hpp"
 
 #include <adwaita.h>
 
-#include "core/gobj.hpp"
+#include <memory>
 
 namespace quendry::window {
 
-// Builds the main window; the application keeps it.
-core::gobj::Ref<AdwApplicationWindow> build_main_window(AdwApplication* application);
+inline constexpr const char* WINDOW_TITLE = "Quendry";
+
+// The window's widgets and shared cells, handed to the builders that need
+// them. Members are references; cloning the bundle copies references.
+struct WindowHandles {
+    core::gobj::WeakRef<AdwApplicationWindow> window;
+    core::gobj::Ref<GtkStack> top_stack;
+    core::gobj::Ref<AdwToastOverlay> toast_overlay;
+    core::gobj::Ref<AdwNavigationSplitView> split_view;
+    core::gobj::Ref<GtkListBox> primary_list;
+    core::gobj::Ref<GtkListBox> utility_list;
+    std::shared_ptr<const PageRegistry> pages;
+    CurrentDestination current;
+    std::shared_ptr<restore::NavRecord> saved_record;
+    storage::OptPath state_dir;
+    sidebar::AttentionBadge badge;
+    // Shared with the Settings switches and the background services.
+    std::shared_ptr<storage::DesktopPrefs> desktop_prefs;
+    std::shared_ptr<bool> notifications_allowed;
+    std::shared_ptr<Notifier> notifier;
+    std::shared_ptr<bool> window_shown;
+    ui_glue::HoldCell hold;
+};
+
+core::gobj::Ref<AdwApplicationWindow> open_main_window(AdwApplication* application);
+core::gobj::Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const storage::OptPath& state_dir);
+
+// The bundle of a window built here; null for any other window.
+std::shared_ptr<WindowHandles> handles_of(GtkWindow* window);
 
 } // namespace quendry::window

@@ -1,0 +1,158 @@
+#include "window/page_text.hpp"
+
+#include <array>
+#include <charconv>
+#include <memory>
+
+namespace quendry::window::page_text {
+
+namespace {
+
+constexpr std::string_view REFRESH_FAILED = "Couldn't refresh — try Refresh above.";
+
+constexpr std::array<std::string_view, 3> DEVICE_KIND_PHRASES{"an iPhone", "an Android phone", "a Mac"};
+
+bool read_digits(std::string_view text, std::size_t at, std::size_t count, int& out)
+{
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    std::from_chars(text.data() + at, text.data() + at + count, out);
+    return true;
+}
+
+bool valid_date_time(const LocalDateTime& t)
+{
+    if (t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 || t.second > 59) return false;
+    return t.day >= 1 && t.day <= g_date_get_days_in_month(static_cast<GDateMonth>(t.month),
+                                      static_cast<GDateYear>(t.year));
+}
+
+using DateTimePtr = std::unique_ptr<GDateTime, decltype(&g_date_time_unref)>;
+
+DateTimePtr to_gdatetime(const LocalDateTime& t)
+{
+    auto zone = std::unique_ptr<GTimeZone, decltype(&g_time_zone_unref)>(g_time_zone_new_utc(), &g_time_zone_unref);
+    return DateTimePtr(g_date_time_new(zone.get(), t.year, t.month, t.day, t.hour, t.minute, t.second), &g_date_time_unref);
+}
+
+} // namespace
+
+std::optional<std::string> refresh_failed_notice(LoadState state, bool data_shown)
+{
+    if (state != LoadState::Failed) return std::nullopt;
+    if (data_shown) return std::string("Showing your last update. ") + std::string(REFRESH_FAILED);
+    return std::string(REFRESH_FAILED);
+}
+
+std::optional<LocalDateTime> parse_naive_timestamp(std::string_view text)
+{
+    LocalDateTime t;
+    if (text.size() < 19) return std::nullopt;
+    if (!read_digits(text, 0, 4, t.year) || text[4] != '-' || !read_digits(text, 5, 2, t.month) || text[7] != '-'
+        || !read_digits(text, 8, 2, t.day) || text[10] != 'T' || !read_digits(text, 11, 2, t.hour) || text[13] != ':'
+        || !read_digits(text, 14, 2, t.minute) || text[16] != ':' || !read_digits(text, 17, 2, t.second)) {
+        return std::nullopt;
+    }
+    if (text.size() > 19) {
+        // "%.f": a dot and one to nine digits.
+        if (text[19] != '.' || text.size() == 20 || text.size() > 29) return std::nullopt;
+        std::string digits(text.substr(20));
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+        }
+        digits.resize(6, '0');
+        std::from_chars(digits.data(), digits.data() + 6, t.microsecond);
+    }
+    if (!valid_date_time(t)) return std::nullopt;
+    return t;
+}
+
+std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
+{
+    // GLib's ISO 8601 reader accepts more than RFC 3339 (week dates, no
+    // offset); require the RFC's shape before handing the text over.
+    if (text.size() < 20 || text[10] != 'T' && text[10] != 't' && text[10] != ' ') return std::nullopt;
+    auto naive = parse_naive_timestamp(text.substr(0, 19));
+    if (!naive) return std::nullopt;
+    std::string_view rest = text.substr(19);
+    if (!rest.empty() && rest.front() == '.') {
+        std::size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 1) return std::nullopt;
+        rest = rest.substr(digits);
+    }
+    bool zulu = rest == "Z" || rest == "z";
+    bool offset = rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':';
+    if (!zulu && !offset) return std::nullopt;
+    std::string owned(text);
+    if (owned[10] != 'T') owned[10] = 'T';
+    DateTimePtr parsed(g_date_time_new_from_iso8601(owned.c_str(), nullptr), &g_date_time_unref);
+    if (!parsed) return std::nullopt;
+    DateTimePtr local(g_date_time_to_local(parsed.get()), &g_date_time_unref);
+    if (!local) return std::nullopt;
+    LocalDateTime t;
+    t.year = g_date_time_get_year(local.get());
+    t.month = g_date_time_get_month(local.get());
+    t.day = g_date_time_get_day_of_month(local.get());
+    t.hour = g_date_time_get_hour(local.get());
+    t.minute = g_date_time_get_minute(local.get());
+    t.second = g_date_time_get_second(local.get());
+    t.microsecond = g_date_time_get_microsecond(local.get());
+    return t;
+}
+
+DayDistance day_distance(const std::optional<LocalDateTime>& t, const LocalDateTime& now)
+{
+    if (!t) return DayDistance::None;
+    if (*t > now) return DayDistance::WithinDay;
+    auto then = to_gdatetime(*t);
+    auto current = to_gdatetime(now);
+    // Both are read as the same zone, so the difference is wall-clock
+    // elapsed time; the fractions decide the truncation toward zero.
+    GTimeSpan span = g_date_time_difference(current.get(), then.get())
+        + (now.microsecond - t->microsecond);
+    std::int64_t seconds = span / G_TIME_SPAN_SECOND;
+    if (seconds < 86'400) return DayDistance::WithinDay;
+    if (seconds < 172'800) return DayDistance::OneToTwoDays;
+    return DayDistance::TwoDaysOrMore;
+}
+
+std::string days_ago_label(DayDistance code, std::int64_t n)
+{
+    switch (code) {
+    case DayDistance::WithinDay:
+        return "today";
+    case DayDistance::OneToTwoDays:
+        return "yesterday";
+    case DayDistance::TwoDaysOrMore:
+        return std::to_string(n) + " days ago";
+    case DayDistance::None:
+        break;
+    }
+    return "";
+}
+
+void device_kind_phrases(std::span<const int> kinds, std::vector<std::string>& out)
+{
+    for (int kind : kinds) {
+        if (kind >= 0 && static_cast<std::size_t>(kind) < DEVICE_KIND_PHRASES.size()) {
+            out.emplace_back(DEVICE_KIND_PHRASES[static_cast<std::size_t>(kind)]);
+        }
+    }
+}
+
+} // namespace quendry::window::page_text
+
+namespace quendry::window::text {
+
+std::string join_with_dot(std::string_view a, std::string_view b)
+{
+    std::string out(a);
+    out += " · ";
+    out += b;
+    return out;
+}
+
+} // namespace quendry::window::text

@@ -1,0 +1,78 @@
+#include "window/ui_glue/window_signals.hpp"
+
+#include "core/gobj.hpp"
+
+namespace quendry::window::ui_glue {
+
+void connect_close_request_resident(GtkWindow* window, CloseTargets targets)
+{
+    core::gobj::connect<gboolean(GtkWindow*)>(window, "close-request", [targets = std::move(targets)](GtkWindow*) {
+        auto prefs = targets.read_prefs ? targets.read_prefs() : ClosePrefs{};
+        if (prefs.keep_running) {
+            if (targets.hide_to_background) targets.hide_to_background();
+            return gboolean(TRUE);
+        }
+        if (!prefs.background_explained) {
+            // A second close while the question is open neither closes the
+            // window nor asks twice.
+            if (*targets.dialog_open) return gboolean(TRUE);
+            *targets.dialog_open = true;
+            if (targets.ask_close) targets.ask_close();
+            return gboolean(TRUE);
+        }
+        return gboolean(FALSE);
+    });
+}
+
+void connect_event_user_activity(GtkWindow* window, std::function<void(gint64)> report_opened)
+{
+    auto* controller = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
+    core::gobj::connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(controller, "event",
+        [report_opened = std::move(report_opened)](GtkEventControllerLegacy*, GdkEvent* event) {
+            switch (gdk_event_get_event_type(event)) {
+            case GDK_BUTTON_PRESS:
+            case GDK_KEY_PRESS:
+            case GDK_TOUCH_BEGIN:
+                report_opened(g_get_real_time());
+                break;
+            default:
+                break;
+            }
+            return gboolean(FALSE);
+        });
+    gtk_widget_add_controller(GTK_WIDGET(window), controller);
+}
+
+void connect_map_resident(GtkWindow* window, std::shared_ptr<bool> window_shown, std::function<void()> refresh_on_map)
+{
+    core::gobj::connect<void(GtkWidget*)>(window, "map",
+        [window_shown = std::move(window_shown), refresh_on_map = std::move(refresh_on_map)](GtkWidget*) {
+            *window_shown = true;
+            if (refresh_on_map) refresh_on_map();
+        });
+}
+
+void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_shown)
+{
+    core::gobj::connect<void(GtkWidget*)>(window, "unmap",
+        [window_shown = std::move(window_shown)](GtkWidget*) { *window_shown = false; });
+}
+
+void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh)
+{
+    core::gobj::connect<void(GNetworkMonitor*, gboolean)>(monitor, "network-changed",
+        [schedule_wake_refresh = std::move(schedule_wake_refresh)](GNetworkMonitor*, gboolean available) {
+            if (available) schedule_wake_refresh();
+        });
+}
+
+DbusSubscription subscribe_prepare_for_sleep(GDBusConnection* system_bus, std::function<void()> schedule_wake_refresh)
+{
+    return dbus_signal_subscribe(system_bus, prepare_for_sleep_match(),
+        [schedule_wake_refresh = std::move(schedule_wake_refresh)](const char*, GVariant* parameters) {
+            if (prepare_for_sleep_value(parameters) == false) schedule_wake_refresh();
+        });
+}
+
+} // namespace quendry::window::ui_glue

@@ -1,0 +1,385 @@
+#include "window_fixture.hpp"
+
+#include "window/destination.hpp"
+#include "window/ui_glue/hold.hpp"
+#include "window/ui_glue/shutdown.hpp"
+#include "window/ui_glue/weak.hpp"
+#include "window/ui_glue/window_signals.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace quendry;
+using test::WindowTest;
+
+namespace {
+
+std::vector<std::string> row_titles(GtkListBox* list)
+{
+    std::vector<std::string> titles;
+    for (int i = 0; auto* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+        titles.emplace_back(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(row)));
+    }
+    return titles;
+}
+
+// Counts navigation.json being renamed into place, one per write.
+class WriteCounter {
+public:
+    explicit WriteCounter(const std::filesystem::path& dir)
+    {
+        std::filesystem::create_directories(dir);
+        fd_ = inotify_init1(IN_NONBLOCK);
+        inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO);
+    }
+    ~WriteCounter() { close(fd_); }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0 && std::string_view(event->name) == "navigation.json") ++count_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    int fd_ = -1;
+    int count_ = 0;
+};
+
+} // namespace
+
+TEST_F(WindowTest, WideWindowShowsEightPlusTwoRowsAndOpensOnToday)
+{
+    open(1024, 600);
+    auto h = handles();
+    EXPECT_EQ(row_titles(h->primary_list.get()),
+        (std::vector<std::string>{"Today", "Understory", "Calendar", "People", "Places", "Metric", "Money", "Ask"}));
+    EXPECT_EQ(row_titles(h->utility_list.get()), (std::vector<std::string>{"Sources", "Settings"}));
+    EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(h->primary_list.get())), "sidebar-primary-list");
+    EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(h->utility_list.get())), "sidebar-utility-list");
+    EXPECT_FALSE(adw_navigation_split_view_get_collapsed(h->split_view.get()));
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("today"));
+    EXPECT_EQ(selected_index(h->primary_list.get()), 0);
+    EXPECT_EQ(selected_index(h->utility_list.get()), -1);
+    EXPECT_EQ(*h->current, "today");
+    EXPECT_STREQ(gtk_window_get_title(window_), "Quendry");
+    int min_width = 0, min_height = 0;
+    g_object_get(window_, "width-request", &min_width, "height-request", &min_height, nullptr);
+    EXPECT_EQ(min_width, 360);
+    EXPECT_EQ(min_height, 300);
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), "window-wide").empty());
+}
+
+TEST_F(WindowTest, CollapsesAtEightHundredPixelsNotAtEightHundredOne)
+{
+    open(801, 600);
+    auto split = handles()->split_view.get();
+    EXPECT_FALSE(adw_navigation_split_view_get_collapsed(split));
+    test::save_screenshot(GTK_WIDGET(window_), "window-801");
+    resize(800, 600);
+    EXPECT_TRUE(adw_navigation_split_view_get_collapsed(split));
+    test::save_screenshot(GTK_WIDGET(window_), "window-800");
+
+    // Collapsed: a navigation shows the page, show-sidebar goes back.
+    EXPECT_TRUE(activate("win.nav-money"));
+    test::settle();
+    EXPECT_TRUE(adw_navigation_split_view_get_show_content(split));
+    EXPECT_TRUE(activate("win.show-sidebar"));
+    test::settle();
+    EXPECT_FALSE(adw_navigation_split_view_get_show_content(split));
+    test::save_screenshot(GTK_WIDGET(window_), "window-800-sidebar");
+
+    resize(801, 600);
+    EXPECT_FALSE(adw_navigation_split_view_get_collapsed(split));
+}
+
+TEST_F(WindowTest, ShowSidebarOnAWideWindowChangesNothing)
+{
+    open();
+    auto split = handles()->split_view.get();
+    gboolean before = adw_navigation_split_view_get_show_content(split);
+    EXPECT_TRUE(activate("win.show-sidebar"));
+    EXPECT_EQ(adw_navigation_split_view_get_show_content(split), before);
+    EXPECT_FALSE(adw_navigation_split_view_get_collapsed(split));
+}
+
+TEST_F(WindowTest, AcceleratorsMoveTheSelectionBetweenTheLists)
+{
+    open();
+    auto h = handles();
+    press("alt+8");
+    EXPECT_EQ(*h->current, "sources");
+    EXPECT_EQ(selected_index(h->utility_list.get()), 0);
+    EXPECT_EQ(selected_index(h->primary_list.get()), -1);
+
+    press("alt+5");
+    EXPECT_EQ(*h->current, "map");
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("map"));
+    EXPECT_EQ(selected_index(h->primary_list.get()), 4);
+    EXPECT_EQ(selected_index(h->utility_list.get()), -1);
+
+    press("alt+0");
+    EXPECT_EQ(*h->current, "chat");
+    EXPECT_EQ(selected_index(h->primary_list.get()), 7);
+    test::save_screenshot(GTK_WIDGET(window_), "window-ask-selected");
+}
+
+TEST_F(WindowTest, ClickingARowNavigates)
+{
+    open();
+    auto h = handles();
+    auto* row = gtk_list_box_get_row_at_index(h->utility_list.get(), 1);
+    g_signal_emit_by_name(h->utility_list.get(), "row-activated", row);
+    EXPECT_EQ(*h->current, "settings");
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("settings"));
+    EXPECT_EQ(selected_index(h->primary_list.get()), -1);
+}
+
+TEST_F(WindowTest, NavigationFileNamingMoneyOpensMoney)
+{
+    std::filesystem::create_directories(state_dir());
+    test::write_file(state_dir() / "navigation.json", R"({"destination": "money", "canvases": {"calendar": "week"}})");
+    open();
+    auto h = handles();
+    EXPECT_EQ(*h->current, "money");
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("money"));
+    EXPECT_EQ(selected_index(h->primary_list.get()), 6);
+}
+
+TEST_F(WindowTest, EachPageSwitchWritesTheFileOnce)
+{
+    WriteCounter writes(state_dir());
+    open();
+    test::settle();
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_TRUE(activate("win.nav-money"));
+    test::settle(100);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(activate("win.nav-money"));
+    test::settle(100);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(activate("win.nav-people"));
+    test::settle(100);
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "people");
+}
+
+TEST_F(WindowTest, QuittingWritesNavigationFirstAndReleasesTheHoldLast)
+{
+    open();
+    auto h = handles();
+    EXPECT_TRUE(activate("win.nav-calendar"));
+    std::filesystem::remove(state_dir() / "navigation.json");
+    // Shown again without a page change: only the shutdown can write it.
+    *h->saved_record = {};
+    *h->hold = window::ui_glue::application_hold(G_APPLICATION(app_.get()));
+
+    std::vector<std::string> order;
+    bool written_before_controllers = false;
+    bool held_until_resident = false;
+    window::ui_glue::set_shutdown_observer([&](window::ui_glue::ShutdownStep step) {
+        order.emplace_back(window::ui_glue::shutdown_step_name(step));
+        if (step == window::ui_glue::ShutdownStep::Understory) {
+            written_before_controllers = std::filesystem::exists(state_dir() / "navigation.json");
+        }
+        if (step == window::ui_glue::ShutdownStep::Resident) held_until_resident = *h->hold != nullptr;
+    });
+    g_signal_emit_by_name(app_.get(), "shutdown");
+    window::ui_glue::set_shutdown_observer({});
+
+    EXPECT_EQ(order, (std::vector<std::string>{"navigation", "understory", "metric", "sources", "money", "calendar",
+                         "localsource", "people", "places", "chat", "privacy", "resident"}));
+    EXPECT_TRUE(written_before_controllers);
+    EXPECT_TRUE(held_until_resident);
+    EXPECT_EQ(*h->hold, nullptr);
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "calendar");
+}
+
+TEST_F(WindowTest, RemovingTheMainWindowSavesNavigation)
+{
+    open();
+    EXPECT_TRUE(activate("win.nav-data"));
+    std::filesystem::remove(state_dir() / "navigation.json");
+    *handles()->saved_record = {};
+    gtk_window_destroy(window_);
+    test::settle(50);
+    EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "data");
+}
+
+TEST_F(WindowTest, SecondActivationPresentsTheExistingWindow)
+{
+    g_application_activate(G_APPLICATION(app_.get()));
+    test::settle(100);
+    g_application_activate(G_APPLICATION(app_.get()));
+    test::settle(100);
+    EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_.get()))), 1u);
+}
+
+TEST_F(WindowTest, RefreshPageReachesTheVisiblePagesAction)
+{
+    open();
+    int money = 0, money_sheet = 0, today = 0;
+    auto add = [&](const char* name, int& counter) {
+        auto* action = g_simple_action_new(name, nullptr);
+        core::gobj::connect<void(GSimpleAction*, GVariant*)>(action, "activate",
+            [&counter](GSimpleAction*, GVariant*) { ++counter; });
+        g_action_map_add_action(G_ACTION_MAP(window_), G_ACTION(action));
+        g_object_unref(action);
+    };
+    add("refresh-money", money);
+    add("refresh-money-sheet", money_sheet);
+    add("refresh", today);
+
+    press("F5");
+    EXPECT_EQ(today, 1);
+    EXPECT_TRUE(activate("win.nav-money"));
+    press("ctrl+r");
+    EXPECT_EQ(money, 1);
+    EXPECT_EQ(money_sheet, 0);
+    EXPECT_TRUE(activate("win.nav-chat"));
+    EXPECT_TRUE(activate("win.refresh-page"));
+    EXPECT_TRUE(activate("win.nav-settings"));
+    EXPECT_TRUE(activate("win.refresh-page"));
+    EXPECT_EQ(money + money_sheet + today, 2);
+}
+
+// The test display has no window manager; this does its one part that
+// matters here: granting or ending full screen by setting the window's
+// _NET_WM_STATE, which GDK reads back as the window's state.
+void window_manager_sets_fullscreen(GtkWindow* window, bool on)
+{
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    Window xid = gdk_x11_surface_get_xid(surface);
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (on) {
+        XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+    } else {
+        XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+    }
+    XFlush(display);
+    test::settle(100);
+}
+
+TEST_F(WindowTest, FullScreenTwiceRestoresTheWindow)
+{
+    open(1024, 600);
+    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(window_), "fullscreen");
+    ASSERT_NE(action, nullptr);
+    auto state = [&] {
+        GVariant* value = g_action_get_state(action);
+        bool on = g_variant_get_boolean(value);
+        g_variant_unref(value);
+        return on;
+    };
+    EXPECT_FALSE(state());
+    press("F11");
+    EXPECT_TRUE(state());
+    window_manager_sets_fullscreen(window_, state());
+    EXPECT_TRUE(gtk_window_is_fullscreen(window_));
+    press("F11");
+    EXPECT_FALSE(state());
+    window_manager_sets_fullscreen(window_, state());
+    EXPECT_FALSE(gtk_window_is_fullscreen(window_));
+    EXPECT_FALSE(state());
+    EXPECT_EQ(gtk_widget_get_width(GTK_WIDGET(window_)), 1024);
+    EXPECT_EQ(gtk_widget_get_height(GTK_WIDGET(window_)), 600);
+
+    // A change the window manager makes alone is followed too.
+    window_manager_sets_fullscreen(window_, true);
+    EXPECT_TRUE(state());
+    window_manager_sets_fullscreen(window_, false);
+    EXPECT_FALSE(state());
+}
+
+TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
+{
+    core::gobj::WeakRef<GObject> weak;
+    {
+        auto object = core::gobj::Ref<GObject>::adopt(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
+        weak = core::gobj::WeakRef<GObject>(object.get());
+        EXPECT_TRUE(window::ui_glue::upgrade_or_log(weak, "split_view"));
+    }
+    std::vector<std::string> lines;
+    guint handler = g_log_set_handler(window::ui_glue::WEAK_LOG_DOMAIN, G_LOG_LEVEL_MASK,
+        [](const char*, GLogLevelFlags level, const char* message, gpointer data) {
+            EXPECT_EQ(level & G_LOG_LEVEL_MASK, G_LOG_LEVEL_DEBUG);
+            static_cast<std::vector<std::string>*>(data)->emplace_back(message);
+        },
+        &lines);
+    EXPECT_FALSE(window::ui_glue::upgrade_or_log(weak, "split_view"));
+    g_log_remove_handler(window::ui_glue::WEAK_LOG_DOMAIN, handler);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Failed to upgrade `split_view`"}));
+}
+
+TEST_F(WindowTest, CloseRequestFollowsTheBackgroundChoice)
+{
+    open();
+    auto prefs = std::make_shared<window::ui_glue::ClosePrefs>();
+    int hidden = 0, asked = 0;
+    auto dialog_open = std::make_shared<bool>(false);
+    window::ui_glue::connect_close_request_resident(window_,
+        {.read_prefs = [prefs] { return *prefs; },
+            .hide_to_background = [&] { ++hidden; },
+            .ask_close = [&] { ++asked; },
+            .dialog_open = dialog_open});
+
+    prefs->keep_running = true;
+    gtk_window_close(window_);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(asked, 0);
+
+    prefs->keep_running = false;
+    gtk_window_close(window_);
+    gtk_window_close(window_);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(*dialog_open);
+    EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_.get()))), 1u);
+
+    prefs->background_explained = true;
+    gtk_window_close(window_);
+    test::settle(50);
+    EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_.get())), nullptr);
+}
+
+TEST_F(WindowTest, ClicksAndKeysCountAsActivityPointerMotionDoesNot)
+{
+    open();
+    std::vector<gint64> reports;
+    window::ui_glue::connect_event_user_activity(window_, [&](gint64 at) { reports.push_back(at); });
+    xdotool("mousemove --window " + xid() + " 600 300");
+    xdotool("mousemove --window " + xid() + " 650 320");
+    EXPECT_TRUE(reports.empty());
+    xdotool("click 1");
+    EXPECT_EQ(reports.size(), 1u);
+    press("a");
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports.front(), 0);
+}
+
+TEST_F(WindowTest, MapAndUnmapKeepTheShownFlag)
+{
+    auto built = window::build_main_window(app_.get(), state_dir());
+    window_ = GTK_WINDOW(built.get());
+    auto shown = std::make_shared<bool>(false);
+    int refreshes = 0;
+    window::ui_glue::connect_map_resident(window_, shown, [&] { ++refreshes; });
+    window::ui_glue::connect_unmap_resident(window_, shown);
+    test::show_at_size(window_, 1024, 600);
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(refreshes, 1);
+    gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+    EXPECT_FALSE(*shown);
+}
