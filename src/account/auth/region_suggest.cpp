@@ -64,7 +64,8 @@ std::string zone_name(std::string_view identifier)
     if (identifier.starts_with(ZONEINFO_PREFIX)) return std::string(identifier.substr(ZONEINFO_PREFIX.size()));
     if (!identifier.starts_with('/')) return std::string(identifier);
 
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(std::string(identifier).c_str(), nullptr), &std::free);
+    const std::string path_text(identifier);
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path_text.c_str(), nullptr), &std::free);
     if (!resolved) return {};
     const std::string_view path(resolved.get());
     if (!g_utf8_validate_len(path.data(), path.size(), nullptr) || !path.starts_with(ZONEINFO_PREFIX)) return {};

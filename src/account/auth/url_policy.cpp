@@ -29,8 +29,8 @@ std::expected<std::string_view, UrlPolicyError> split_host(std::string_view auth
         const auto close = authority.find(']');
         if (close == std::string_view::npos) return std::unexpected(UrlPolicyError::Authority);
         const auto inside = authority.substr(1, close - 1);
-        if (!std::ranges::all_of(inside, [](char c) { return is_ascii_digit(c) || c == ':' || c == '.' || is_hex_letter(c); }))
-            return std::unexpected(UrlPolicyError::Authority);
+        const auto allowed = [](char c) { return is_ascii_digit(c) || c == ':' || c == '.' || is_hex_letter(c); };
+        if (!std::ranges::all_of(inside, allowed)) return std::unexpected(UrlPolicyError::Authority);
         const auto after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') return std::unexpected(UrlPolicyError::Authority);
@@ -41,9 +41,8 @@ std::expected<std::string_view, UrlPolicyError> split_host(std::string_view auth
 
     const auto colon = authority.find(':');
     const auto host = authority.substr(0, colon);
-    if (host.empty()
-        || !std::ranges::all_of(host, [](char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '-' || c == '.'; }))
-        return std::unexpected(UrlPolicyError::Authority);
+    const auto host_char = [](char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '-' || c == '.'; };
+    if (host.empty() || !std::ranges::all_of(host, host_char)) return std::unexpected(UrlPolicyError::Authority);
     if (colon != std::string_view::npos) {
         const auto port = authority.substr(colon + 1);
         if (port.find(':') != std::string_view::npos) return std::unexpected(UrlPolicyError::Authority);
