@@ -92,17 +92,6 @@ TEST(CredentialRecord, SecretTextForm)
     }
 }
 
-TEST(InstallationIdCheck, AcceptsOnlyLowercaseHexOfTheRightLength)
-{
-    EXPECT_TRUE(is_valid_installation_id(VALID_ID));
-    EXPECT_TRUE(is_valid_installation_id(std::string(64, 'f')));
-    EXPECT_FALSE(is_valid_installation_id(std::string(31, 'a')));
-    EXPECT_FALSE(is_valid_installation_id(std::string(65, 'a')));
-    EXPECT_FALSE(is_valid_installation_id("0123456789ABCDEF0123456789abcdef"));
-    EXPECT_FALSE(is_valid_installation_id("../../etc/passwd0123456789abcdef0"));
-    EXPECT_FALSE(is_valid_installation_id(""));
-}
-
 TEST_F(CredentialStoreTest, SavingTwiceLeavesOneItemWithTheSpecifiedShape)
 {
     auto store = open_collection();

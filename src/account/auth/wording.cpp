@@ -37,6 +37,30 @@ std::string_view otp_error_text(FailureKind kind, std::uint16_t status)
     return "Couldn't send a code. Try again in a moment.";
 }
 
+namespace {
+
+FailureKind kind_of(const api::ClientError& error)
+{
+    switch (error.kind) {
+    case api::ClientError::Kind::Network: return FailureKind::Network;
+    case api::ClientError::Kind::Api: return FailureKind::Api;
+    case api::ClientError::Kind::Malformed: return FailureKind::Malformed;
+    }
+    return FailureKind::Network;
+}
+
+} // namespace
+
+std::string_view verify_error_text(const api::ClientError& error)
+{
+    return verify_error_text(kind_of(error), error.status);
+}
+
+std::string_view otp_error_text(const api::ClientError& error)
+{
+    return otp_error_text(kind_of(error), error.status);
+}
+
 std::string save_error_text(bool cleanup_failed)
 {
     if (cleanup_failed)

@@ -3,6 +3,7 @@
 
 #include "account/credential/restore.hpp"
 #include "account/auth/url_policy.hpp"
+#include "api/client_error.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,9 @@ enum class FailureKind : std::uint8_t { Network, Api, Malformed };
 std::string_view verify_error_text(FailureKind kind, std::uint16_t status);
 // A failed "Send code" or "Resend code".
 std::string_view otp_error_text(FailureKind kind, std::uint16_t status);
+
+std::string_view verify_error_text(const api::ClientError& error);
+std::string_view otp_error_text(const api::ClientError& error);
 
 // A credential that was issued but could not be kept.
 std::string save_error_text(bool cleanup_failed);

@@ -1,14 +1,8 @@
 #include "account/credential/restore.hpp"
 
-#include <algorithm>
+#include "storage/installation_id.hpp"
 
 namespace quendry::account::credential {
-
-bool is_valid_installation_id(std::string_view text)
-{
-    return text.size() >= 32 && text.size() <= 64
-        && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 RestoreResult load_device_credential(const CredentialStore& store, const IdentityWriter& write_identity,
     const CredentialVerifier& verify)
@@ -25,7 +19,7 @@ RestoreResult load_device_credential(const CredentialStore& store, const Identit
     // The keyring's text is outside input: an id that is not one must not
     // replace a good installation-id file, and then the identity is not saved.
     const auto id = record.installation_id.expose();
-    result.identity_saved = is_valid_installation_id(id) && write_identity(id).has_value();
+    result.identity_saved = storage::is_valid_installation_id(id) && write_identity(id).has_value();
 
     switch (verify(record.credential)) {
     case VerifyAnswer::Accepted:

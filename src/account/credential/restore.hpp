@@ -36,10 +36,6 @@ enum class VerifyAnswer {
 using IdentityWriter = std::function<storage::IoResult<>(std::string_view installation_id)>;
 using CredentialVerifier = std::function<VerifyAnswer(const core::SecretString& credential)>;
 
-// Whether a text may be kept as the installation id: 32 to 64 characters of
-// 0-9 and a-f.
-bool is_valid_installation_id(std::string_view text);
-
 RestoreResult load_device_credential(const CredentialStore& store, const IdentityWriter& write_identity,
     const CredentialVerifier& verify);
 
