@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <format>
+#include <ostream>
 #include <thread>
 
 using namespace quendry;
@@ -64,6 +66,37 @@ CredentialVerifier answer(VerifyAnswer a, std::vector<std::string>* sent = nullp
 }
 
 } // namespace
+
+template <typename T>
+concept Streamable = requires(std::ostream& out, const T& value) { out << value; };
+
+TEST(SecretString, CopiesAreIndependentAndMovesLeaveNothingBehind)
+{
+    // No way to print a secret by accident: it must be exposed explicitly.
+    static_assert(!Streamable<core::SecretString>);
+    static_assert(!std::formattable<core::SecretString, char>);
+    static_assert(!std::is_convertible_v<core::SecretString, std::string_view>);
+
+    core::SecretString original("credential-text");
+    core::SecretString copy = original;
+    EXPECT_EQ(copy.expose(), "credential-text");
+    EXPECT_NE(copy.expose().data(), original.expose().data());
+
+    core::SecretString moved = std::move(original);
+    EXPECT_EQ(moved.expose(), "credential-text");
+    EXPECT_TRUE(original.empty()); // the moved-from state is part of the contract
+
+    copy = moved;
+    copy.wipe();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved.expose(), "credential-text");
+    copy = core::SecretString("");
+    EXPECT_EQ(copy.expose(), "");
+
+    char buffer[] = "abc";
+    core::wipe_bytes(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), std::string(3, '\0'));
+}
 
 TEST(CredentialRecord, SecretTextForm)
 {

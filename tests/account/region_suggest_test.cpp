@@ -115,3 +115,12 @@ TEST_F(ZoneNameTest, Identifiers)
     fs::create_symlink("/usr/share/zoneinfo/Europe/Paris", env.root() / "localtime");
     EXPECT_EQ(zone_name((env.root() / "localtime").string()), "Europe/Paris");
 }
+
+TEST(SystemZoneTables, LondonIsTheUnitedKingdom)
+{
+    if (!fs::exists(ZONE_TABLE_PATH)) GTEST_SKIP() << "no zone table on this system";
+    EXPECT_EQ(region_candidates("Europe/London", {}), "GB");
+    EXPECT_EQ(region_candidates(":Europe/Paris", {}), "FR");
+    const std::vector<std::string> swiss = {"de_CH.UTF-8"};
+    EXPECT_EQ(region_candidates("UTC", swiss), "CH");
+}
