@@ -349,7 +349,9 @@ TEST_F(SessionTest, RestoreAgainstTheServer)
         EXPECT_TRUE(restored.result.identity_saved);
         EXPECT_EQ(written, std::vector<std::string>{ID});
         EXPECT_EQ(keyring::credential_items().size(), c.items_after);
-        if (c.verify) EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
+        if (c.verify) {
+            EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
+        }
     }
 }
 

@@ -1,7 +1,5 @@
 #include "account/auth/countries.hpp"
 
-#include "core/fatal.hpp"
-
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>

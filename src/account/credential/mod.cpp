@@ -10,7 +10,6 @@ namespace quendry::account::credential {
 namespace {
 
 using core::gobj::ErrorPtr;
-using core::gobj::GStr;
 using core::gobj::Ref;
 
 constexpr const char* SERVICE_PATH = "/org/freedesktop/secrets";
