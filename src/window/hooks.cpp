@@ -1,6 +1,7 @@
 #include "window/hooks.hpp"
 
 #include "window/canvas.hpp"
+#include "window/today/window_entry.hpp"
 
 #include <string>
 
@@ -8,6 +9,7 @@ namespace quendry::window::hooks {
 
 AdwNavigationPage* build_page(const Destination& destination)
 {
+    if (destination.id == "today") return today::build_window_page();
     auto* header = adw_header_bar_new();
     adw_header_bar_pack_end(ADW_HEADER_BAR(header), GTK_WIDGET(canvas::main_menu_button()));
     auto* toolbar = adw_toolbar_view_new();
@@ -63,7 +65,10 @@ void start_self_update(AdwToastOverlay*) {}
 void build_sign_in_controller(AdwApplicationWindow*) {}
 void build_welcome_page() {}
 void build_account_gate() {}
-void init_page_controllers(AdwApplicationWindow*) {}
+void init_page_controllers(AdwApplicationWindow* window)
+{
+    today::window_init(window);
+}
 
 void understory_shutdown() {}
 void metric_shutdown() {}
@@ -77,7 +82,10 @@ void chat_teardown() {}
 void privacy_shutdown() {}
 
 void resident_stop_tray() {}
-void today_teardown() {}
+void today_teardown()
+{
+    today::teardown_all();
+}
 void resident_forget_credential() {}
 
 } // namespace quendry::window::hooks
