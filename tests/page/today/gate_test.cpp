@@ -1,0 +1,107 @@
+#include "page/today/gate.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendry::page::today {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Instant T0{std::chrono::hours(1000)};
+
+TEST(TodayGate, ForegroundDueFiresAndClears)
+{
+    RefreshGate gate;
+    EXPECT_FALSE(refresh_due(gate, T0, false, false));
+    make_foreground_due(gate, T0);
+    EXPECT_TRUE(refresh_due(gate, T0, false, true)); // foreground ignores the power saver
+    EXPECT_FALSE(refresh_due(gate, T0, false, false));
+}
+
+TEST(TodayGate, WakeWhileLoadingBecomesPending)
+{
+    RefreshGate gate;
+    schedule_wake_refresh(gate, T0);
+    EXPECT_FALSE(refresh_due(gate, T0 + 9s, false, false));
+    EXPECT_FALSE(refresh_due(gate, T0 + 10s, true, false));
+    EXPECT_EQ(gate.pending, Wish::Background);
+    EXPECT_TRUE(refresh_due(gate, T0 + 11s, false, false));
+    EXPECT_FALSE(gate.pending);
+}
+
+TEST(TodayGate, PowerSaverHoldsBackgroundButNotForeground)
+{
+    RefreshGate gate;
+    schedule_next_refresh(gate, T0, 0, 0.0);
+    EXPECT_EQ(gate.due_at, T0 + 900s);
+    EXPECT_FALSE(refresh_due(gate, T0 + 900s, false, true));
+    EXPECT_FALSE(refresh_due(gate, T0 + 1000s, false, true));
+    EXPECT_TRUE(gate.due_at);
+    make_foreground_due(gate, T0 + 1001s);
+    EXPECT_TRUE(refresh_due(gate, T0 + 1001s, false, true));
+}
+
+TEST(TodayGate, ForegroundWishWinsOverBackgroundDue)
+{
+    RefreshGate gate;
+    make_foreground_due(gate, T0);
+    EXPECT_FALSE(refresh_due(gate, T0, true, false)); // pending foreground
+    schedule_next_refresh(gate, T0, 0, 0.0);          // background due later
+    EXPECT_TRUE(refresh_due(gate, T0 + 1s, false, true));
+}
+
+TEST(TodayGate, BackoffSequenceAndJitterBounds)
+{
+    const double bases[] = {60, 120, 240, 480, 960, 1800, 1800};
+    for (std::uint32_t n = 1; n <= 7; ++n) {
+        EXPECT_DOUBLE_EQ(refresh_backoff(n, 0.0).count(), bases[n - 1]) << n;
+        EXPECT_DOUBLE_EQ(refresh_backoff(n, -1.0).count(), bases[n - 1] * 0.8);
+        EXPECT_DOUBLE_EQ(refresh_backoff(n, 5.0).count(), bases[n - 1] * 1.2);
+    }
+    EXPECT_DOUBLE_EQ(refresh_backoff(0, 0.0).count(), 60);
+    EXPECT_DOUBLE_EQ(refresh_backoff(40, 1.0).count(), 2160);
+    EXPECT_DOUBLE_EQ(jitter_from_hex(std::nullopt), 0.0);
+    EXPECT_DOUBLE_EQ(jitter_from_hex("00"), -1.0);
+    EXPECT_DOUBLE_EQ(jitter_from_hex("ff"), 1.0);
+    EXPECT_NEAR(jitter_from_hex("zz"), 128.0 / 255 * 2 - 1, 1e-12);
+    for (int i = 0; i < 20; ++i) {
+        auto j = jitter_factor();
+        EXPECT_GE(j, -1.0);
+        EXPECT_LE(j, 1.0);
+    }
+}
+
+TEST(TodayGate, TransientBacksOffPermanentStops)
+{
+    RefreshGate gate;
+    for (int i = 1; i <= 3; ++i) schedule_next_refresh(gate, T0, 1, 0.0);
+    EXPECT_EQ(gate.failure_count, 3u);
+    EXPECT_EQ(gate.due_at, T0 + 240s);
+    schedule_next_refresh(gate, T0, 2, 0.0);
+    EXPECT_EQ(gate.failure_count, 0u);
+    EXPECT_FALSE(gate.due_at);
+}
+
+TEST(TodayGate, ClassifiesOutcomes)
+{
+    using E = api::PageClientError;
+    struct Case {
+        E error;
+        std::uint8_t schedule;
+        std::uint8_t notice;
+    };
+    const Case cases[] = {{E::network("x"), 1, 1}, {E::malformed("x"), 1, 1}, {E::api(429, ""), 1, 2},
+        {E::api(503, ""), 1, 1}, {E::api(404, ""), 2, 1}, {E::signed_out(), 2, 1},
+        {E{E::Kind::Unprocessable, 0, ""}, 2, 1}};
+    for (const auto& c : cases) {
+        auto message = failed_message(c.error, 1);
+        EXPECT_EQ(classify_schedule_outcome(message), c.schedule);
+        EXPECT_EQ(classify_notice_outcome(message), c.notice);
+    }
+    auto only_data = load_today(TodayResponse{ProfileOut{}, SeriesResponse{}, AnimalEnvelope{}}, 1);
+    EXPECT_EQ(classify_schedule_outcome(only_data), 1); // the missing data part is transient
+    EXPECT_EQ(classify_notice_outcome(only_data), 0);   // and does not count for the notice
+}
+
+} // namespace
+} // namespace quendry::page::today
