@@ -1,0 +1,218 @@
+#include "storage/today_record.hpp"
+#include "support/fake_api.hpp"
+#include "support/screenshot.hpp"
+#include "window/today/window_entry.hpp"
+#include "window/window_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace quendry::window::today {
+namespace {
+
+using test::run_until;
+
+class TodayPageTest : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        env.set("TZ", "UTC");
+        env.set("QUENDRY_API_BASE_URL", api.base_url());
+    }
+
+    void script(int status, std::string body, bool stall = false)
+    {
+        api.script("GET", "/device/today", test::Script{.status = status, .body = std::move(body), .stall = stall});
+    }
+    void script_fixture(const char* name) { script(200, test::api_fixture(name)); }
+
+    TodayWindow* start(bool sign_in = true)
+    {
+        open(1024, 760);
+        activate("win.nav-today");
+        auto* today = today_of(window_);
+        EXPECT_NE(today, nullptr);
+        if (today && sign_in) *today->credential = core::SecretString("device-cred");
+        return today;
+    }
+
+    std::string top(TodayWindow* today) { return gtk_stack_get_visible_child_name(today->page.top_stack.get()); }
+    std::string child(TodayWindow* today)
+    {
+        return gtk_stack_get_visible_child_name(today->page.view->content_stack.get());
+    }
+    bool shows(TodayWindow* today, const char* name)
+    {
+        return run_until([&] { return top(today) == "content" && child(today) == name; }, 10000);
+    }
+    bool banner(TodayWindow* today) { return adw_banner_get_revealed(today->page.view->banner.get()); }
+    bool refresh_enabled(TodayWindow* today)
+    {
+        return g_action_get_enabled(G_ACTION(today->page.refresh.get()));
+    }
+    void shot(const char* name)
+    {
+        test::settle(400);
+        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
+    }
+
+    test::FakeApi api;
+};
+
+TEST_F(TodayPageTest, LoadingUntilTheFirstAnswer)
+{
+    script(200, "{}", true);
+    auto* today = start();
+    ASSERT_TRUE(run_until([&] { return api.requests().size() == 1; }));
+    test::settle(200);
+    EXPECT_EQ(top(today), "loading");
+    EXPECT_FALSE(refresh_enabled(today)); // a fetch is in flight
+    shot("today-loading");
+    api.release_stalls();
+}
+
+TEST_F(TodayPageTest, SignedOutStaysLoadingWithRefreshDisabled)
+{
+    script_fixture("today-full.json");
+    auto* today = start(false);
+    test::settle(400);
+    EXPECT_EQ(top(today), "loading");
+    EXPECT_FALSE(refresh_enabled(today));
+    EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(TodayPageTest, LoadedShowsCardsAgendaWeatherAndLiteralTitles)
+{
+    script_fixture("today-full.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "loaded"));
+    const auto& view = *today->page.view;
+    EXPECT_FALSE(banner(today));
+    EXPECT_EQ(view.cards->size(), 7u);
+    EXPECT_STREQ(gtk_label_get_text(view.greeting_label.get()), "Good morning, Robin.");
+    EXPECT_STREQ(gtk_label_get_text(view.animal_name_label.get()), "Fennel the fox");
+    EXPECT_TRUE(gtk_widget_get_visible(view.attention_group.get())); // the stalled ring
+    EXPECT_TRUE(run_until([&] { return refresh_enabled(today); }));
+
+    bool found = false;
+    for (auto* row : test::find_all(GTK_WIDGET(window_), ADW_TYPE_ACTION_ROW)) {
+        auto title = std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(row)));
+        if (title == "<b>Stand-up</b> & review") {
+            found = true;
+            EXPECT_FALSE(adw_preferences_row_get_use_markup(ADW_PREFERENCES_ROW(row)));
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(api.last_request()->header("authorization"), "Bearer device-cred");
+    shot("today-loaded");
+}
+
+TEST_F(TodayPageTest, FirstFailureShowsTheErrorPageWithoutBanner)
+{
+    script(500, R"({"detail":"busy"})");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "error"));
+    EXPECT_FALSE(banner(today));
+    shot("today-error");
+}
+
+TEST_F(TodayPageTest, LaterFailureKeepsDataUnderTheBanner)
+{
+    script_fixture("today-full.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "loaded"));
+    ASSERT_TRUE(run_until([&] { return refresh_enabled(today); }));
+    script(503, "");
+    ASSERT_TRUE(activate("win.refresh"));
+    ASSERT_TRUE(run_until([&] { return banner(today); }, 10000));
+    EXPECT_EQ(child(today), "loaded");
+    EXPECT_STREQ(adw_banner_get_title(today->page.view->banner.get()), "Could not refresh. Showing your last update.");
+    EXPECT_STREQ(gtk_label_get_text(today->page.view->animal_name_label.get()), "Fennel the fox");
+    shot("today-stale-banner");
+}
+
+TEST_F(TodayPageTest, NewAccountAsksToConnect)
+{
+    script_fixture("today-empty.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "get_connected"));
+    shot("today-get-connected");
+}
+
+TEST_F(TodayPageTest, PartialAnswerShowsSectionNotesAndSourceBanner)
+{
+    script_fixture("today-full.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "loaded"));
+    ASSERT_TRUE(run_until([&] { return refresh_enabled(today); }));
+    script_fixture("today-partial.json");
+    ASSERT_TRUE(activate("win.refresh"));
+    ASSERT_TRUE(run_until([&] { return banner(today); }, 10000));
+    EXPECT_STREQ(adw_banner_get_title(today->page.view->banner.get()),
+        "Source status couldn't refresh. Sources below may be out of date.");
+    const auto& brief = today->page.view->brief;
+    EXPECT_STREQ(gtk_label_get_text(brief.captions[0].get()), "Couldn't refresh this section.");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(today->page.view->intention.box.get())));
+    shot("today-partial");
+}
+
+TEST_F(TodayPageTest, SignOutReturnsToLoadingAndDropsData)
+{
+    script_fixture("today-full.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "loaded"));
+    today->credential->reset();
+    ASSERT_TRUE(run_until([&] { return top(today) == "loading"; }));
+    EXPECT_FALSE(today->handle.controller->state().data);
+    EXPECT_FALSE(refresh_enabled(today));
+}
+
+TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
+{
+    script_fixture("today-full.json");
+    auto* today = start();
+    ASSERT_TRUE(shows(today, "loaded"));
+    auto& view = *today->page.view;
+    ASSERT_TRUE(run_until([&] { return today->handle.controller->arrangement().store.name_space.has_value(); }));
+    auto record = state_dir() / "today-record.json";
+    EXPECT_FALSE(std::filesystem::exists(record)); // the default order is not stored
+
+    auto* steps = GTK_WIDGET((*view.cards)[1].get());
+    gtk_widget_grab_focus(steps);
+    ASSERT_TRUE(gtk_widget_activate_action(steps, "record.move-up", nullptr));
+    ASSERT_TRUE(run_until([&] {
+        return !view.cards->empty()
+            && std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW((*view.cards)[0].get()))) == "Steps";
+    }));
+    test::settle(100);
+    auto* focus = gtk_root_get_focus(GTK_ROOT(window_));
+    ASSERT_NE(focus, nullptr);
+    auto* moved = GTK_WIDGET((*view.cards)[0].get());
+    EXPECT_TRUE(focus == moved || gtk_widget_is_ancestor(focus, moved));
+
+    ASSERT_TRUE(std::filesystem::exists(record));
+    struct stat info {};
+    ASSERT_EQ(stat(record.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const auto& name_space = *today->handle.controller->arrangement().store.name_space;
+    auto stored = storage::load_today_record(state_dir());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.at(name_space).at(0), "steps");
+    EXPECT_EQ(stored.at(name_space).at(1), "sleep_hours");
+    shot("today-moved-card");
+
+    // Reset stores nothing for the account again.
+    auto* first = GTK_WIDGET((*view.cards)[0].get());
+    ASSERT_TRUE(gtk_widget_activate_action(first, "record.reset", nullptr));
+    ASSERT_TRUE(run_until([&] {
+        return std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW((*view.cards)[0].get()))) == "Sleep";
+    }));
+    EXPECT_TRUE(storage::load_today_record(state_dir()).empty());
+}
+
+} // namespace
+} // namespace quendry::window::today
