@@ -109,6 +109,14 @@ TEST_F(TodayPageTest, LoadedShowsCardsAgendaWeatherAndLiteralTitles)
     EXPECT_TRUE(found);
     EXPECT_EQ(api.last_request()->header("authorization"), "Bearer device-cred");
     shot("today-loaded");
+
+    auto* scrolled = test::find_first(view.outer.get(), GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(scrolled, nullptr);
+    auto* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+    gtk_adjustment_set_value(adjustment, 620);
+    shot("today-loaded-middle");
+    gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment));
+    shot("today-loaded-lower");
 }
 
 TEST_F(TodayPageTest, FirstFailureShowsTheErrorPageWithoutBanner)
@@ -180,6 +188,8 @@ TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
     ASSERT_TRUE(run_until([&] { return today->handle.controller->arrangement().store.name_space.has_value(); }));
     auto record = state_dir() / "today-record.json";
     EXPECT_FALSE(std::filesystem::exists(record)); // the default order is not stored
+    const std::string other(24, 'a');
+    ASSERT_TRUE(storage::save_today_layout(state_dir(), other, {"hrv"}));
 
     auto* steps = GTK_WIDGET((*view.cards)[1].get());
     gtk_widget_grab_focus(steps);
@@ -200,7 +210,8 @@ TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const auto& name_space = *today->handle.controller->arrangement().store.name_space;
     auto stored = storage::load_today_record(state_dir());
-    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at(other), std::vector<std::string>{"hrv"});
     EXPECT_EQ(stored.at(name_space).at(0), "steps");
     EXPECT_EQ(stored.at(name_space).at(1), "sleep_hours");
     shot("today-moved-card");
@@ -211,7 +222,9 @@ TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
     ASSERT_TRUE(run_until([&] {
         return std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW((*view.cards)[0].get()))) == "Sleep";
     }));
-    EXPECT_TRUE(storage::load_today_record(state_dir()).empty());
+    stored = storage::load_today_record(state_dir());
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored.contains(other));
 }
 
 } // namespace
