@@ -25,24 +25,7 @@ CredentialRecord make_record(std::string_view id, std::string_view credential)
     return {core::SecretString(id), core::SecretString(credential)};
 }
 
-class CredentialStoreTest : public quendry::test::IsolatedTest {
-protected:
-    void SetUp() override
-    {
-        login = keyring::default_alias();
-        if (login == "/") login = "/org/freedesktop/secrets/collection/login";
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-        keyring::delete_credential_items();
-    }
-    void TearDown() override
-    {
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-    }
-
-    std::string login;
-};
+using CredentialStoreTest = keyring::KeyringTest;
 
 struct WriterSpy {
     std::vector<std::string> written;
