@@ -414,7 +414,7 @@ Model panda()
 {
     const Rgba white = rgb(240, 238, 230), black = rgb(30, 28, 30);
     Quad q;
-    q.length = 1.2f, q.girth = 0.36f, q.width = 0.34f, q.height = 0.62f, q.leg_r = 0.12f, q.leg_place = 0.28f;
+    q.length = 1.2f, q.girth = 0.38f, q.width = 0.36f, q.height = 0.56f, q.leg_r = 0.13f, q.leg_place = 0.28f;
     q.head = {0.25f, 0.23f, 0.23f}, q.neck_len = 0.2f, q.neck_rise = 20.0f, q.neck_r = 0.24f;
     q.snout_len = 0.07f, q.snout_r = 0.1f, q.snout_drop = 0.35f;
     q.ears = Ears::Round, q.ear_size = 0.13f, q.ear_width = 0.08f, q.ear_tilt = 30.0f, q.eye_r = 0.03f;
@@ -758,8 +758,11 @@ Model octopus()
     const int root = b.joint("root", -1, {0, 0, 0});
     const int mantle = b.joint("mantle", root, {0, 0.35f, 0});
     const Painter skin = [=](float u, float v) {
-        const float s = grain(u * 0.25f, v * 0.25f, 9);
-        return scaled(s > 0.3f ? dark : red, 1.0f + 0.06f * grain(u, v, 1));
+        // Round blotches on a loose grid.
+        const float gx = u * 16.0f, gy = v * 10.0f;
+        const float fx = frac(gx + 0.5f * std::floor(gy)) - 0.5f, fy = frac(gy) - 0.5f;
+        const bool blotch = fx * fx + fy * fy < 0.06f + 0.04f * grain(std::floor(gx) / 16.0f, std::floor(gy) / 10.0f, 9);
+        return scaled(blotch ? dark : red, 1.0f + 0.06f * grain(u, v, 1));
     };
     // The mantle rises up and back over the eyes.
     b.ellipsoid(b.paint(2, skin), {0, 0.48f, -0.1f}, X * 0.26f, normalize(V3{0, 0.45f, 1}) * 0.24f,

@@ -30,9 +30,14 @@ Vec3 cross(const Vec3& a, const Vec3& b)
 // lands on the nearest end instead of being converted out of range.
 size_t texel_index(float coordinate, uint32_t size)
 {
-    float wrapped = std::fmod(coordinate, 1.0f);
-    if (wrapped < 0.0f) {
-        wrapped += 1.0f;
+    // Most coordinates already lie in [0, 1), where the remainder is the
+    // coordinate itself; fmod is only paid for the others.
+    float wrapped = coordinate;
+    if (!(coordinate >= 0.0f && coordinate < 1.0f)) {
+        wrapped = std::fmod(coordinate, 1.0f);
+        if (wrapped < 0.0f) {
+            wrapped += 1.0f;
+        }
     }
     const float scaled = float(size) * wrapped;
     if (!(scaled >= 0.0f)) {
@@ -44,10 +49,21 @@ size_t texel_index(float coordinate, uint32_t size)
     return std::min(size_t(scaled), size_t(size) - 1);
 }
 
+// round(texel x light), halves away from zero, clamped to a byte. The
+// product is never negative, so the integer part and the exact remainder
+// give the same result as std::round without its library call per channel.
 uint8_t lit_channel(uint8_t texel, float light)
 {
-    const float value = std::round(float(texel) * light);
-    return uint8_t(std::clamp(value, 0.0f, 255.0f));
+    const float value = float(texel) * light;
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    if (value >= 255.0f) {
+        return 255;
+    }
+    const int whole = int(value);
+    const int rounded = (value - float(whole) >= 0.5f) ? whole + 1 : whole;
+    return uint8_t(std::min(rounded, 255));
 }
 
 struct ScreenVertex {
