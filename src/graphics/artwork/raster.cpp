@@ -1,6 +1,7 @@
 #include "graphics/artwork/raster.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -75,7 +76,7 @@ struct ScreenVertex {
 };
 
 void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-    float light, const RgbaImage& texture)
+    float light, const RgbaImage& texture, std::vector<float>& scratch)
 {
     const float area = (b.px - a.px) * (c.py - a.py) - (c.px - a.px) * (b.py - a.py);
     if (!(std::fabs(area) >= 0.000001f)) {
@@ -100,28 +101,97 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
     const float eb_dx = a.px - c.px, eb_dy = a.py - c.py;
     const float ec_dx = b.px - a.px, ec_dy = b.py - a.py;
 
+    // Each edge value is computed in float from cx by steps that never
+    // reverse its order, so along a row each edge test flips at most once and
+    // the covered pixels form one run. The run's ends are found with the very
+    // same expressions, then only the run is shaded.
+    auto inside = [sign](float row_term, float p, float d, long x) {
+        const float cx = float(x) + 0.5f;
+        return (row_term - (cx - p) * d) * sign >= 0.0f;
+    };
+    // The pixel in [first, last] nearest to where the edge value is 0.
+    auto guess_crossing = [](float row_term, float p, float d, long first, long last) {
+        const float cx = p + row_term / d - 0.5f;
+        if (!(cx > float(first))) {
+            return first;
+        }
+        if (!(cx < float(last))) {
+            return last;
+        }
+        return long(cx);
+    };
     for (long y = y0; y <= y1; ++y) {
         const float cy = float(y) + 0.5f;
         const float row_a = (cy - b.py) * ea_dx;
         const float row_b = (cy - c.py) * eb_dx;
         const float row_c = (cy - a.py) * ec_dx;
+        long lo = x0, hi = x1;
+        bool empty = false;
+        const std::array<std::array<float, 3>, 3> edges = {{{row_a, b.px, ea_dy}, {row_b, c.px, eb_dy}, {row_c, a.px, ec_dy}}};
+        for (const auto& edge : edges) {
+            const bool at_lo = inside(edge[0], edge[1], edge[2], lo);
+            const bool at_hi = inside(edge[0], edge[1], edge[2], hi);
+            if (!at_lo && !at_hi) {
+                empty = true;
+                break;
+            }
+            if (at_lo == at_hi) {
+                continue;
+            }
+            // Start from where the edge line crosses the row, then step to
+            // the exact flip.
+            long x = guess_crossing(edge[0], edge[1], edge[2], lo + 1, hi);
+            if (!at_lo) {
+                // The first inside pixel lies in (lo, hi].
+                while (!inside(edge[0], edge[1], edge[2], x)) ++x;
+                while (x - 1 > lo && inside(edge[0], edge[1], edge[2], x - 1)) --x;
+                lo = x;
+            } else {
+                // The last inside pixel lies in [lo, hi).
+                --x;
+                while (!inside(edge[0], edge[1], edge[2], x)) --x;
+                while (x + 1 < hi && inside(edge[0], edge[1], edge[2], x + 1)) ++x;
+                hi = x;
+            }
+        }
+        if (empty) {
+            continue;
+        }
         const size_t row_start = size_t(y) * fb.width;
-        for (long x = x0; x <= x1; ++x) {
-            const float cx = float(x) + 0.5f;
+        // First the weights and depth of the whole run, in a loop without
+        // branches that the compiler can widen (vector division rounds as
+        // scalar division does); then the depth test and shading per pixel.
+        const size_t run = size_t(hi - lo + 1);
+        if (scratch.size() < run * 4) {
+            scratch.resize(run * 4);
+        }
+        float* const w_a_row = scratch.data();
+        float* const w_b_row = w_a_row + run;
+        float* const w_c_row = w_b_row + run;
+        float* const depth_row = w_c_row + run;
+        for (size_t i = 0; i < run; ++i) {
+            const float cx = float(lo + long(i)) + 0.5f;
             const float e_a = (row_a - (cx - b.px) * ea_dy) * sign;
             const float e_b = (row_b - (cx - c.px) * eb_dy) * sign;
             const float e_c = (row_c - (cx - a.px) * ec_dy) * sign;
-            if (e_a < 0.0f || e_b < 0.0f || e_c < 0.0f) {
+            // A pixel outside any edge gets no positive sum and is skipped.
+            const bool covered = e_a >= 0.0f && e_b >= 0.0f && e_c >= 0.0f;
+            w_a_row[i] = e_a / abs_area;
+            w_b_row[i] = e_b / abs_area;
+            w_c_row[i] = e_c / abs_area;
+            const float sum = w_a_row[i] * a.inv_depth + w_b_row[i] * b.inv_depth + w_c_row[i] * c.inv_depth;
+            // Divided whatever the sum, so the loop has no branch; a pixel
+            // that is not drawn gets the mark 0.
+            const float depth = 1.0f / sum;
+            depth_row[i] = (covered && sum > 0.0f) ? depth : 0.0f;
+        }
+        for (size_t i = 0; i < run; ++i) {
+            const float depth = depth_row[i];
+            if (!(depth > 0.0f)) {
                 continue;
             }
-            const float w_a = e_a / abs_area;
-            const float w_b = e_b / abs_area;
-            const float w_c = e_c / abs_area;
-            const float s = w_a * a.inv_depth + w_b * b.inv_depth + w_c * c.inv_depth;
-            if (!(s > 0.0f)) {
-                continue;
-            }
-            const float depth = 1.0f / s;
+            const float w_a = w_a_row[i], w_b = w_b_row[i], w_c = w_c_row[i];
+            const long x = lo + long(i);
             const size_t pixel = row_start + size_t(x);
             if (fb.depth[pixel] <= depth) {
                 continue;
@@ -185,6 +255,8 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         projected.push_back(project_point(view, p));
     }
 
+    // Per-row weights, reused by every triangle of the frame.
+    std::vector<float> scratch;
     const size_t triangles = indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
@@ -216,7 +288,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         if (dot(n, sub(CAMERA_EYE, A)) < 0.0f) {
             n = {-n[0], -n[1], -n[2]};
         }
-        fill_triangle(fb, a, b, c, shade_face(n), texture);
+        fill_triangle(fb, a, b, c, shade_face(n), texture, scratch);
     }
 }
 
