@@ -4,6 +4,7 @@
 #include "graphics/artwork/chunks.hpp"
 #include "graphics/artwork/gltf.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace quendry::graphics::artwork {
@@ -72,6 +73,13 @@ std::expected<std::vector<NodeRest>, ModelError> read_nodes(const Document& doc)
     return nodes;
 }
 
+// A decoded document's lists already have the right lengths.
+template <size_t N>
+void copy_numbers(const std::vector<float>& numbers, std::array<float, N>& out)
+{
+    std::copy_n(numbers.begin(), std::min(N, numbers.size()), out.begin());
+}
+
 std::expected<RgbaImage, ModelError> read_texture(const GlbContents& glb)
 {
     const Document& doc = glb.document;
@@ -105,9 +113,17 @@ std::expected<NodeRest, std::string_view> node_transform(const Node& node)
         return std::unexpected(std::string_view("matrix node"));
     }
     NodeRest rest;
-    rest.translation = node.translation.value_or(Vec3{0.0f, 0.0f, 0.0f});
-    rest.rotation = quat_normalize(node.rotation.value_or(QUAT_IDENTITY));
-    rest.scale = node.scale.value_or(Vec3{1.0f, 1.0f, 1.0f});
+    if (node.translation) {
+        copy_numbers(*node.translation, rest.translation);
+    }
+    if (node.rotation) {
+        Quat given{};
+        copy_numbers(*node.rotation, given);
+        rest.rotation = quat_normalize(given);
+    }
+    if (node.scale) {
+        copy_numbers(*node.scale, rest.scale);
+    }
     return rest;
 }
 

@@ -72,7 +72,10 @@ PassSize pass_size(const Pass& pass, const Header& h)
     if (pass.x0 >= h.width || pass.y0 >= h.height) {
         return {};
     }
-    return {(uint64_t(h.width) - pass.x0 + pass.dx - 1) / pass.dx, (uint64_t(h.height) - pass.y0 + pass.dy - 1) / pass.dy};
+    return {
+        (uint64_t(h.width) - pass.x0 + pass.dx - 1) / pass.dx,
+        (uint64_t(h.height) - pass.y0 + pass.dy - 1) / pass.dy,
+    };
 }
 
 // The most inflated bytes a limited decode accepts (before the allowance):
