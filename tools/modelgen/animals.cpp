@@ -77,6 +77,9 @@ enum class Ears { None, Pointed, Round, Floppy };
 
 struct QuadLook {
     Painter body, head, snout, leg, ear, tail;
+    // The neck tube; by default the body's paint turned so that its
+    // underside colour stays underneath (down is u = 0.5 on a tube).
+    Painter neck;
     Rgba eye = rgb(25, 20, 16);
     Rgba nose = rgb(30, 24, 22);
 };
@@ -167,7 +170,9 @@ QuadRig quadruped(Builder& b, const Quad& q)
     rig.head_r = q.head;
     rig.neck = b.joint("neck", rig.body, neck_base);
     rig.head = b.joint("head", rig.neck, rig.head_centre - V3{0, 0, q.head.z * 0.5f});
-    const Region neck_region = b.paint(1, q.look.body);
+    const Painter body_paint = q.look.body;
+    const Region neck_region =
+        b.paint(1, q.look.neck ? q.look.neck : Painter([body_paint](float u, float v) { return body_paint(frac(u + 0.25f), v); }));
     b.tube(neck_region,
         {{neck_base - rig.axis * 0.05f, q.neck_r, q.neck_r, rigid(rig.neck)},
             {neck_base + (rig.head_centre - neck_base) * 0.5f, q.neck_r * 0.9f, q.neck_r * 0.9f, rigid(rig.neck)},
@@ -425,6 +430,7 @@ Model panda()
         return scaled(band ? black : white, 1.0f + 0.06f * grain(u, v, 1));
     };
     q.look.head = fur(white, 0.05f);
+    q.look.neck = banded(black, white, 0.55f);
     q.look.snout = fur(white, 0.05f);
     q.look.leg = fur(black, 0.1f);
     q.look.ear = fur(black, 0.1f);
@@ -605,7 +611,7 @@ Model goat()
 
 Model gorilla()
 {
-    const Rgba black = rgb(44, 42, 44), silver = rgb(160, 158, 156), face = rgb(66, 60, 60);
+    const Rgba black = rgb(44, 42, 44), silver = rgb(132, 130, 128), face = rgb(66, 60, 60);
     Quad q;
     q.length = 0.95f, q.girth = 0.34f, q.width = 0.32f, q.pitch = radians(38.0f), q.height = 0.62f;
     q.leg_r = 0.1f, q.front_leg_r = 0.13f, q.leg_place = 0.36f, q.leg_spread = 0.85f;
