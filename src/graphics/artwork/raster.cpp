@@ -158,17 +158,17 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
             continue;
         }
         const size_t row_start = size_t(y) * fb.width;
-        // First the weights and depth of the whole run, in a loop without
-        // branches that the compiler can widen (vector division rounds as
-        // scalar division does); then the depth test and shading per pixel.
+        // First the depth and texture coordinates of the whole run, in a
+        // loop without branches that the compiler can widen (vector division
+        // rounds as scalar division does); then the depth test and shading
+        // per pixel.
         const size_t run = size_t(hi - lo + 1);
-        if (scratch.size() < run * 4) {
-            scratch.resize(run * 4);
+        if (scratch.size() < run * 3) {
+            scratch.resize(run * 3);
         }
-        float* const w_a_row = scratch.data();
-        float* const w_b_row = w_a_row + run;
-        float* const w_c_row = w_b_row + run;
-        float* const depth_row = w_c_row + run;
+        float* const depth_row = scratch.data();
+        float* const u_row = depth_row + run;
+        float* const v_row = u_row + run;
         for (size_t i = 0; i < run; ++i) {
             const float cx = float(lo + long(i)) + 0.5f;
             const float e_a = (row_a - (cx - b.px) * ea_dy) * sign;
@@ -176,29 +176,28 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
             const float e_c = (row_c - (cx - a.px) * ec_dy) * sign;
             // A pixel outside any edge gets no positive sum and is skipped.
             const bool covered = e_a >= 0.0f && e_b >= 0.0f && e_c >= 0.0f;
-            w_a_row[i] = e_a / abs_area;
-            w_b_row[i] = e_b / abs_area;
-            w_c_row[i] = e_c / abs_area;
-            const float sum = w_a_row[i] * a.inv_depth + w_b_row[i] * b.inv_depth + w_c_row[i] * c.inv_depth;
+            const float w_a = e_a / abs_area;
+            const float w_b = e_b / abs_area;
+            const float w_c = e_c / abs_area;
+            const float sum = w_a * a.inv_depth + w_b * b.inv_depth + w_c * c.inv_depth;
             // Divided whatever the sum, so the loop has no branch; a pixel
             // that is not drawn gets the mark 0.
             const float depth = 1.0f / sum;
             depth_row[i] = (covered && sum > 0.0f) ? depth : 0.0f;
+            u_row[i] = (w_a * a.u_over_depth + w_b * b.u_over_depth + w_c * c.u_over_depth) * depth;
+            v_row[i] = (w_a * a.v_over_depth + w_b * b.v_over_depth + w_c * c.v_over_depth) * depth;
         }
         for (size_t i = 0; i < run; ++i) {
             const float depth = depth_row[i];
             if (!(depth > 0.0f)) {
                 continue;
             }
-            const float w_a = w_a_row[i], w_b = w_b_row[i], w_c = w_c_row[i];
-            const long x = lo + long(i);
-            const size_t pixel = row_start + size_t(x);
+            const size_t pixel = row_start + size_t(lo) + i;
             if (fb.depth[pixel] <= depth) {
                 continue;
             }
             fb.depth[pixel] = depth;
-            const float u = (w_a * a.u_over_depth + w_b * b.u_over_depth + w_c * c.u_over_depth) * depth;
-            const float v = (w_a * a.v_over_depth + w_b * b.v_over_depth + w_c * c.v_over_depth) * depth;
+            const float u = u_row[i], v = v_row[i];
             const auto texel = sample_texture(texture, u, v);
             uint8_t* out = fb.color.data() + pixel * 4;
             out[0] = lit_channel(texel[0], light);
