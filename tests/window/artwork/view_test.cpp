@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace quendry;
@@ -292,4 +293,26 @@ TEST(ArtworkView, ThePictureEndsWithItsView)
     // The settings watch went with it: changing the setting touches nothing.
     set_animations(true);
     set_animations(false);
+}
+
+TEST(ArtworkView, PictureSizeRoundsAndStaysBounded)
+{
+    ga::Scene scene;
+    struct Case {
+        float w, h;
+        int width, height;
+    };
+    // 300 pixels per projected unit, halves away from zero, at least 1; a
+    // broken window far larger than any screen is held to 4096 instead of
+    // asking for a framebuffer of gigabytes.
+    for (const Case c : {Case{1.0f, 0.5f, 300, 150}, Case{0.00166f, 0.0015f, 1, 1}, Case{0.0f, -2.0f, 1, 1},
+             Case{1.005f, 0.8f, 302, 240}, Case{1e6f, 1e9f, 4096, 4096}}) {
+        scene.frame = {-c.w / 2.0f, 0.0f, c.w, c.h};
+        const aw::PictureSize size = aw::picture_size(scene);
+        EXPECT_EQ(size.width, c.width) << c.w;
+        EXPECT_EQ(size.height, c.height) << c.h;
+    }
+    scene.frame = {0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    EXPECT_EQ(aw::picture_size(scene).width, 1);
+    EXPECT_EQ(aw::picture_size(scene).height, 4096);
 }
