@@ -4,7 +4,6 @@
 #include "storage/private_dir.hpp"
 
 #include <glib.h>
-#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,34 +34,14 @@ std::string cut_to_chars(const std::string& text, std::size_t max_chars)
 
 std::string serialize_incident(const IncidentBody& body)
 {
-    nlohmann::ordered_json json = {
-        {"platform", body.platform},
-        {"kind", body.kind},
-        {"source", body.source},
-        {"detail", body.detail},
-        {"version", body.version},
-    };
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return core::record::encode_compact(body);
 }
 
 std::optional<IncidentBody> decode_incident(std::string_view bytes)
 {
-    auto json = nlohmann::json::parse(bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    IncidentBody body;
-    const std::pair<const char*, std::string*> fields[] = {
-        {"platform", &body.platform},
-        {"kind", &body.kind},
-        {"source", &body.source},
-        {"detail", &body.detail},
-        {"version", &body.version},
-    };
-    for (auto [key, member] : fields) {
-        auto it = json.find(key);
-        if (it == json.end() || !it->is_string()) return std::nullopt;
-        *member = it->get<std::string>();
-    }
-    return body;
+    auto body = core::record::decode<IncidentBody>(bytes);
+    if (!body) return std::nullopt;
+    return std::move(*body);
 }
 
 IncidentBody incident_for_stop(const core::StopInfo& info)

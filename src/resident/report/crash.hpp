@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/fatal.hpp"
+#include "core/record/codec.hpp"
 #include "storage/io_error.hpp"
 
 #include <filesystem>
@@ -20,6 +21,15 @@ struct IncidentBody {
     std::string version;
 
     bool operator==(const IncidentBody&) const = default;
+
+    static constexpr std::string_view record_name = "IncidentBody";
+    static constexpr auto record_fields()
+    {
+        using namespace core::record;
+        return std::tuple{required("platform", &IncidentBody::platform), required("kind", &IncidentBody::kind),
+            required("source", &IncidentBody::source), required("detail", &IncidentBody::detail),
+            required("version", &IncidentBody::version)};
+    }
 };
 
 inline constexpr std::size_t DETAIL_MAX_CHARS = 4000;
