@@ -3,6 +3,8 @@
 // order of the members here.
 #pragma once
 
+#include "core/record/codec.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -17,6 +19,17 @@ struct Current {
     std::uint32_t schemaVersion = 1;
     std::string namespace_; // the current generation's folder name
     std::string updatedAt;
+
+    static constexpr std::string_view record_name = "Current";
+    static constexpr auto record_fields()
+    {
+        using namespace core::record;
+        return std::tuple{
+            required("schemaVersion", &Current::schemaVersion),
+            required("namespace", &Current::namespace_),
+            required("updatedAt", &Current::updatedAt),
+        };
+    }
 };
 
 struct Dataset {
@@ -25,12 +38,36 @@ struct Dataset {
     std::optional<std::uint64_t> rows;
     std::uint64_t bytes = 0;
     std::string syncedAt;
+
+    static constexpr std::string_view record_name = "Dataset";
+    static constexpr auto record_fields()
+    {
+        using namespace core::record;
+        return std::tuple{
+            required("name", &Dataset::name),
+            required("file", &Dataset::file),
+            optional("rows", &Dataset::rows),
+            required("bytes", &Dataset::bytes),
+            required("syncedAt", &Dataset::syncedAt),
+        };
+    }
 };
 
 struct Profile {
     std::string file = "profile.json";
     std::uint64_t bytes = 0;
     std::string syncedAt;
+
+    static constexpr std::string_view record_name = "Profile";
+    static constexpr auto record_fields()
+    {
+        using namespace core::record;
+        return std::tuple{
+            required("file", &Profile::file),
+            required("bytes", &Profile::bytes),
+            required("syncedAt", &Profile::syncedAt),
+        };
+    }
 };
 
 struct Manifest {
@@ -40,6 +77,20 @@ struct Manifest {
     std::string syncedAt;
     std::vector<Dataset> datasets;
     std::optional<Profile> profile;
+
+    static constexpr std::string_view record_name = "Manifest";
+    static constexpr auto record_fields()
+    {
+        using namespace core::record;
+        return std::tuple{
+            required("schemaVersion", &Manifest::schemaVersion),
+            required("namespace", &Manifest::namespace_),
+            required("appVersion", &Manifest::appVersion),
+            required("syncedAt", &Manifest::syncedAt),
+            required("datasets", &Manifest::datasets),
+            optional("profile", &Manifest::profile),
+        };
+    }
 };
 
 // Both refuse a key given twice, a missing required key, trailing text and
