@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quendry;
 using namespace quendry::localdata::mcp;
 
@@ -150,4 +153,46 @@ TEST(McpWire, ProcessExitsZeroAtEndOfInputAfterReadyLine)
         PONG7 + R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"Not synced yet )" "\u2014"
                 R"( open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my data\".","type":"text"}],"isError":true}})"
                 "\n");
+}
+
+TEST(McpWire, ServerNeedsNoDisplay)
+{
+    test::TempEnv env;
+    env.set("DISPLAY", std::nullopt);
+    env.set("WAYLAND_DISPLAY", std::nullopt);
+    env.set("GDK_BACKEND", "none-such");
+    auto result = test::run_process({test::quendry_binary(), "--mcp-server"}, "{\"id\":7,\"method\":\"ping\"}\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, PONG7);
+}
+
+TEST(McpWire, AgentThatStopsReadingEndsTheLoopWithZero)
+{
+    // The agent closes its end of our standard output; the next reply fails
+    // to write and the server ends normally instead of dying of SIGPIPE.
+    int in_pipe[2], out_pipe[2];
+    ASSERT_EQ(::pipe(in_pipe), 0);
+    ASSERT_EQ(::pipe(out_pipe), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in_pipe[0], 0);
+        ::dup2(out_pipe[1], 1);
+        ::close(in_pipe[1]);
+        ::close(out_pipe[0]);
+        auto bin = test::quendry_binary();
+        ::execl(bin.c_str(), bin.c_str(), "--mcp-server", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(out_pipe[0]);
+    std::string lines;
+    for (int i = 0; i < 4; ++i) lines += "{\"id\":7,\"method\":\"ping\"}\n";
+    ASSERT_EQ(::write(in_pipe[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(in_pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
