@@ -1,6 +1,7 @@
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
 #include "localdata/mcp/tools/rfc3339.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
 #include "localdata/mcp/tools/search.hpp"
 
 #include "copy_fixture.hpp"
@@ -313,4 +314,90 @@ TEST(McpTime, Rfc3339)
         EXPECT_FALSE(parse_rfc3339(bad)) << bad;
     }
     EXPECT_EQ(*parse_rfc3339("2026-08-01T02:00:00+02:00"), *parse_rfc3339("2026-08-01T00:00:00Z"));
+}
+
+TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
+{
+    const std::string docs[] = {
+        R"({"messages":[{"content":"a","ts":"1"},{"content":"b"}]})",
+        R"( {"b":[1,2,3],"a":[{"x":1}],"c":[]} )",
+        R"({"b":[{"x":1},{"x":2}],"a":[{"x":3},{"x":4}]})",
+        R"({"m":[{"content":"x","content":5},{"content":5,"content":"y"},{"ts":"","date":"d","ts":"t"}]})",
+        R"({"m":[{"content":"caf\u00e9 \"q\" \n","ts":"2026\/07"}],"m":[{"content":"last wins"}]})",
+        R"({"m":[{"content":"é","day":"2026","nested":{"content":"no","ts":"no"},"arr":[{"a":[true,false,null,-0.5,10]}]}]})",
+        R"({"m":[["x"],"y",{"content":"z"}]})",
+        R"({"m":[]})",
+        R"({"m":{"not":"array"}})",
+        R"({})",
+        R"([{"content":"top-level array"}])",
+        R"({"m":[{"content":"x"}]} trailing)",
+        R"({"m":[{"content":"x"},]})",
+        R"({"m":[{"content":"bad \x"}]})",
+        "{\"m\":[{\"content\":\"ctl \x01\"}]}",
+        "{\"m\":[{\"content\":\"bad utf8 \xC0\xAF\"}]}",
+        "{\"m\":[{\"content\":\"surrogate \xED\xA0\x80\"}]}",
+        R"({"m":[{"content":"pair \ud83d\ude00"}]})",
+        R"({"m":[{"content":"lone \ud83d"}]})",
+        R"({"m":[{"n":1e400}]})",
+        R"({"m":[{"n":1E2,"content":"x"}]})",
+        R"({"m":[{"n":01}]})",
+        R"({"m":[{"n":1.}]})",
+        R"({"m":[{"con\u0074ent":"escaped key"}]})",
+        R"({"\u006d":[{"content":"escaped top key"}]})",
+        "\xEF\xBB\xBF{\"m\":[]}",
+        R"({"m":[{"content":"x"}])",
+        "",
+    };
+    for (auto& doc : docs) {
+        auto quick = scan_rows(doc);
+        auto full = Json::parse(doc, nullptr, false);
+        if (!quick) continue; // the full parser decides these
+        ASSERT_FALSE(full.is_discarded()) << "quick pass accepted invalid JSON: " << doc;
+        auto rows = dataset_rows(full);
+        ASSERT_EQ(quick->found, rows.has_value()) << doc;
+        if (!rows) continue;
+        ASSERT_EQ(quick->rows.size(), rows->rows->size()) << doc;
+        for (std::size_t i = 0; i < quick->rows.size(); ++i) {
+            auto& q = quick->rows[i];
+            auto& r = (*rows->rows)[i];
+            EXPECT_EQ(Json::parse(q.bytes), r) << doc;
+            bool has_content = r.is_object() && r.contains("content") && r["content"].is_string();
+            ASSERT_EQ(q.content.has_value(), has_content) << doc;
+            if (has_content && !q.content->escaped) {
+                EXPECT_EQ(q.content->raw, r["content"].get<std::string>()) << doc;
+            }
+            std::optional<std::string> quick_ts;
+            for (auto& t : q.times) {
+                if (t && !t->raw.empty()) {
+                    quick_ts = std::string(t->raw);
+                    break;
+                }
+            }
+            auto full_ts = row_timestamp(r);
+            EXPECT_EQ(quick_ts, full_ts ? std::optional<std::string>(*full_ts) : std::nullopt) << doc;
+        }
+    }
+    // Invalid documents are always left to the full parser.
+    for (const char* bad : {"{\"m\":[{\"content\":\"x\"},]}", "{\"m\":[]} x", "{\"m\":[{\"n\":01}]}", ""}) {
+        EXPECT_FALSE(scan_rows(bad)) << bad;
+    }
+}
+
+TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
+{
+    // The first file takes the quick pass; the second (an exponent) the full parser.
+    const std::string rows = R"([{"content":"Tea \u00e9T\u00c9","ts":"2026-07-02"},{"content":"été","ts":"2026-07-01"},)"
+                             R"({"content":"no"},{"content":"ÉTÉ late","date":"2026-07-03","ts":7}])";
+    test::write_fixture_copy({.datasets = {{"messages", "messages.json", R"({"rows":)" + rows + "}"},
+                                  {"messages.b", "messages.b.json", R"({"n":1e2,"rows":)" + rows + "}"}}});
+    auto body = call("search_messages", {{"query", "ÉTÉ"}}).body();
+    EXPECT_EQ(body["matched"], 6);
+    auto expected = Json::parse(rows);
+    EXPECT_EQ(body["messages"], Json::array({expected[3], expected[3], expected[0], expected[0], expected[1], expected[1]}));
+
+    test::write_private(fs::path(localdata::export_::copy::local_dirs_from_env().copy_root)
+            / test::FIXTURE_GENERATION / "messages.b.json",
+        R"({"rows":[}")");
+    EXPECT_EQ(call("search_messages", {{"query", "x"}}).texts.at(0),
+        "The local copy could not be read: messages.b.json is not readable JSON");
 }

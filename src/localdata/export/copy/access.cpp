@@ -121,7 +121,7 @@ CopyAccess<OpenedCopy> open_current_manifest(const LocalDirs& dirs)
     return OpenedCopy{.manifest = std::move(*manifest), .generation = std::move(current->namespace_)};
 }
 
-CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_view generation, std::string_view name)
+CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name)
 {
     auto place = resolve_generation_place(dirs, generation);
     if (!place) return std::unexpected(place.error());
@@ -136,18 +136,39 @@ CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_vie
     if (auto ok = check_private_file(*file); !ok) return std::unexpected(ok.error());
     auto bytes = read_whole_file(*file);
     if (!bytes) return std::unexpected(from_io(bytes.error()));
+    return std::move(*bytes);
+}
+
+CopyAccessError unreadable_json(std::string_view name)
+{
+    return CopyAccessError::failed(std::string(name) + " is not readable JSON");
+}
+
+CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_view generation, std::string_view name)
+{
+    auto bytes = read_copy_bytes(dirs, generation, name);
+    if (!bytes) return std::unexpected(bytes.error());
     auto value = parse_lenient_json(*bytes);
-    if (!value) return std::unexpected(CopyAccessError::failed(std::string(name) + " is not readable JSON"));
+    if (!value) return std::unexpected(unreadable_json(name));
     return std::move(*value);
+}
+
+CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view file)
+{
+    if (!is_dataset_file_name(file)) {
+        return std::unexpected(CopyAccessError::failed("refusing a manifest entry that is not a plain filename"));
+    }
+    return read_copy_bytes(dirs, generation, file);
 }
 
 CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation,
     std::string_view file)
 {
-    if (!is_dataset_file_name(file)) {
-        return std::unexpected(CopyAccessError::failed("refusing a manifest entry that is not a plain filename"));
-    }
-    return read_copy_json(dirs, generation, file);
+    auto bytes = read_dataset_bytes(dirs, generation, file);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto value = parse_lenient_json(*bytes);
+    if (!value) return std::unexpected(unreadable_json(file));
+    return std::move(*value);
 }
 
 } // namespace quendry::localdata::export_::copy

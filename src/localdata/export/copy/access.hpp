@@ -46,6 +46,11 @@ CopyAccess<OpenedCopy> open_current_manifest(const LocalDirs& dirs);
 CopyAccess<CopyPlace> resolve_generation_place(const LocalDirs& dirs, std::string_view generation);
 CopyAccess<void> check_private_file(const std::filesystem::path& path);
 CopyAccess<Manifest> parse_manifest_document(std::string_view bytes);
+// The guarded read without the parse: the file's bytes.
+CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name);
+CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view file);
+CopyAccessError unreadable_json(std::string_view name);
+
 CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_view generation, std::string_view name);
 CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation,
     std::string_view file);

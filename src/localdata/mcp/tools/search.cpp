@@ -1,13 +1,18 @@
 #include "localdata/mcp/tools/search.hpp"
 
 #include "core/gobj.hpp"
+#include "localdata/export/copy/strict_json.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
 
 namespace {
+
+using export_::copy::parse_lenient_json;
 
 bool is_ascii(std::string_view text)
 {
@@ -24,6 +29,56 @@ bool contains_lowered(std::string_view content, std::string_view lowered_query, 
         return scratch.find(lowered_query) != std::string::npos;
     }
     return lower_case(content).find(lowered_query) != std::string::npos;
+}
+
+// One row as the search sees it, from either road.
+struct Message {
+    std::optional<std::string_view> content;
+    std::optional<std::string_view> timestamp;
+    const Json* dom = nullptr;  // the parsed row, on the full parser's road
+    std::string_view bytes;     // the row's JSON text, on the quick road
+};
+
+std::string_view text_of(const RawText& text, std::deque<std::string>& decoded)
+{
+    if (!text.escaped) return text.raw;
+    std::string quoted;
+    quoted.reserve(text.raw.size() + 2);
+    quoted += '"';
+    quoted += text.raw;
+    quoted += '"';
+    decoded.push_back(Json::parse(quoted).get<std::string>());
+    return decoded.back();
+}
+
+Message message_of(const ScannedRow& row, std::deque<std::string>& decoded)
+{
+    Message m;
+    m.bytes = row.bytes;
+    if (row.content) m.content = text_of(*row.content, decoded);
+    // The first timestamp key holding a non-empty text, as row_timestamp.
+    for (auto& time : row.times) {
+        if (!time) continue;
+        auto text = text_of(*time, decoded);
+        if (!text.empty()) {
+            m.timestamp = text;
+            break;
+        }
+    }
+    return m;
+}
+
+Message message_of(const Json& row)
+{
+    Message m;
+    m.dom = &row;
+    if (row.is_object()) {
+        if (auto it = row.find("content"); it != row.end() && it->is_string()) {
+            m.content = std::string_view(it->get_ref<const std::string&>());
+        }
+    }
+    m.timestamp = row_timestamp(row);
+    return m;
 }
 
 } // namespace
@@ -72,32 +127,49 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
         return tool_error(
             "This local copy holds no messages dataset. Open Quendry and refresh the local copy, then try again.");
     }
-    std::vector<Json> files;
-    files.reserve(sets.size());
-    std::vector<const Json*> rows;
+
+    // Every message in dataset then file order; the files' bytes (or, where
+    // the quick pass gave way, their parsed values) stay alive until the end.
+    std::deque<std::string> files;
+    std::deque<Json> parsed;
+    std::deque<std::string> decoded;
+    std::vector<Message> messages;
     for (auto* d : sets) {
-        auto file = export_::copy::read_dataset_json(context.dirs, copy.generation, d->file);
-        if (!file) return std::unexpected(file.error());
-        files.push_back(std::move(*file));
-        auto picked = dataset_rows(files.back());
+        auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, d->file);
+        if (!bytes) return std::unexpected(bytes.error());
+        files.push_back(std::move(*bytes));
+        if (auto scanned = scan_rows(files.back())) {
+            for (auto& row : scanned->rows) messages.push_back(message_of(row, decoded));
+            continue;
+        }
+        auto value = parse_lenient_json(files.back());
+        if (!value) return std::unexpected(export_::copy::unreadable_json(d->file));
+        parsed.push_back(std::move(*value));
+        auto picked = dataset_rows(parsed.back());
         if (!picked) continue;
-        for (auto& row : *picked->rows) rows.push_back(&row);
+        for (auto& row : *picked->rows) messages.push_back(message_of(row));
     }
 
-    auto kept = filter_messages(rows, lower_case(args.query));
+    auto query = lower_case(args.query);
+    std::vector<const Message*> kept;
+    std::string scratch;
+    for (auto& m : messages) {
+        if (m.content && contains_lowered(*m.content, query, scratch)) kept.push_back(&m);
+    }
     auto matched = kept.size();
-    std::ranges::stable_sort(kept, [](const Json* a, const Json* b) {
-        return row_timestamp(*a).value_or("") > row_timestamp(*b).value_or("");
+    // Newest first; a message without a timestamp sorts as the empty text.
+    std::ranges::stable_sort(kept, [](const Message* a, const Message* b) {
+        return a->timestamp.value_or("") > b->timestamp.value_or("");
     });
     if (kept.size() > static_cast<std::size_t>(args.limit)) kept.resize(static_cast<std::size_t>(args.limit));
 
-    Json messages = Json::array();
-    for (auto* row : kept) messages.push_back(*row);
+    Json out = Json::array();
+    for (auto* m : kept) out.push_back(m->dom ? *m->dom : Json::parse(m->bytes));
     Json result = {
         {"query", args.query},
         {"matched", matched},
         {"returned", kept.size()},
-        {"messages", std::move(messages)},
+        {"messages", std::move(out)},
     };
     return tool_text(compact(result));
 }

@@ -1,0 +1,39 @@
+// A quick pass over a messages file that finds the rows and, in each row,
+// the content and timestamp members, without building the whole document.
+// Search reads every row of every messages file on each call; building
+// the full JSON value for each is what made it slow. The pass validates
+// the whole document; anything it does not handle plainly (escaped keys,
+// exponents, surrogate escapes, unusual shapes) is left to the full parser,
+// so both roads give the same answer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quendry::localdata::mcp {
+
+// A string value as it stands between its quotes.
+struct RawText {
+    std::string_view raw;
+    bool escaped = false;
+};
+
+struct ScannedRow {
+    std::string_view bytes; // the whole row, a JSON value
+    bool is_object = false;
+    std::optional<RawText> content;
+    // The last value of each timestamp key, in DATASET_TIME_KEYS order; only strings.
+    std::optional<RawText> times[8];
+};
+
+struct ScannedRows {
+    bool found = false; // false: the document holds no array of rows
+    std::vector<ScannedRow> rows;
+};
+
+// None when the full parser has to decide (including every invalid document).
+std::optional<ScannedRows> scan_rows(std::string_view document);
+
+} // namespace quendry::localdata::mcp
