@@ -301,6 +301,18 @@ TEST(McpUnicode, FullLowerCaseMapping)
     std::vector<Json> rows = {Json{{"content", "İstanbul"}}, Json{{"content", "ISTANBUL"}}};
     std::vector<const Json*> ptrs = {&rows[0], &rows[1]};
     EXPECT_EQ(filter_messages(ptrs, lower_case("istanbul")).size(), 1u);
+
+    // The shortcut for ASCII queries agrees with lowering the whole content.
+    const char* contents[] = {"\u212Aelvin", "İstanbul", "İ", "Ünïcode ÀB", "plain ABC", "ǅemal", "ΣΑΣ", "café"};
+    const char* queries[] = {"kelvin", "K", "i", "i\u0307", "ab", "abc", "c", "ǆ", "σας", "É", "é", "Ü"};
+    for (auto* content : contents) {
+        Json row{{"content", content}};
+        for (auto* query : queries) {
+            auto lowered = lower_case(query);
+            bool expected = lower_case(content).find(lowered) != std::string::npos;
+            EXPECT_EQ(filter_messages({&row}, lowered).size(), expected ? 1u : 0u) << content << " / " << query;
+        }
+    }
 }
 
 TEST(McpTime, Rfc3339)
@@ -362,17 +374,12 @@ TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
             auto& r = (*rows->rows)[i];
             EXPECT_EQ(Json::parse(q.bytes), r) << doc;
             bool has_content = r.is_object() && r.contains("content") && r["content"].is_string();
-            ASSERT_EQ(q.content.has_value(), has_content) << doc;
-            if (has_content && !q.content->escaped) {
-                EXPECT_EQ(q.content->raw, r["content"].get<std::string>()) << doc;
+            ASSERT_EQ(q.has_content, has_content) << doc;
+            if (has_content && !q.content.escaped) {
+                EXPECT_EQ(q.content.raw, r["content"].get<std::string>()) << doc;
             }
             std::optional<std::string> quick_ts;
-            for (auto& t : q.times) {
-                if (t && !t->raw.empty()) {
-                    quick_ts = std::string(t->raw);
-                    break;
-                }
-            }
+            if (q.has_timestamp) quick_ts = std::string(q.timestamp.raw);
             auto full_ts = row_timestamp(r);
             EXPECT_EQ(quick_ts, full_ts ? std::optional<std::string>(*full_ts) : std::nullopt) << doc;
         }

@@ -2,6 +2,7 @@
 
 #include "localdata/mcp/tools/datasets.hpp"
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -120,6 +121,18 @@ private:
         const char* start = p_;
         out.escaped = false;
         while (true) {
+            // Eight plain bytes at a time: none a quote, a backslash, a
+            // control character or part of a multi-byte character.
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+                auto zero_in = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+                std::uint64_t special = zero_in(w ^ (ones * '"')) | zero_in(w ^ (ones * '\\'))
+                    | ((w - ones * 0x20) & ~w & highs) | (w & highs);
+                if (special) break;
+                p_ += 8;
+            }
             while (p_ < end_) {
                 auto c = static_cast<unsigned char>(*p_);
                 if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
@@ -253,6 +266,20 @@ private:
             ++p_;
             return true;
         }
+        // The last value of each time key; a later non-string clears it.
+        RawText times[DATASET_TIME_KEYS.size()];
+        unsigned present = 0;
+        auto finish = [&] {
+            for (std::size_t i = 0; i < DATASET_TIME_KEYS.size(); ++i) {
+                // An escaped text is never empty once decoded either.
+                if ((present & (1u << i)) && !times[i].raw.empty()) {
+                    row.timestamp = times[i];
+                    row.has_timestamp = true;
+                    break;
+                }
+            }
+            return true;
+        };
         while (true) {
             skip_ws();
             RawText key;
@@ -266,12 +293,17 @@ private:
             if (p_ < end_ && *p_ == '"' && (is_content || time_index >= 0)) {
                 RawText text;
                 if (!string(text)) return false;
-                if (is_content) row.content = text;
-                else row.times[time_index] = text;
+                if (is_content) {
+                    row.content = text;
+                    row.has_content = true;
+                } else {
+                    times[time_index] = text;
+                    present |= 1u << time_index;
+                }
             } else {
                 if (!value(3)) return false;
-                if (is_content) row.content.reset();
-                else if (time_index >= 0) row.times[time_index].reset();
+                if (is_content) row.has_content = false;
+                else if (time_index >= 0) present &= ~(1u << time_index);
             }
             skip_ws();
             if (p_ == end_) return false;
@@ -281,7 +313,7 @@ private:
             }
             if (*p_ != '}') return false;
             ++p_;
-            return true;
+            return finish();
         }
     }
 

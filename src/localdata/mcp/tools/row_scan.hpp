@@ -23,9 +23,10 @@ struct RawText {
 struct ScannedRow {
     std::string_view bytes; // the whole row, a JSON value
     bool is_object = false;
-    std::optional<RawText> content;
-    // The last value of each timestamp key, in DATASET_TIME_KEYS order; only strings.
-    std::optional<RawText> times[8];
+    bool has_content = false;   // "content" is a string
+    bool has_timestamp = false; // as row_timestamp: the first time key holding a non-empty string
+    RawText content;
+    RawText timestamp;
 };
 
 struct ScannedRows {

@@ -19,24 +19,54 @@ bool is_ascii(std::string_view text)
     return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Most messages are plain ASCII; those are lowered in place without a
-// round trip through the Unicode tables.
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// The content lowered as far as an ASCII query can tell: the only characters
+// outside ASCII whose lower case holds ASCII letters are U+0130 ("i" and a
+// combining dot) and U+212A (the Kelvin sign, "k"); every other byte above
+// 0x7F stays as it is and can never be part of an ASCII match.
+void lower_for_ascii_query(std::string_view content, std::string& out)
+{
+    out.resize(content.size() + content.size() / 2 + 1);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        char c = content[i];
+        if (c == '\xC4' && i + 1 < content.size() && content[i + 1] == '\xB0') {
+            out[n++] = 'i';
+            out[n++] = '\xCC';
+            out[n++] = '\x87';
+            ++i;
+        } else if (c == '\xE2' && i + 2 < content.size() && content[i + 1] == '\x84' && content[i + 2] == '\xAA') {
+            out[n++] = 'k';
+            i += 2;
+        } else {
+            out[n++] = ascii_lower(c);
+        }
+    }
+    out.resize(n);
+}
+
 bool contains_lowered(std::string_view content, std::string_view lowered_query, std::string& scratch)
 {
-    if (is_ascii(content)) {
-        scratch.assign(content);
-        for (auto& c : scratch) c = static_cast<char>(g_ascii_tolower(c));
+    if (is_ascii(lowered_query)) {
+        lower_for_ascii_query(content, scratch);
         return scratch.find(lowered_query) != std::string::npos;
     }
+    // A query with characters beyond ASCII cannot occur in ASCII content.
+    if (is_ascii(content)) return false;
     return lower_case(content).find(lowered_query) != std::string::npos;
 }
 
 // One row as the search sees it, from either road.
 struct Message {
-    std::optional<std::string_view> content;
-    std::optional<std::string_view> timestamp;
-    const Json* dom = nullptr;  // the parsed row, on the full parser's road
-    std::string_view bytes;     // the row's JSON text, on the quick road
+    std::string_view content;
+    std::string_view timestamp; // empty when there is none, which sorts the same
+    bool has_content = false;
+    const Json* dom = nullptr; // the parsed row, on the full parser's road
+    std::string_view bytes;    // the row's JSON text, on the quick road
 };
 
 std::string_view text_of(const RawText& text, std::deque<std::string>& decoded)
@@ -55,16 +85,11 @@ Message message_of(const ScannedRow& row, std::deque<std::string>& decoded)
 {
     Message m;
     m.bytes = row.bytes;
-    if (row.content) m.content = text_of(*row.content, decoded);
-    // The first timestamp key holding a non-empty text, as row_timestamp.
-    for (auto& time : row.times) {
-        if (!time) continue;
-        auto text = text_of(*time, decoded);
-        if (!text.empty()) {
-            m.timestamp = text;
-            break;
-        }
+    if (row.has_content) {
+        m.content = text_of(row.content, decoded);
+        m.has_content = true;
     }
+    if (row.has_timestamp) m.timestamp = text_of(row.timestamp, decoded);
     return m;
 }
 
@@ -75,9 +100,10 @@ Message message_of(const Json& row)
     if (row.is_object()) {
         if (auto it = row.find("content"); it != row.end() && it->is_string()) {
             m.content = std::string_view(it->get_ref<const std::string&>());
+            m.has_content = true;
         }
     }
-    m.timestamp = row_timestamp(row);
+    m.timestamp = row_timestamp(row).value_or(std::string_view{});
     return m;
 }
 
@@ -139,6 +165,7 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
         if (!bytes) return std::unexpected(bytes.error());
         files.push_back(std::move(*bytes));
         if (auto scanned = scan_rows(files.back())) {
+            messages.reserve(messages.size() + scanned->rows.size());
             for (auto& row : scanned->rows) messages.push_back(message_of(row, decoded));
             continue;
         }
@@ -154,12 +181,12 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
     std::vector<const Message*> kept;
     std::string scratch;
     for (auto& m : messages) {
-        if (m.content && contains_lowered(*m.content, query, scratch)) kept.push_back(&m);
+        if (m.has_content && contains_lowered(m.content, query, scratch)) kept.push_back(&m);
     }
     auto matched = kept.size();
     // Newest first; a message without a timestamp sorts as the empty text.
     std::ranges::stable_sort(kept, [](const Message* a, const Message* b) {
-        return a->timestamp.value_or("") > b->timestamp.value_or("");
+        return a->timestamp > b->timestamp;
     });
     if (kept.size() > static_cast<std::size_t>(args.limit)) kept.resize(static_cast<std::size_t>(args.limit));
 
