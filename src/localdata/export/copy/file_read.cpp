@@ -25,18 +25,33 @@ storage::IoResult<std::string> read_whole_file(const std::filesystem::path& path
     if (file.fd < 0) return std::unexpected(storage::IoError::from_errno(errno));
     struct stat st {};
     std::string out;
+    // Read straight into the text; a file that grows meanwhile is read on
+    // in steps until its end.
+    std::size_t size = 0;
+    std::size_t step = 65536;
     if (::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
+        step = static_cast<std::size_t>(st.st_size) + 1;
     }
-    char buffer[65536];
+    int failure = 0;
     while (true) {
-        auto n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(storage::IoError::from_errno(errno));
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        bool at_end = false;
+        // Grows without clearing the new room first; read() fills it.
+        out.resize_and_overwrite(size + step, [&](char* data, std::size_t room) {
+            while (size < room) {
+                auto n = ::read(file.fd, data + size, room - size);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) failure = errno;
+                if (n <= 0) {
+                    at_end = true;
+                    break;
+                }
+                size += static_cast<std::size_t>(n);
+            }
+            return size;
+        });
+        if (failure) return std::unexpected(storage::IoError::from_errno(failure));
+        if (at_end) break;
+        step = 65536;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "localdata/mcp/tools/datasets.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,7 +19,10 @@ struct ArrayRows {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    explicit Scanner(std::string_view text)
+        : p_(text.data()), end_(text.data() + text.size()), reserve_budget_(text.size() / 48 + 16)
+    {
+    }
 
     std::optional<ScannedRows> document()
     {
@@ -319,6 +323,12 @@ private:
 
     bool rows_array(ArrayRows& out)
     {
+        // Room for as many rows as could follow, so they are not copied as
+        // the array grows; pages never touched cost nothing. The room given
+        // out over all arrays stays within what the document could hold.
+        auto room = std::min(static_cast<std::size_t>(end_ - p_) / 48 + 1, reserve_budget_);
+        out.rows.reserve(room);
+        reserve_budget_ -= room;
         ++p_;
         skip_ws();
         if (p_ < end_ && *p_ == ']') {
@@ -351,6 +361,7 @@ private:
 
     const char* p_;
     const char* end_;
+    std::size_t reserve_budget_;
 };
 
 } // namespace

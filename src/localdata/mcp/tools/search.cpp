@@ -5,7 +5,9 @@
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
@@ -30,6 +32,14 @@ char ascii_lower(char c)
 // 0x7F stays as it is and can never be part of an ASCII match.
 void lower_for_ascii_query(std::string_view content, std::string& out)
 {
+    if (!std::memchr(content.data(), 0xC4, content.size()) && !std::memchr(content.data(), 0xE2, content.size())) {
+        out.resize(content.size());
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            auto c = static_cast<unsigned char>(content[i]);
+            out[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
+        return;
+    }
     out.resize(content.size() + content.size() / 2 + 1);
     std::size_t n = 0;
     for (std::size_t i = 0; i < content.size(); ++i) {
@@ -49,16 +59,34 @@ void lower_for_ascii_query(std::string_view content, std::string& out)
     out.resize(n);
 }
 
-bool contains_lowered(std::string_view content, std::string_view lowered_query, std::string& scratch)
-{
-    if (is_ascii(lowered_query)) {
-        lower_for_ascii_query(content, scratch);
-        return scratch.find(lowered_query) != std::string::npos;
+// The lower-cased query, found in each lower-cased content; the skip table
+// is built once per search.
+class Matcher {
+public:
+    explicit Matcher(std::string lowered_query)
+        : query_(std::move(lowered_query)), ascii_(is_ascii(query_)), searcher_(query_.begin(), query_.end())
+    {
     }
-    // A query with characters beyond ASCII cannot occur in ASCII content.
-    if (is_ascii(content)) return false;
-    return lower_case(content).find(lowered_query) != std::string::npos;
-}
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    bool matches(std::string_view content)
+    {
+        if (ascii_) {
+            lower_for_ascii_query(content, scratch_);
+            return std::search(scratch_.cbegin(), scratch_.cend(), searcher_) != scratch_.cend();
+        }
+        // A query with characters beyond ASCII cannot occur in ASCII content.
+        if (is_ascii(content)) return false;
+        return lower_case(content).find(query_) != std::string::npos;
+    }
+
+private:
+    std::string query_;
+    bool ascii_;
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+    std::string scratch_;
+};
 
 // One row as the search sees it, from either road.
 struct Message {
@@ -128,12 +156,12 @@ std::string lower_case(std::string_view text)
 std::vector<const Json*> filter_messages(const std::vector<const Json*>& rows, std::string_view lowered_query)
 {
     std::vector<const Json*> kept;
-    std::string scratch;
+    Matcher matcher{std::string(lowered_query)};
     for (auto* row : rows) {
         if (!row->is_object()) continue;
         auto it = row->find("content");
         if (it == row->end() || !it->is_string()) continue;
-        if (contains_lowered(it->get_ref<const std::string&>(), lowered_query, scratch)) kept.push_back(row);
+        if (matcher.matches(it->get_ref<const std::string&>())) kept.push_back(row);
     }
     return kept;
 }
@@ -159,14 +187,18 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
     std::deque<std::string> files;
     std::deque<Json> parsed;
     std::deque<std::string> decoded;
-    std::vector<Message> messages;
+    Matcher matcher{lower_case(args.query)};
+    std::vector<Message> kept;
     for (auto* d : sets) {
         auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, d->file);
         if (!bytes) return std::unexpected(bytes.error());
         files.push_back(std::move(*bytes));
         if (auto scanned = scan_rows(files.back())) {
-            messages.reserve(messages.size() + scanned->rows.size());
-            for (auto& row : scanned->rows) messages.push_back(message_of(row, decoded));
+            for (auto& row : scanned->rows) {
+                if (!row.has_content) continue;
+                auto content = text_of(row.content, decoded);
+                if (matcher.matches(content)) kept.push_back(message_of(row, decoded));
+            }
             continue;
         }
         auto value = parse_lenient_json(files.back());
@@ -174,24 +206,19 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
         parsed.push_back(std::move(*value));
         auto picked = dataset_rows(parsed.back());
         if (!picked) continue;
-        for (auto& row : *picked->rows) messages.push_back(message_of(row));
+        for (auto& row : *picked->rows) {
+            auto m = message_of(row);
+            if (m.has_content && matcher.matches(m.content)) kept.push_back(m);
+        }
     }
 
-    auto query = lower_case(args.query);
-    std::vector<const Message*> kept;
-    std::string scratch;
-    for (auto& m : messages) {
-        if (m.has_content && contains_lowered(m.content, query, scratch)) kept.push_back(&m);
-    }
     auto matched = kept.size();
     // Newest first; a message without a timestamp sorts as the empty text.
-    std::ranges::stable_sort(kept, [](const Message* a, const Message* b) {
-        return a->timestamp > b->timestamp;
-    });
+    std::ranges::stable_sort(kept, [](const Message& a, const Message& b) { return a.timestamp > b.timestamp; });
     if (kept.size() > static_cast<std::size_t>(args.limit)) kept.resize(static_cast<std::size_t>(args.limit));
 
     Json out = Json::array();
-    for (auto* m : kept) out.push_back(m->dom ? *m->dom : Json::parse(m->bytes));
+    for (auto& m : kept) out.push_back(m.dom ? *m.dom : Json::parse(m.bytes));
     Json result = {
         {"query", args.query},
         {"matched", matched},
