@@ -59,6 +59,8 @@ const Case STRICT_CASES[] = {
     {"a second value after the record", &strict<ChatTurn>, R"({"id":"a","status":"s"} {})",
         "ChatTurn: not valid JSON at byte 25"},
     {"whitespace after the record", &strict<ChatTurn>, "{\"id\":\"a\",\"status\":\"s\"} \n\t\r", "ok"},
+    {"a byte-order mark", &strict<ChatTurn>, "\xef\xbb\xbf{\"id\":\"a\",\"status\":\"s\"}",
+        "ChatTurn: not valid JSON at byte 1"},
     {"empty input", &strict<ChatTurn>, "  ", "ChatTurn: not valid JSON at byte 3"},
     {"cut short", &strict<ChatTurn>, R"({"id":"a","status")", "ChatTurn: not valid JSON at byte 19"},
     {"invalid UTF-8 in a text", &strict<ChatTurn>, "{\"id\":\"\xff\",\"status\":\"s\"}",

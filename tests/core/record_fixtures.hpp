@@ -14,10 +14,10 @@ namespace quendry::test::records {
 namespace rec = quendry::core::record;
 
 struct ChatTurn {
-    std::string id;
-    std::string status;
-    std::string reply;
-    std::string error;
+    std::string id{};
+    std::string status{};
+    std::string reply{};
+    std::string error{};
 
     static constexpr std::string_view record_name = "ChatTurn";
     static constexpr auto record_fields()
@@ -35,8 +35,8 @@ constexpr auto enum_texts(AiChoice)
 }
 
 struct Place {
-    std::string label;
-    std::optional<std::string> recorded_on;
+    std::string label{};
+    std::optional<std::string> recorded_on{};
 
     static constexpr std::string_view record_name = "Place";
     static constexpr auto record_fields()
@@ -46,8 +46,8 @@ struct Place {
 };
 
 struct TodayResponse {
-    std::optional<Place> place;
-    std::vector<std::string> unavailable;
+    std::optional<Place> place{};
+    std::vector<std::string> unavailable{};
 
     static constexpr std::string_view record_name = "TodayResponse";
     static constexpr auto record_fields()
@@ -61,7 +61,7 @@ struct Counts {
     std::uint64_t bytes = 0;
     std::int32_t small = 0;
     double ratio = 0;
-    std::optional<std::uint64_t> rows;
+    std::optional<std::uint64_t> rows{};
 
     static constexpr std::string_view record_name = "Counts";
     static constexpr auto record_fields()
@@ -72,9 +72,9 @@ struct Counts {
 };
 
 struct ProfileOut {
-    std::string name;
-    std::optional<std::string> handle;
-    std::optional<AiChoice> ai_processing;
+    std::string name{};
+    std::optional<std::string> handle{};
+    std::optional<AiChoice> ai_processing{};
 
     static constexpr std::string_view record_name = "ProfileOut";
     static constexpr auto record_fields()
@@ -86,7 +86,7 @@ struct ProfileOut {
 };
 
 struct SourceContextEntry {
-    std::string provider;
+    std::string provider{};
     std::uint64_t link_count = 0;
 
     static constexpr std::string_view record_name = "SourceContextEntry";
@@ -100,7 +100,7 @@ struct SourceContextEntry {
 struct IdentitySummary {
     std::uint64_t identity_count = 0;
     std::uint64_t source_count = 0;
-    std::vector<SourceContextEntry> source_context;
+    std::vector<SourceContextEntry> source_context{};
 
     static constexpr std::string_view record_name = "IdentitySummary";
     static constexpr auto record_fields()
@@ -112,9 +112,9 @@ struct IdentitySummary {
 };
 
 struct DirectoryCard {
-    std::string id;
-    std::string name;
-    IdentitySummary summary;
+    std::string id{};
+    std::string name{};
+    IdentitySummary summary{};
 
     static constexpr std::string_view record_name = "DirectoryCard";
     static constexpr auto record_fields()
@@ -125,11 +125,11 @@ struct DirectoryCard {
 };
 
 struct Dataset {
-    std::string name;
-    std::string file;
-    std::optional<std::uint64_t> rows;
+    std::string name{};
+    std::string file{};
+    std::optional<std::uint64_t> rows{};
     std::uint64_t bytes = 0;
-    std::string synced_at;
+    std::string synced_at{};
 
     static constexpr std::string_view record_name = "Dataset";
     static constexpr auto record_fields()
@@ -142,8 +142,8 @@ struct Dataset {
 
 struct Manifest {
     std::uint64_t schema_version = 0;
-    std::string name_space;
-    std::vector<Dataset> datasets;
+    std::string name_space{};
+    std::vector<Dataset> datasets{};
 
     static constexpr std::string_view record_name = "Manifest";
     static constexpr auto record_fields()
@@ -154,10 +154,10 @@ struct Manifest {
 };
 
 struct Bag {
-    std::map<std::string, std::string> canvases;
-    std::vector<std::int64_t> numbers;
-    nlohmann::json extra;
-    std::optional<Place> place;
+    std::map<std::string, std::string> canvases{};
+    std::vector<std::int64_t> numbers{};
+    nlohmann::json extra{};
+    std::optional<Place> place{};
 
     static constexpr std::string_view record_name = "Bag";
     static constexpr auto record_fields()
@@ -168,11 +168,11 @@ struct Bag {
 };
 
 struct DirectoryRequest {
-    std::optional<std::string> display_name_prefix;
-    std::vector<std::string> exchange;
-    std::string sort;
+    std::optional<std::string> display_name_prefix{};
+    std::vector<std::string> exchange{};
+    std::string sort{};
     std::uint32_t limit = 0;
-    std::optional<std::string> cursor;
+    std::optional<std::string> cursor{};
     bool include_totals = false;
 
     static constexpr std::string_view record_name = "DirectoryRequest";

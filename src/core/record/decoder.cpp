@@ -271,6 +271,8 @@ bool ValueCtx::fail(DecodeErrorKind kind, std::string detail) const
 
 bool Decoder::run(std::string_view text)
 {
+    // nlohmann would skip a byte-order mark; a document that starts with one is not JSON.
+    if (text.starts_with("\xef\xbb\xbf")) return fail(DecodeErrorKind::Syntax, "not valid JSON at byte 1");
     bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), this);
     if (!ok && !error_) fail(DecodeErrorKind::Syntax, "not valid JSON");
     return ok && !error_;

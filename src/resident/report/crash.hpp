@@ -14,11 +14,11 @@
 namespace quendry::resident::report {
 
 struct IncidentBody {
-    std::string platform;
-    std::string kind;
-    std::string source;
-    std::string detail;
-    std::string version;
+    std::string platform{};
+    std::string kind{};
+    std::string source{};
+    std::string detail{};
+    std::string version{};
 
     bool operator==(const IncidentBody&) const = default;
 

@@ -1,0 +1,50 @@
+// One device API request as the request path sends it: base URL text with
+// the path appended as is, form-encoded query pairs, an optional compact
+// JSON body and the bearer credential.
+#pragma once
+
+#include "api/sensitive_text.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quendry::api {
+
+enum class Method { Get, Post, Put, Delete };
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    Method method = Method::Get;
+    // Base URL followed directly by the path: a base ending in "/" keeps
+    // its double slash, as the server expects.
+    std::string url;
+    QueryPairs query;
+    std::optional<std::string> json_body;
+    // The whole "Authorization" value; empty when the request carries none.
+    SensitiveText authorization;
+};
+
+Request make_request(Method method, std::string_view base_url, std::string_view path);
+
+// Adds "Authorization: Bearer <credential>", kept out of every diagnostic.
+Request bearer_auth(Request request, std::string_view credential);
+
+Request with_query(Request request, QueryPairs pairs);
+Request with_json_body(Request request, std::string compact_json);
+
+// A path segment taken from data (a person id, an account key, a turn id):
+// everything but letters, digits, "-", "_" and "~" is percent-encoded, so
+// "/", "?", "#" and ".." cannot move the request to another resource.
+std::string encode_segment(std::string_view segment);
+
+// application/x-www-form-urlencoded: spaces as "+", the rest of what is not
+// unreserved as %XX.
+std::string form_encode(const QueryPairs& pairs);
+
+std::string_view method_name(Method method);
+
+} // namespace quendry::api

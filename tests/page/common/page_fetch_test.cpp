@@ -1,0 +1,134 @@
+#include "api/fetch.hpp"
+#include "api/request.hpp"
+#include "page/common/page_fetch.hpp"
+#include "support/fake_api.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/record/codec.hpp"
+
+using namespace quendry;
+using namespace std::chrono_literals;
+using page::common::FetchStatus;
+
+namespace {
+
+struct Overview {
+    std::string range;
+    static constexpr std::string_view record_name = "Overview";
+    static constexpr auto record_fields() { return std::tuple{core::record::required("range", &Overview::range)}; }
+};
+
+struct Render {
+    FetchStatus status;
+    std::optional<std::string> range;
+};
+
+class PageFetchTest : public ::testing::Test {
+protected:
+    using Fetch = page::common::PageFetch<Overview, api::PageClientError, std::string>;
+
+    Fetch::TaskFactory request_task()
+    {
+        return [base = fake.base_url(), client = client](const std::string& range, std::uint64_t) {
+            return Fetch::Task([base, client, range](const core::CancelToken& cancel) {
+                auto request = api::with_query(
+                    api::bearer_auth(api::make_request(api::Method::Get, base, "/device/money/overview"), "cred"),
+                    {{"range", range}});
+                return api::fetch<Overview>(client, request, api::PLAIN_RULES, cancel);
+            });
+        };
+    }
+
+    // Ticks until `done` or a generous limit.
+    void tick_until(Fetch& fetch, const std::function<bool()>& done)
+    {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            fetch.tick();
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    test::FakeApi fake;
+    api::HttpClient client = api::build_http_client(10s);
+    bool signed_in = true;
+    std::vector<Render> renders;
+    Fetch fetch{account::provisioning::spawn_worker(), [this] { return signed_in; },
+        [this](FetchStatus status, std::optional<Overview> data) {
+            renders.push_back({status, data ? std::optional(data->range) : std::nullopt});
+        }};
+};
+
+} // namespace
+
+TEST_F(PageFetchTest, TheFirstTickRendersOnceAndQuietTicksRenderNothing)
+{
+    fetch.tick();
+    fetch.tick();
+    ASSERT_EQ(renders.size(), 1u);
+    EXPECT_EQ(renders[0].status, FetchStatus::NotLoaded);
+    EXPECT_FALSE(renders[0].range);
+}
+
+TEST_F(PageFetchTest, ARefreshThatFailsKeepsWhatWasShown)
+{
+    fake.script("GET", "/device/money/overview", {.body = R"({"range":"quarter"})"});
+    fetch.slot().set_key("quarter");
+    fetch.refresh(request_task());
+    tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Loaded; });
+    ASSERT_EQ(fetch.slot().data()->range, "quarter");
+    EXPECT_EQ(fake.last_request()->query, "range=quarter");
+
+    fake.script("GET", "/device/money/overview", {.status = 503, .body = R"({"detail":"down"})"});
+    fetch.refresh(request_task());
+    tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Failed; });
+    EXPECT_EQ(renders.back().status, FetchStatus::Failed);
+    EXPECT_EQ(renders.back().range, "quarter");
+}
+
+TEST_F(PageFetchTest, ASupersededRequestNeverReachesTheView)
+{
+    fake.script("GET", "/device/money/overview", {.body = R"({"range":"slow"})", .delay = 300ms});
+    fetch.refresh(request_task());
+    ASSERT_TRUE(fake.wait_for_requests(1, 5s));
+    fake.script("GET", "/device/money/overview", {.body = R"({"range":"fast"})"});
+    fetch.refresh(request_task());
+    tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Loaded; });
+    std::this_thread::sleep_for(400ms);
+    fetch.tick();
+    for (const auto& r : renders) EXPECT_NE(r.range, "slow");
+    EXPECT_EQ(fetch.slot().data()->range, "fast");
+}
+
+TEST_F(PageFetchTest, SignOutResetsTheSlotAndDropsTheAnswerInFlight)
+{
+    fake.script("GET", "/device/money/overview", {.body = R"({"range":"quarter"})"});
+    fetch.refresh(request_task());
+    tick_until(fetch, [&] { return fetch.slot().has_data(); });
+
+    fake.script("GET", "/device/money/overview", {.body = R"({"range":"late"})", .delay = 200ms});
+    fetch.refresh(request_task());
+    signed_in = false;
+    fetch.tick();
+    EXPECT_EQ(renders.back().status, FetchStatus::NotLoaded);
+    EXPECT_FALSE(renders.back().range);
+    std::this_thread::sleep_for(400ms);
+    fetch.tick();
+    EXPECT_FALSE(fetch.slot().has_data());
+    // Signing in again fetches nothing by itself.
+    signed_in = true;
+    auto count = renders.size();
+    fetch.tick();
+    EXPECT_EQ(renders.size(), count);
+}
+
+TEST_F(PageFetchTest, TheObserverSeesOnlyCurrentMessages)
+{
+    std::vector<std::uint64_t> seen;
+    fetch.set_observer([&](const Fetch::Message& m) { seen.push_back(m.request); });
+    fake.script("GET", "/device/money/overview", {.status = 404, .body = R"({"detail":"no such account"})"});
+    fetch.refresh(request_task());
+    tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Failed; });
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1}));
+}
