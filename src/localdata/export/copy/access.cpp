@@ -1,8 +1,8 @@
 #include "localdata/export/copy/access.hpp"
 
 #include "localdata/export/copy/file_read.hpp"
-#include "localdata/export/copy/namespace_entry.hpp"
-#include "localdata/export/copy/strict_json.hpp"
+#include "localdata/export/copy/json_value.hpp"
+#include "storage/local_data.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -51,7 +51,7 @@ CopyAccess<CopyPlace> resolve_generation_place(const LocalDirs& dirs, std::strin
     if (!ns || !is_generation_name(generation)) {
         return std::unexpected(CopyAccessError::failed("current.json names a malformed generation"));
     }
-    auto entry = load_namespace_entry(dirs.config_dir, *ns);
+    auto entry = storage::local_data_entry_str(dirs.config_dir, *ns);
     if (!entry.mcp_enabled) return std::unexpected(CopyAccessError::of(CopyAccessKind::NotEnabled));
     auto place = copy_location(dirs.copy_root, entry.location);
     if (!place) return std::unexpected(CopyAccessError::failed("location is not a valid folder"));

@@ -26,7 +26,8 @@ std::optional<Current> read_current(const std::filesystem::path& root)
 LocalCopy open_copy_at(const LocalDirs& dirs, std::optional<std::string_view> namespace_key,
     std::optional<std::string> generation)
 {
-    NamespaceEntry entry = namespace_key ? load_namespace_entry(dirs.config_dir, *namespace_key) : NamespaceEntry{};
+    auto entry = namespace_key ? storage::local_data_entry_str(dirs.config_dir, *namespace_key)
+                               : localdata::NamespaceRecord{};
     LocalCopy copy;
     if (namespace_key) copy.namespace_ = std::string(*namespace_key);
     copy.generation = std::move(generation);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "localdata/export/copy/layout.hpp"
-#include "localdata/export/copy/namespace_entry.hpp"
+#include "storage/local_data.hpp"
 #include "localdata/export/copy/records.hpp"
 
 #include <filesystem>
@@ -17,7 +17,7 @@ struct LocalCopy {
     CopyPlace place;
     std::optional<std::string> generation;
     std::optional<std::string> namespace_;
-    std::optional<Retire> retire;
+    std::optional<localdata::Retire> retire;
     bool folder_exists = false;
 };
 

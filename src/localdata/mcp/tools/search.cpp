@@ -1,7 +1,7 @@
 #include "localdata/mcp/tools/search.hpp"
 
 #include "core/gobj.hpp"
-#include "localdata/export/copy/strict_json.hpp"
+#include "localdata/export/copy/json_value.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
