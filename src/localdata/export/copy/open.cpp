@@ -64,6 +64,14 @@ LocalCopy open_any_copy(const LocalDirs& dirs)
     return open_copy_at(dirs, std::nullopt, std::nullopt);
 }
 
+std::optional<CopyPlace> place_of_generation(const std::filesystem::path& root, const std::filesystem::path& config_dir,
+    std::string_view generation)
+{
+    auto ns = generation_namespace(generation);
+    auto entry = ns ? storage::local_data_entry_str(config_dir, *ns) : localdata::NamespaceRecord{};
+    return copy_location(root, entry.location);
+}
+
 std::optional<std::filesystem::path> existing_copy_folder(const LocalCopy& copy)
 {
     if (!copy.generation || !is_generation_name(*copy.generation)) return std::nullopt;

@@ -217,3 +217,30 @@ TEST_F(CopyAccessTest, OpenCopyForSettings)
     ASSERT_TRUE(fallback.retire);
     EXPECT_EQ(fallback.retire->base, "/b");
 }
+
+TEST_F(CopyAccessTest, DirectoriesFromTheEnvironment)
+{
+    auto dirs = local_dirs_from_env();
+    EXPECT_EQ(dirs.copy_root, env.data_home() / "quendry" / "localdata");
+    EXPECT_EQ(dirs.config_dir, env.config_home() / "quendry");
+    env.set("XDG_DATA_HOME", "");
+    EXPECT_EQ(local_dirs_from_env().copy_root, env.home() / ".local" / "share" / "quendry" / "localdata");
+    env.set("HOME", std::nullopt);
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    auto none = local_dirs_from_env();
+    EXPECT_TRUE(none.copy_root.empty());
+    EXPECT_TRUE(none.config_dir.empty());
+}
+
+TEST_F(CopyAccessTest, PlaceOfGeneration)
+{
+    auto chosen = env.root() / "Quendry local copy";
+    auto copy = make({.location = chosen.string()});
+    auto place = place_of_generation(copy.dirs.copy_root, copy.dirs.config_dir, copy.generation);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->folder, chosen);
+    auto other = place_of_generation(copy.dirs.copy_root, copy.dirs.config_dir, "ffffffffffffffffffffffff-0011223344556677");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->folder, copy.dirs.copy_root);
+    EXPECT_FALSE(other->chosen);
+}
