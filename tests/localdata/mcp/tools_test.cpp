@@ -408,3 +408,26 @@ TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
     EXPECT_EQ(call("search_messages", {{"query", "x"}}).texts.at(0),
         "The local copy could not be read: messages.b.json is not readable JSON");
 }
+
+TEST_F(McpToolsTest, ReadDatasetGivesTheSameAnswerOnBothRoads)
+{
+    const std::string rows = R"("b":[1,2],"rows":[{"ts":"2026-08-0\u0032","v":1},{"day":"2026-07-30","v":{"z":1,"a":[]}},)"
+                             R"({"ts":5,"date":"2026-08-05"},"loose",{"ts":"2026-08-01T00:00:00Z","ts":"2026-07-01"}])";
+    test::write_fixture_copy({.datasets = {{"quick", "quick.json", "{" + rows + "}"},
+                                  {"full", "full.json", R"({"n":1e2,)" + rows + "}"}}});
+    for (Json args : {Json{{"limit", 2}}, Json{{"offset", 1}, {"limit", 3}}, Json{{"since", "2026-08"}},
+             Json{{"since", "2026-07-31"}, {"limit", 1}}}) {
+        args["name"] = "quick";
+        auto quick = call("read_dataset", args).body();
+        args["name"] = "full";
+        auto full = call("read_dataset", args).body();
+        for (auto* member : {"name", "file"}) {
+            quick.erase(member);
+            full.erase(member);
+        }
+        EXPECT_EQ(quick, full) << args.dump();
+        EXPECT_EQ(quick["key"], "rows");
+    }
+    auto since = call("read_dataset", {{"name", "quick"}, {"since", "2026-08"}}).body();
+    EXPECT_EQ(since["matched"], 2); // the escaped "2026-08-02" and the "date" of a row whose "ts" is a number
+}

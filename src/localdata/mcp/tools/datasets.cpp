@@ -1,9 +1,10 @@
 #include "localdata/mcp/tools/datasets.hpp"
 
+#include "localdata/export/copy/json_value.hpp"
 #include "localdata/mcp/tools/rfc3339.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
-#include <glib.h>
 
 namespace quendry::localdata::mcp {
 
@@ -178,33 +179,53 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         if (list.empty()) list = "(none)";
         return tool_error("No dataset named '" + args.name + "' in this local copy. Available: " + list + ".");
     }
-    auto file = export_::copy::read_dataset_json(context.dirs, copy.generation, found->file);
-    if (!file) return std::unexpected(file.error());
-    auto rows = dataset_rows(*file);
-    if (!rows) return tool_error("'" + found->name + "' holds no array of rows.");
+    auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, found->file);
+    if (!bytes) return std::unexpected(bytes.error());
 
-    std::vector<const Json*> kept;
-    kept.reserve(rows->rows->size());
-    for (auto& row : *rows->rows) {
+    // The quick pass over the file, or the full parser where it gives way;
+    // both give the key, the rows' count, each row's timestamp and value.
+    std::optional<ScannedRows> scanned = scan_rows(*bytes);
+    std::optional<Json> parsed;
+    std::optional<DatasetRows> picked;
+    if (!scanned) {
+        parsed = export_::copy::parse_lenient_json(*bytes);
+        if (!parsed) return std::unexpected(export_::copy::unreadable_json(found->file));
+        picked = dataset_rows(*parsed);
+    }
+    if (scanned ? !scanned->found : !picked) return tool_error("'" + found->name + "' holds no array of rows.");
+    std::size_t total = scanned ? scanned->rows.size() : picked->rows->size();
+    auto timestamp_of = [&](std::size_t i) -> std::optional<std::string> {
+        if (!scanned) {
+            auto ts = row_timestamp((*picked->rows)[i]);
+            return ts ? std::optional<std::string>(*ts) : std::nullopt;
+        }
+        auto& row = scanned->rows[i];
+        return row.has_timestamp ? std::optional<std::string>(decoded_text(row.timestamp)) : std::nullopt;
+    };
+    auto value_of = [&](std::size_t i) { return scanned ? Json::parse(scanned->rows[i].bytes) : (*picked->rows)[i]; };
+
+    std::vector<std::size_t> kept;
+    kept.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
         if (args.since) {
-            auto ts = row_timestamp(row);
+            auto ts = timestamp_of(i);
             if (!ts || !at_or_after(*ts, *args.since)) continue;
         }
-        kept.push_back(&row);
+        kept.push_back(i);
     }
     auto matched = static_cast<std::int64_t>(kept.size());
     auto start = std::min(args.offset, matched);
     auto end = std::min(args.limit > INT64_MAX - start ? INT64_MAX : start + args.limit, matched);
     Json page = Json::array();
-    for (auto i = start; i < end; ++i) page.push_back(*kept[static_cast<std::size_t>(i)]);
+    for (auto i = start; i < end; ++i) page.push_back(value_of(kept[static_cast<std::size_t>(i)]));
     auto returned = end - start;
 
     Json result = {
         {"name", found->name},
         {"file", found->file},
-        {"key", rows->key},
+        {"key", scanned ? scanned->key : picked->key},
         {"syncedAt", found->syncedAt},
-        {"total", rows->rows->size()},
+        {"total", total},
         {"matched", matched},
         {"offset", args.offset},
         {"limit", args.limit},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace quendry::localdata::mcp {
@@ -68,6 +69,7 @@ public:
         // The same choice as dataset_rows: arrays of objects (or empty ones)
         // first, then the longest, then the first key.
         ArrayRows* best = nullptr;
+        const std::string* best_key = nullptr;
         bool best_preferred = false;
         for (auto& [key, rows] : members) {
             if (!rows) continue;
@@ -75,12 +77,14 @@ public:
             if (!best || (preferred && !best_preferred)
                 || (preferred == best_preferred && rows->rows.size() > best->rows.size())) {
                 best = &*rows;
+                best_key = &key;
                 best_preferred = preferred;
             }
         }
         ScannedRows out;
         if (best) {
             out.found = true;
+            out.key = *best_key;
             out.rows = std::move(best->rows);
         }
         return out;
@@ -365,6 +369,18 @@ private:
 };
 
 } // namespace
+
+std::string decoded_text(const RawText& text)
+{
+    if (!text.escaped) return std::string(text.raw);
+    std::string quoted;
+    quoted.reserve(text.raw.size() + 2);
+    quoted += '"';
+    quoted += text.raw;
+    quoted += '"';
+    // The quick pass accepted these bytes as one string, so they parse.
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
 
 std::optional<ScannedRows> scan_rows(std::string_view document)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +32,12 @@ struct ScannedRow {
 
 struct ScannedRows {
     bool found = false; // false: the document holds no array of rows
+    std::string key;    // the member holding the rows
     std::vector<ScannedRow> rows;
 };
+
+// The text a string value stands for, escapes resolved.
+std::string decoded_text(const RawText& text);
 
 // None when the full parser has to decide (including every invalid document).
 std::optional<ScannedRows> scan_rows(std::string_view document);

@@ -100,12 +100,7 @@ struct Message {
 std::string_view text_of(const RawText& text, std::deque<std::string>& decoded)
 {
     if (!text.escaped) return text.raw;
-    std::string quoted;
-    quoted.reserve(text.raw.size() + 2);
-    quoted += '"';
-    quoted += text.raw;
-    quoted += '"';
-    decoded.push_back(Json::parse(quoted).get<std::string>());
+    decoded.push_back(decoded_text(text));
     return decoded.back();
 }
 
