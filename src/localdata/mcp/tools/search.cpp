@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <functional>
+#include <array>
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
@@ -32,14 +32,6 @@ char ascii_lower(char c)
 // 0x7F stays as it is and can never be part of an ASCII match.
 void lower_for_ascii_query(std::string_view content, std::string& out)
 {
-    if (!std::memchr(content.data(), 0xC4, content.size()) && !std::memchr(content.data(), 0xE2, content.size())) {
-        out.resize(content.size());
-        for (std::size_t i = 0; i < content.size(); ++i) {
-            auto c = static_cast<unsigned char>(content[i]);
-            out[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
-        }
-        return;
-    }
     out.resize(content.size() + content.size() / 2 + 1);
     std::size_t n = 0;
     for (std::size_t i = 0; i < content.size(); ++i) {
@@ -59,12 +51,45 @@ void lower_for_ascii_query(std::string_view content, std::string& out)
     out.resize(n);
 }
 
-// The lower-cased query, found in each lower-cased content; the skip table
-// is built once per search.
+// An ASCII query found in text as if the text were lowered first
+// (Horspool's skip table, with both cases of each letter).
+class AsciiFinder {
+public:
+    explicit AsciiFinder(std::string_view lowered_query) : query_(lowered_query)
+    {
+        skip_.fill(query_.size());
+        for (std::size_t k = 0; k + 1 < query_.size(); ++k) {
+            auto c = static_cast<unsigned char>(query_[k]);
+            skip_[c] = query_.size() - 1 - k;
+            if (c >= 'a' && c <= 'z') skip_[c - ('a' - 'A')] = query_.size() - 1 - k;
+        }
+    }
+
+    bool in(std::string_view text) const
+    {
+        auto m = query_.size();
+        if (m == 0) return true;
+        for (std::size_t i = 0; i + m <= text.size();) {
+            std::size_t j = m - 1;
+            while (ascii_lower(text[i + j]) == query_[j]) {
+                if (j == 0) return true;
+                --j;
+            }
+            i += skip_[static_cast<unsigned char>(text[i + m - 1])];
+        }
+        return false;
+    }
+
+private:
+    std::string_view query_;
+    std::array<std::size_t, 256> skip_{};
+};
+
+// The lower-cased query, found in each lower-cased content.
 class Matcher {
 public:
     explicit Matcher(std::string lowered_query)
-        : query_(std::move(lowered_query)), ascii_(is_ascii(query_)), searcher_(query_.begin(), query_.end())
+        : query_(std::move(lowered_query)), ascii_(is_ascii(query_)), finder_(query_)
     {
     }
     Matcher(const Matcher&) = delete;
@@ -73,8 +98,14 @@ public:
     bool matches(std::string_view content)
     {
         if (ascii_) {
+            // Only U+0130 and U+212A (lead bytes C4 and E2) lower into ASCII
+            // letters from outside ASCII; without them the content can be
+            // searched as it stands.
+            if (!std::memchr(content.data(), 0xC4, content.size()) && !std::memchr(content.data(), 0xE2, content.size())) {
+                return finder_.in(content);
+            }
             lower_for_ascii_query(content, scratch_);
-            return std::search(scratch_.cbegin(), scratch_.cend(), searcher_) != scratch_.cend();
+            return finder_.in(scratch_);
         }
         // A query with characters beyond ASCII cannot occur in ASCII content.
         if (is_ascii(content)) return false;
@@ -84,7 +115,7 @@ public:
 private:
     std::string query_;
     bool ascii_;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+    AsciiFinder finder_;
     std::string scratch_;
 };
 
