@@ -121,7 +121,11 @@ TEST_F(CredentialStoreTest, SavingTwiceLeavesOneItemWithTheSpecifiedShape)
     EXPECT_EQ(keyring::item_label(items[0]), "Quendry Linux device credential");
     const std::map<std::string, std::string> attributes{
         {"application", "health.quendry.Quendry"}, {"kind", "device-credential"}};
-    EXPECT_EQ(keyring::item_attributes(items[0]), attributes);
+    auto stored = keyring::item_attributes(items[0]);
+    // gnome-keyring may add the item's type as "xdg:schema" once it has
+    // written and reloaded its file; that one is the service's, not ours.
+    stored.erase("xdg:schema");
+    EXPECT_EQ(stored, attributes);
 
     auto read = read_stored_record(store);
     ASSERT_TRUE(read && *read);
