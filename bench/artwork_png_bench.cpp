@@ -6,6 +6,8 @@
 #include "libpng_oracle.hpp"
 #include "support/png_writer.hpp"
 
+#include "ratio.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,33 +68,11 @@ void BM_LibpngDecode(benchmark::State& state)
 BENCHMARK(BM_QuendryDecode)->MinTime(1.0);
 BENCHMARK(BM_LibpngDecode)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (auto& run : runs) times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto ours = times_.find("BM_QuendryDecode");
-        auto libpng = times_.find("BM_LibpngDecode");
-        if (ours != times_.end() && libpng != times_.end() && libpng->second > 0) {
-            std::printf("decode_png / libpng time ratio (256x256 RGBA): %.2f\n", ours->second / libpng->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    return quendry::bench::run_with_ratio(argc, argv,
+        {"BM_QuendryDecode", "BM_LibpngDecode",
+            [] { return std::string("decode_png / libpng time ratio (256x256 RGBA)"); }, true});
 }

@@ -1,6 +1,8 @@
 // Time from process start to the first painted frame of the main window,
 // next to a minimal libadwaita window program started the same way; the
 // ratio is what to watch.
+#include "ratio.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -23,44 +25,24 @@ void spawn_and_wait(const char* arg)
 
 void BM_MainWindowFirstFrame(benchmark::State& state)
 {
-    for (auto _ : state) spawn_and_wait(nullptr);
+    for (auto _ : state)
+        spawn_and_wait(nullptr);
 }
 
 void BM_MinimalWindowFirstFrame(benchmark::State& state)
 {
-    for (auto _ : state) spawn_and_wait("--minimal");
+    for (auto _ : state)
+        spawn_and_wait("--minimal");
 }
 
 BENCHMARK(BM_MainWindowFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MinimalWindowFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (auto& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto main = times_.find("BM_MainWindowFirstFrame");
-        auto minimal = times_.find("BM_MinimalWindowFirstFrame");
-        if (main != times_.end() && minimal != times_.end() && minimal->second > 0) {
-            std::printf("main window / minimal window first-frame ratio: %.2f\n", main->second / minimal->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    return quendry::bench::run_with_ratio(argc, argv,
+        {"BM_MainWindowFirstFrame", "BM_MinimalWindowFirstFrame",
+            [] { return std::string("main window / minimal window first-frame ratio"); }});
 }

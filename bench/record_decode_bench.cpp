@@ -4,10 +4,13 @@
 // the strict layer is meant to stay well under 2x.
 #include "core/record/codec.hpp"
 
+#include "ratio.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <format>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,33 +21,33 @@ namespace {
 namespace rec = quendry::core::record;
 
 struct Row {
-    std::string ts{};
-    double value{};
-    std::optional<std::uint64_t> count{};
-    std::string source{};
+    std::string ts {};
+    double value {};
+    std::optional<std::uint64_t> count {};
+    std::string source {};
 
     static constexpr std::string_view record_name = "Row";
     static constexpr auto record_fields()
     {
-        return std::tuple{rec::required("ts", &Row::ts), rec::defaulted("value", &Row::value),
+        return std::tuple {rec::required("ts", &Row::ts), rec::defaulted("value", &Row::value),
             rec::optional("count", &Row::count), rec::defaulted("source", &Row::source)};
     }
 };
 
 struct Series {
-    std::string metric{};
-    std::string unit{};
-    std::vector<std::optional<double>> values{};
-    std::optional<double> previous_mean{};
-    std::string agg{};
-    std::vector<std::uint64_t> counts{};
-    std::vector<Row> rows{};
-    std::map<std::string, std::uint64_t> sources{};
+    std::string metric {};
+    std::string unit {};
+    std::vector<std::optional<double>> values {};
+    std::optional<double> previous_mean {};
+    std::string agg {};
+    std::vector<std::uint64_t> counts {};
+    std::vector<Row> rows {};
+    std::map<std::string, std::uint64_t> sources {};
 
     static constexpr std::string_view record_name = "MetricSeries";
     static constexpr auto record_fields()
     {
-        return std::tuple{rec::required("metric", &Series::metric), rec::defaulted("unit", &Series::unit),
+        return std::tuple {rec::required("metric", &Series::metric), rec::defaulted("unit", &Series::unit),
             rec::defaulted("values", &Series::values), rec::optional("previous_mean", &Series::previous_mean),
             rec::defaulted("agg", &Series::agg), rec::defaulted("counts", &Series::counts),
             rec::defaulted("rows", &Series::rows), rec::defaulted("sources", &Series::sources)};
@@ -52,16 +55,16 @@ struct Series {
 };
 
 struct Answer {
-    std::uint32_t days{};
-    std::vector<Series> series{};
-    std::string bucket{};
-    std::string tz{};
-    bool truncated{};
+    std::uint32_t days {};
+    std::vector<Series> series {};
+    std::string bucket {};
+    std::string tz {};
+    bool truncated {};
 
     static constexpr std::string_view record_name = "SeriesResponse";
     static constexpr auto record_fields()
     {
-        return std::tuple{rec::defaulted("days", &Answer::days), rec::defaulted("series", &Answer::series),
+        return std::tuple {rec::defaulted("days", &Answer::days), rec::defaulted("series", &Answer::series),
             rec::defaulted("bucket", &Answer::bucket), rec::defaulted("tz", &Answer::tz),
             rec::defaulted("truncated", &Answer::truncated)};
     }
@@ -72,7 +75,8 @@ struct Answer {
 const std::string& large_answer()
 {
     static const std::string bytes = [] {
-        nlohmann::ordered_json answer = {{"days", 365}, {"bucket", "day"}, {"tz", "Europe/Berlin"}, {"truncated", false}};
+        nlohmann::ordered_json answer
+            = {{"days", 365}, {"bucket", "day"}, {"tz", "Europe/Berlin"}, {"truncated", false}};
         auto& series = answer["series"] = nlohmann::ordered_json::array();
         for (int s = 0; s < 200; ++s) {
             nlohmann::ordered_json one = {{"metric", "metric_" + std::to_string(s)}, {"unit", "count"},
@@ -80,8 +84,10 @@ const std::string& large_answer()
             auto& values = one["values"] = nlohmann::ordered_json::array();
             auto& counts = one["counts"] = nlohmann::ordered_json::array();
             for (int d = 0; d < 365; ++d) {
-                if (d % 17 == 0) values.push_back(nullptr);
-                else values.push_back(d * 1.25 + s);
+                if (d % 17 == 0)
+                    values.push_back(nullptr);
+                else
+                    values.push_back(d * 1.25 + s);
                 counts.push_back(d * 3 + s);
             }
             auto& rows = one["rows"] = nlohmann::ordered_json::array();
@@ -121,34 +127,13 @@ void BM_StrictDecode(benchmark::State& state)
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StrictDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (auto& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto strict = times_.find("BM_StrictDecode");
-        auto plain = times_.find("BM_NlohmannParse");
-        if (strict != times_.end() && plain != times_.end() && plain->second > 0) {
-            std::printf("strict decode / nlohmann parse time ratio on %.1f MB: %.2f\n",
-                static_cast<double>(large_answer().size()) / 1e6, strict->second / plain->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    return quendry::bench::run_with_ratio(argc, argv, {"BM_StrictDecode", "BM_NlohmannParse", [] {
+                                                           return std::format(
+                                                               "strict decode / nlohmann parse time ratio on {:.1f} MB",
+                                                               static_cast<double>(large_answer().size()) / 1e6);
+                                                       }});
 }

@@ -1,6 +1,8 @@
 // How much a `quendry --shell-manifest` start costs next to starting a
 // program that does nothing: the ratio shows whether the manifest mode stays
 // clear of toolkit start-up.
+#include "ratio.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -29,44 +31,23 @@ void spawn_and_wait(const char* path, const char* arg)
 
 void BM_ShellManifest(benchmark::State& state)
 {
-    for (auto _ : state) spawn_and_wait(QUENDRY_BINARY, "--shell-manifest");
+    for (auto _ : state)
+        spawn_and_wait(QUENDRY_BINARY, "--shell-manifest");
 }
 
 void BM_True(benchmark::State& state)
 {
-    for (auto _ : state) spawn_and_wait("/bin/true", nullptr);
+    for (auto _ : state)
+        spawn_and_wait("/bin/true", nullptr);
 }
 
 BENCHMARK(BM_ShellManifest)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_True)->UseRealTime()->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (auto& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto manifest = times_.find("BM_ShellManifest");
-        auto truth = times_.find("BM_True");
-        if (manifest != times_.end() && truth != times_.end() && truth->second > 0) {
-            std::printf("shell-manifest / true wall-time ratio: %.2f\n", manifest->second / truth->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    return quendry::bench::run_with_ratio(argc, argv,
+        {"BM_ShellManifest", "BM_True", [] { return std::string("shell-manifest / true wall-time ratio"); }});
 }

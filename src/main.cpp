@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case app::RunMode::McpServer:
-        return localdata::mcp::serve_stdio();
+        return localdata::mcp::mcp_serve_stdio();
     case app::RunMode::Window:
         break;
     }

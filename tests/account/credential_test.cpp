@@ -25,24 +25,7 @@ CredentialRecord make_record(std::string_view id, std::string_view credential)
     return {core::SecretString(id), core::SecretString(credential)};
 }
 
-class CredentialStoreTest : public quendry::test::IsolatedTest {
-protected:
-    void SetUp() override
-    {
-        login = keyring::default_alias();
-        if (login == "/") login = "/org/freedesktop/secrets/collection/login";
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-        keyring::delete_credential_items();
-    }
-    void TearDown() override
-    {
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-    }
-
-    std::string login;
-};
+using CredentialStoreTest = keyring::KeyringTest;
 
 struct WriterSpy {
     std::vector<std::string> written;
@@ -138,7 +121,11 @@ TEST_F(CredentialStoreTest, SavingTwiceLeavesOneItemWithTheSpecifiedShape)
     EXPECT_EQ(keyring::item_label(items[0]), "Quendry Linux device credential");
     const std::map<std::string, std::string> attributes{
         {"application", "health.quendry.Quendry"}, {"kind", "device-credential"}};
-    EXPECT_EQ(keyring::item_attributes(items[0]), attributes);
+    auto stored = keyring::item_attributes(items[0]);
+    // gnome-keyring may add the item's type as "xdg:schema" once it has
+    // written and reloaded its file; that one is the service's, not ours.
+    stored.erase("xdg:schema");
+    EXPECT_EQ(stored, attributes);
 
     auto read = read_stored_record(store);
     ASSERT_TRUE(read && *read);

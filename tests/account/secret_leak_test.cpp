@@ -58,21 +58,8 @@ private:
     int saved_ = -1;
 };
 
-class SecretLeakTest : public quendry::test::IsolatedTest {
+class SecretLeakTest : public keyring::KeyringTest {
 protected:
-    void SetUp() override
-    {
-        login = keyring::default_alias();
-        if (login == "/") login = "/org/freedesktop/secrets/collection/login";
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-        keyring::delete_credential_items();
-    }
-    void TearDown() override
-    {
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-    }
 
     void collect(const credential::StoreError& error) { outputs.push_back(error.text); }
     template <typename T>
@@ -85,8 +72,6 @@ protected:
         outputs.push_back(error.text);
         outputs.push_back(api::debug_text(error));
     }
-
-    std::string login;
     std::vector<std::string> outputs;
 };
 

@@ -50,21 +50,8 @@ std::size_t count_requests(const FakeApi& api, const std::string& path)
     return n;
 }
 
-class SessionTest : public quendry::test::IsolatedTest {
+class SessionTest : public keyring::KeyringTest {
 protected:
-    void SetUp() override
-    {
-        login = keyring::default_alias();
-        if (login == "/") login = "/org/freedesktop/secrets/collection/login";
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-        keyring::delete_credential_items();
-    }
-    void TearDown() override
-    {
-        keyring::set_default_alias(login);
-        keyring::unlock(login);
-    }
 
     SessionRef open_session(const std::string& base_url)
     {
@@ -77,7 +64,6 @@ protected:
     }
 
     FakeApi api;
-    std::string login;
     std::vector<std::string> written;
 };
 

@@ -170,4 +170,19 @@ std::map<std::string, std::string> item_attributes(const std::string& item_path)
     return attributes;
 }
 
+void KeyringTest::SetUp()
+{
+    login = default_alias();
+    if (login == "/") login = "/org/freedesktop/secrets/collection/login";
+    set_default_alias(login);
+    unlock(login);
+    delete_credential_items();
+}
+
+void KeyringTest::TearDown()
+{
+    set_default_alias(login);
+    unlock(login);
+}
+
 } // namespace quendry::test::keyring

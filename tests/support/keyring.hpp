@@ -4,6 +4,8 @@
 // refuses it.
 #pragma once
 
+#include "support/temp_env.hpp"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -27,5 +29,15 @@ std::string create_credential_item(const std::string& secret, bool replace = fal
 std::string item_secret(const std::string& item_path);
 std::string item_label(const std::string& item_path);
 std::map<std::string, std::string> item_attributes(const std::string& item_path);
+
+// A test that starts from the unlocked "login" collection behind "default"
+// with no credential items, and puts the alias and the lock back after.
+class KeyringTest : public quendry::test::IsolatedTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string login;
+};
 
 } // namespace quendry::test::keyring

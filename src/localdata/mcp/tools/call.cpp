@@ -1,0 +1,68 @@
+#include "localdata/mcp/tools/call.hpp"
+
+#include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/search.hpp"
+
+namespace quendry::localdata::mcp {
+
+namespace {
+
+// Opens the copy, runs the tool, and puts the staleness note in front of
+// whatever the tool answered unless reading the copy failed.
+template <typename Run>
+ToolOutput in_frame(const McpContext& context, UtcTime now, Run&& run)
+{
+    auto opened = export_::copy::open_current_manifest(context.dirs);
+    if (!opened) return tool_error(copy_error_text(opened.error()));
+    auto note = staleness_note(*opened, now);
+    ToolResult output = run(*opened);
+    if (!output) return tool_error(copy_error_text(output.error()));
+    return prepend_note(std::move(*output), std::move(note));
+}
+
+} // namespace
+
+std::expected<ToolOutput, RpcError> call_tool(const McpContext& context, std::string_view name, const Json& arguments,
+    UtcTime now)
+{
+    if (name == "list_datasets") {
+        return in_frame(context, now, [&](const OpenedCopy& copy) { return tool_list_datasets(copy, now); });
+    }
+    if (name == "read_dataset") {
+        auto args = read_dataset_args(arguments);
+        if (!args) return std::unexpected(args.error());
+        return in_frame(context, now, [&](const OpenedCopy& copy) { return tool_read_dataset(context, *args, copy); });
+    }
+    if (name == "get_profile") {
+        return in_frame(context, now, [&](const OpenedCopy& copy) { return tool_get_profile(context, copy); });
+    }
+    if (name == "search_messages") {
+        auto args = search_args(arguments);
+        if (!args) return std::unexpected(args.error());
+        return in_frame(context, now,
+            [&](const OpenedCopy& copy) { return tool_search_messages(context, *args, copy); });
+    }
+    return std::unexpected(RpcError::invalid_params("Unknown tool: " + std::string(name)));
+}
+
+std::expected<Json, RpcError> mcp_tools_call(const McpContext& context, const Json& params, UtcTime now)
+{
+    const std::string* name = nullptr;
+    if (params.is_object()) {
+        if (auto it = params.find("name"); it != params.end() && it->is_string()) {
+            name = it->get_ptr<const std::string*>();
+        }
+    }
+    if (!name || name->empty()) return std::unexpected(RpcError::invalid_params("tools/call requires a tool 'name'"));
+    Json empty = Json::object();
+    const Json* arguments = &empty;
+    if (auto it = params.find("arguments"); it != params.end()) {
+        if (!it->is_object()) return std::unexpected(RpcError::invalid_params("'arguments' must be an object"));
+        arguments = &*it;
+    }
+    auto output = call_tool(context, *name, *arguments, now);
+    if (!output) return std::unexpected(output.error());
+    return tool_result(*output);
+}
+
+} // namespace quendry::localdata::mcp

@@ -1,0 +1,17 @@
+// tools/call: checks the call, decodes the arguments, opens the copy and
+// runs one tool inside the frame every tool shares.
+#pragma once
+
+#include "localdata/mcp/context.hpp"
+#include "localdata/mcp/tools/schemas.hpp"
+
+#include <expected>
+#include <string_view>
+
+namespace quendry::localdata::mcp {
+
+std::expected<ToolOutput, RpcError> call_tool(const McpContext& context, std::string_view name, const Json& arguments,
+    UtcTime now);
+std::expected<Json, RpcError> mcp_tools_call(const McpContext& context, const Json& params, UtcTime now);
+
+} // namespace quendry::localdata::mcp

@@ -1,0 +1,249 @@
+#include "localdata/mcp/tools/datasets.hpp"
+
+#include "localdata/export/copy/json_value.hpp"
+#include "localdata/mcp/tools/rfc3339.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
+
+#include <algorithm>
+
+namespace quendry::localdata::mcp {
+
+namespace {
+
+using export_::copy::CopyAccessKind;
+
+std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
+{
+    auto then = parse_rfc3339(synced_at);
+    if (!then) return std::nullopt;
+    auto age = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(now) - *then);
+    return age.count();
+}
+
+std::vector<std::string> sorted_names(const std::vector<export_::copy::Dataset>& datasets)
+{
+    std::vector<std::string> names;
+    for (auto& d : datasets) names.push_back(d.name);
+    std::ranges::sort(names);
+    return names;
+}
+
+// Where the n-th byte falls inside a character, the texts are compared whole.
+std::size_t cut_at(std::string_view text, std::size_t n)
+{
+    if (n >= text.size()) return text.size();
+    auto byte = static_cast<unsigned char>(text[n]);
+    return (byte & 0xC0) == 0x80 ? text.size() : n;
+}
+
+} // namespace
+
+std::string compact(const Json& value)
+{
+    return copy_json_value(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string copy_error_text(const CopyAccessError& error)
+{
+    switch (error.kind) {
+    case CopyAccessKind::NotSynced:
+        return "Not synced yet \u2014 open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my "
+               "data\".";
+    case CopyAccessKind::NotEnabled:
+        return "Not enabled \u2014 open Quendry Settings, Local data and agents, and turn on \"MCP server\".";
+    case CopyAccessKind::FormatVersion:
+        return "This local copy is format version " + std::to_string(error.found) + "; this helper reads version "
+            + std::to_string(1) + ". Update Quendry.";
+    case CopyAccessKind::UnsafePermissions:
+        return "This local copy's file permissions are no longer safe to trust. Delete the copy and turn it back on to "
+               "re-create it.";
+    case CopyAccessKind::FolderUnavailable:
+        return "The folder for this local copy isn't available right now. Reconnect its disk, or choose another folder "
+               "in Quendry Settings, Local data and agents.";
+    case CopyAccessKind::Failed: break;
+    }
+    return "The local copy could not be read: " + error.message;
+}
+
+std::optional<std::string> staleness_note(const OpenedCopy& copy, UtcTime now)
+{
+    auto seconds = age_seconds(copy.manifest.syncedAt, now);
+    if (!seconds || *seconds <= STALE_AFTER_SECONDS) return std::nullopt;
+    auto days = (*seconds + 43200) / 86400;
+    return "Note: this local copy was last synced " + copy.manifest.syncedAt + " (about " + std::to_string(days)
+        + " day" + (days == 1 ? "" : "s") + " ago) and may be out of date. Open Quendry and refresh the local copy.";
+}
+
+ToolOutput prepend_note(ToolOutput output, std::optional<std::string> note)
+{
+    if (note) output.content.insert(output.content.begin(), std::move(*note));
+    return output;
+}
+
+std::optional<DatasetRows> dataset_rows(const Json& file)
+{
+    if (!file.is_object()) return std::nullopt;
+    const std::string* best_key = nullptr;
+    const Json* best = nullptr;
+    bool best_preferred = false;
+    // Members come in ascending key order, so the first of equally long
+    // arrays is kept by comparing strictly.
+    for (auto& [key, value] : file.items()) {
+        if (!value.is_array()) continue;
+        bool preferred = value.empty() || value.front().is_object();
+        bool better = !best || (preferred && !best_preferred)
+            || (preferred == best_preferred && value.size() > best->size());
+        if (better) {
+            best_key = &key;
+            best = &value;
+            best_preferred = preferred;
+        }
+    }
+    if (!best) return std::nullopt;
+    return DatasetRows{*best_key, best};
+}
+
+std::optional<std::string_view> row_timestamp(const Json& row)
+{
+    if (!row.is_object()) return std::nullopt;
+    for (auto key : DATASET_TIME_KEYS) {
+        auto it = row.find(key);
+        if (it != row.end() && it->is_string()) {
+            auto& text = it->get_ref<const std::string&>();
+            if (!text.empty()) return std::string_view(text);
+        }
+    }
+    return std::nullopt;
+}
+
+Json drop_null_fields(Json value)
+{
+    if (!value.is_object()) return value;
+    for (auto it = value.begin(); it != value.end();) {
+        if (it->is_null()) {
+            it = value.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return value;
+}
+
+Json dataset_entries(const std::vector<export_::copy::Dataset>& datasets, UtcTime now)
+{
+    Json entries = Json::array();
+    for (auto& d : datasets) {
+        auto age = age_seconds(d.syncedAt, now);
+        Json entry = {
+            {"name", d.name},
+            {"file", d.file},
+            {"rows", d.rows ? Json(*d.rows) : Json(nullptr)},
+            {"bytes", d.bytes},
+            {"syncedAt", d.syncedAt},
+            {"ageHours", age ? Json(*age / 3600) : Json(nullptr)},
+            {"stale", age && *age > STALE_AFTER_SECONDS},
+        };
+        entries.push_back(drop_null_fields(std::move(entry)));
+    }
+    return entries;
+}
+
+bool at_or_after(std::string_view timestamp, std::string_view since)
+{
+    auto n = std::min(timestamp.size(), since.size());
+    return timestamp.substr(0, cut_at(timestamp, n)) >= since.substr(0, cut_at(since, n));
+}
+
+ToolResult tool_list_datasets(const OpenedCopy& copy, UtcTime now)
+{
+    auto datasets = copy.manifest.datasets;
+    std::ranges::stable_sort(datasets, {}, &export_::copy::Dataset::name);
+    Json result = {
+        {"namespace", copy.manifest.namespace_},
+        {"appVersion", copy.manifest.appVersion},
+        {"syncedAt", copy.manifest.syncedAt},
+        {"hasProfile", copy.manifest.profile.has_value()},
+        {"datasets", dataset_entries(datasets, now)},
+    };
+    return tool_text(compact(result));
+}
+
+ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& args, const OpenedCopy& copy)
+{
+    auto& datasets = copy.manifest.datasets;
+    auto found = std::ranges::find(datasets, args.name, &export_::copy::Dataset::name);
+    if (found == datasets.end()) {
+        std::string list;
+        for (auto& name : sorted_names(datasets)) list += (list.empty() ? "" : ", ") + name;
+        if (list.empty()) list = "(none)";
+        return tool_error("No dataset named '" + args.name + "' in this local copy. Available: " + list + ".");
+    }
+    auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, found->file);
+    if (!bytes) return std::unexpected(bytes.error());
+
+    // The quick pass over the file, or the full parser where it gives way;
+    // both give the key, the rows' count, each row's timestamp and value.
+    std::optional<ScannedRows> scanned = scan_rows(*bytes);
+    std::optional<Json> parsed;
+    std::optional<DatasetRows> picked;
+    if (!scanned) {
+        parsed = export_::copy::parse_lenient_json(*bytes);
+        if (!parsed) return std::unexpected(export_::copy::unreadable_json(found->file));
+        picked = dataset_rows(*parsed);
+    }
+    if (scanned ? !scanned->found : !picked) return tool_error("'" + found->name + "' holds no array of rows.");
+    std::size_t total = scanned ? scanned->rows.size() : picked->rows->size();
+    auto timestamp_of = [&](std::size_t i) -> std::optional<std::string> {
+        if (!scanned) {
+            auto ts = row_timestamp((*picked->rows)[i]);
+            return ts ? std::optional<std::string>(*ts) : std::nullopt;
+        }
+        auto& row = scanned->rows[i];
+        return row.has_timestamp ? std::optional<std::string>(decoded_text(row.timestamp)) : std::nullopt;
+    };
+    auto value_of = [&](std::size_t i) { return scanned ? Json::parse(scanned->rows[i].bytes) : (*picked->rows)[i]; };
+
+    std::vector<std::size_t> kept;
+    kept.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (args.since) {
+            auto ts = timestamp_of(i);
+            if (!ts || !at_or_after(*ts, *args.since)) continue;
+        }
+        kept.push_back(i);
+    }
+    auto matched = static_cast<std::int64_t>(kept.size());
+    auto start = std::min(args.offset, matched);
+    auto end = std::min(args.limit > INT64_MAX - start ? INT64_MAX : start + args.limit, matched);
+    Json page = Json::array();
+    for (auto i = start; i < end; ++i) page.push_back(value_of(kept[static_cast<std::size_t>(i)]));
+    auto returned = end - start;
+
+    Json result = {
+        {"name", found->name},
+        {"file", found->file},
+        {"key", scanned ? scanned->key : picked->key},
+        {"syncedAt", found->syncedAt},
+        {"total", total},
+        {"matched", matched},
+        {"offset", args.offset},
+        {"limit", args.limit},
+        {"returned", returned},
+        {"rows", std::move(page)},
+    };
+    if (returned > 0 && args.offset + returned < matched) result["nextOffset"] = args.offset + returned;
+    return tool_text(compact(drop_null_fields(std::move(result))));
+}
+
+ToolResult tool_get_profile(const McpContext& context, const OpenedCopy& copy)
+{
+    if (!copy.manifest.profile) {
+        return tool_error("This local copy holds no profile. Open Quendry and refresh the local copy to fetch one.");
+    }
+    auto file = export_::copy::read_copy_json(context.dirs, copy.generation, "profile.json");
+    if (!file) return std::unexpected(file.error());
+    return tool_text(compact(*file));
+}
+
+} // namespace quendry::localdata::mcp

@@ -1,0 +1,333 @@
+// The rasteriser against hand-placed triangles. With the identity view the
+// camera sits at the origin looking down -z; at z = -2.9 a scene point
+// (x, -y) lands on projected (x, y), and with a 10 x 10 framebuffer over the
+// window (0, 0, 10, 10) projected units are pixels.
+#include "graphics/artwork/raster.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace quendry::graphics::artwork;
+
+namespace {
+
+constexpr FrameRect PIXELS = {0.0f, 0.0f, 10.0f, 10.0f};
+
+Vec3 at(float px, float py, float z = -2.9f)
+{
+    // Projected x = x / -z x 2.9, projected y = y / z x 2.9.
+    return {px * -z / 2.9f, py * z / 2.9f, z};
+}
+
+// A texture of one row: each texel one flat colour.
+RgbaImage row_texture(std::initializer_list<std::array<uint8_t, 4>> texels)
+{
+    RgbaImage image;
+    image.width = uint32_t(texels.size());
+    image.height = 1;
+    for (const auto& t : texels) image.pixels.insert(image.pixels.end(), t.begin(), t.end());
+    return image;
+}
+
+const RgbaImage GREY = row_texture({{200, 200, 200, 255}});
+const std::vector<std::array<float, 2>> NO_UV = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+
+Framebuffer draw(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices,
+    const RgbaImage& texture = GREY, const std::vector<std::array<float, 2>>& uvs = NO_UV)
+{
+    Framebuffer fb = framebuffer_new(10, 10);
+    rasterize_triangles(fb, positions, uvs, indices, texture, MAT4_IDENTITY, PIXELS);
+    return fb;
+}
+
+std::vector<bool> coverage(const Framebuffer& fb)
+{
+    std::vector<bool> covered;
+    for (size_t i = 0; i < fb.width * fb.height; ++i) covered.push_back(fb.color[i * 4 + 3] != 0);
+    return covered;
+}
+
+size_t covered_count(const Framebuffer& fb)
+{
+    size_t n = 0;
+    for (bool c : coverage(fb)) n += c;
+    return n;
+}
+
+const uint8_t* pixel(const Framebuffer& fb, size_t x, size_t y)
+{
+    return fb.color.data() + (y * fb.width + x) * 4;
+}
+
+} // namespace
+
+TEST(Raster, NewAndClearedFramebufferIsTransparentAndFar)
+{
+    Framebuffer fb = framebuffer_new(3, 2);
+    ASSERT_EQ(fb.color.size(), 24u);
+    ASSERT_EQ(fb.depth.size(), 6u);
+    fb.color[5] = 9;
+    fb.depth[1] = 1.0f;
+    framebuffer_clear(fb);
+    for (uint8_t c : fb.color) EXPECT_EQ(c, 0);
+    for (float d : fb.depth) EXPECT_EQ(d, std::numeric_limits<float>::infinity());
+}
+
+TEST(Raster, NearLimitDecidesVisibility)
+{
+    EXPECT_FALSE(project_point(MAT4_IDENTITY, {0.0f, 0.0f, -0.05f}).visible);
+    EXPECT_FALSE(project_point(MAT4_IDENTITY, {0.0f, 0.0f, 1.0f}).visible);
+    const ProjectedVertex v = project_point(MAT4_IDENTITY, {0.1f, 0.2f, -0.0501f});
+    ASSERT_TRUE(v.visible);
+    EXPECT_FLOAT_EQ(v.depth, 0.0501f);
+    EXPECT_FLOAT_EQ(v.sx, 0.1f / 0.0501f * 2.9f);
+    // Screen y grows downwards.
+    EXPECT_FLOAT_EQ(v.sy, -0.2f / 0.0501f * 2.9f);
+}
+
+TEST(Raster, FaceLightFollowsTheFourTerms)
+{
+    EXPECT_NEAR(shade_face({0.4922138f, 0.5976882f, 0.6328463f}), 1.0037918f, 1e-6f);
+    EXPECT_EQ(shade_face({0.0f, -1.0f, 0.0f}), 0.46f);
+    // Rim light from upper left behind.
+    const float r = 0.57735026f;
+    EXPECT_NEAR(shade_face({-r, r, -r}), 0.46f + 0.18f * (0.5f * r + 0.5f) + 0.12f, 1e-6f);
+    float lowest = 10.0f, highest = -10.0f;
+    for (int i = 0; i <= 40; ++i) {
+        for (int j = 0; j < 80; ++j) {
+            const float phi = std::numbers::pi_v<float> * float(i) / 40.0f;
+            const float theta = std::numbers::pi_v<float> * float(j) / 40.0f;
+            const float light = shade_face(
+                {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)});
+            lowest = std::min(lowest, light);
+            highest = std::max(highest, light);
+        }
+    }
+    EXPECT_GE(lowest, 0.3f);
+    EXPECT_LE(highest, 1.1f);
+}
+
+TEST(Raster, TextureCoordinatesRepeat)
+{
+    const RgbaImage across = row_texture({{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255}, {40, 0, 0, 255}});
+    EXPECT_EQ(sample_texture(across, 1.25f, 0.0f), sample_texture(across, 0.25f, 0.0f));
+    EXPECT_EQ(sample_texture(across, -0.25f, 0.0f), sample_texture(across, 0.75f, 0.0f));
+    EXPECT_EQ(sample_texture(across, 0.25f, 0.0f)[0], 20);
+    EXPECT_EQ(sample_texture(across, 0.999f, 0.0f)[0], 40);
+    EXPECT_EQ(sample_texture(across, 1.0f, 0.0f)[0], 10);
+    EXPECT_EQ(sample_texture(across, -1.0f, 0.0f)[0], 10);
+    // Rows repeat the same way; row 0 is v = 0.
+    RgbaImage down = across;
+    down.width = 1;
+    down.height = 4;
+    EXPECT_EQ(sample_texture(down, 0.0f, 1.25f)[0], 20);
+    EXPECT_EQ(sample_texture(down, 0.0f, -0.25f)[0], 40);
+    // Not a number lands on the first texel instead of outside the image.
+    EXPECT_EQ(sample_texture(across, std::numeric_limits<float>::quiet_NaN(), 0.0f)[0], 10);
+    EXPECT_EQ(sample_texture(across, std::numeric_limits<float>::infinity(), 0.0f)[0], 10);
+}
+
+TEST(Raster, UncoveredPixelsStayTransparent)
+{
+    const Framebuffer fb = draw({at(1, 1), at(6, 1), at(1, 6)}, {0, 1, 2});
+    EXPECT_EQ(pixel(fb, 2, 2)[3], 255);
+    EXPECT_EQ(pixel(fb, 8, 8)[3], 0);
+    EXPECT_EQ(pixel(fb, 8, 8)[0], 0);
+    EXPECT_EQ(fb.depth[8 * 10 + 8], std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(fb.depth[2 * 10 + 2], 2.9f);
+    // A flat face turned to the camera: the texel times its light.
+    const uint8_t expected = uint8_t(std::round(200.0f * shade_face({0.0f, 0.0f, 1.0f})));
+    EXPECT_EQ(pixel(fb, 2, 2)[0], expected);
+    EXPECT_EQ(pixel(fb, 2, 2)[1], expected);
+}
+
+TEST(Raster, BothWindingsCoverTheSamePixels)
+{
+    const std::vector<Vec3> positions = {at(0.5f, 0.5f), at(8.2f, 2.0f), at(3.0f, 9.1f)};
+    const Framebuffer one = draw(positions, {0, 1, 2});
+    const Framebuffer other = draw(positions, {0, 2, 1});
+    EXPECT_GT(covered_count(one), 20u);
+    EXPECT_EQ(coverage(one), coverage(other));
+    EXPECT_EQ(one.color, other.color);
+}
+
+TEST(Raster, NeighboursSharingAnEdgeLeaveNoGap)
+{
+    // Two halves of the square 0..10: every pixel centre is covered.
+    const Framebuffer fb = draw({at(0, 0), at(10, 0), at(10, 10), at(0, 10)}, {0, 1, 2, 0, 2, 3});
+    EXPECT_EQ(covered_count(fb), 100u);
+}
+
+TEST(Raster, OnEqualDepthTheFirstTriangleKeepsThePixel)
+{
+    const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+    const std::vector<Vec3> positions = {at(0, 0), at(10, 0), at(0, 10), at(0, 0), at(10, 0), at(0, 10)};
+    const std::vector<std::array<float, 2>> uvs = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0},
+        {0.75f, 0}};
+    const Framebuffer red_first = draw(positions, {0, 1, 2, 3, 4, 5}, red_blue, uvs);
+    EXPECT_GT(pixel(red_first, 2, 2)[0], 0);
+    EXPECT_EQ(pixel(red_first, 2, 2)[2], 0);
+    const Framebuffer blue_first = draw(positions, {3, 4, 5, 0, 1, 2}, red_blue, uvs);
+    EXPECT_EQ(pixel(blue_first, 2, 2)[0], 0);
+    EXPECT_GT(pixel(blue_first, 2, 2)[2], 0);
+}
+
+TEST(Raster, TheNearerSurfaceWinsWhateverTheOrder)
+{
+    const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+    // The red triangle lies behind the blue one.
+    const std::vector<Vec3> positions = {at(0, 0, -5.0f), at(10, 0, -5.0f), at(0, 10, -5.0f), at(0, 0), at(10, 0),
+        at(0, 10)};
+    const std::vector<std::array<float, 2>> uvs = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0},
+        {0.75f, 0}};
+    for (const std::vector<uint32_t>& order : {std::vector<uint32_t>{0, 1, 2, 3, 4, 5}, {3, 4, 5, 0, 1, 2}}) {
+        const Framebuffer fb = draw(positions, order, red_blue, uvs);
+        EXPECT_EQ(pixel(fb, 2, 2)[0], 0);
+        EXPECT_GT(pixel(fb, 2, 2)[2], 0);
+        EXPECT_FLOAT_EQ(fb.depth[2 * 10 + 2], 2.9f);
+    }
+}
+
+TEST(Raster, ATriangleReachingBehindTheCameraIsLeftOutWhole)
+{
+    const Framebuffer fb = draw({at(0, 0), at(10, 0), {0.0f, 0.0f, 1.0f}}, {0, 1, 2});
+    EXPECT_EQ(covered_count(fb), 0u);
+    // The same triangle with the third vertex just in front is drawn.
+    EXPECT_GT(covered_count(draw({at(0, 0), at(10, 0), at(0, 10, -0.0501f)}, {0, 1, 2})), 0u);
+}
+
+TEST(Raster, TextureCoordinatesArePerspectiveCorrect)
+{
+    // A floor-like quad receding from the camera, textured in two halves
+    // along v.
+    RgbaImage halves;
+    halves.width = 1;
+    halves.height = 2;
+    halves.pixels = {250, 0, 0, 255, 0, 0, 250, 255};
+    const std::vector<Vec3> positions = {{-10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -9.0f},
+        {-10.0f, -1.0f, -9.0f}};
+    const std::vector<std::array<float, 2>> uvs = {{0, 0.01f}, {0, 0.01f}, {0, 0.99f}, {0, 0.99f}};
+    Framebuffer fb = framebuffer_new(1, 100);
+    // Projected y of z = -1 is 2.9, of z = -9 about 0.32.
+    rasterize_triangles(fb, positions, uvs, std::vector<uint32_t>{0, 1, 2, 0, 2, 3}, halves, MAT4_IDENTITY, {-0.01f, 0.0f, 0.02f, 3.0f});
+    // v = 0.5 lies halfway in the scene, at z = -5, projected 0.58 (row 19);
+    // interpolating on the screen instead would put it at row 53.
+    EXPECT_GT(fb.color[size_t(30) * 4], 0);         // red: the near half
+    EXPECT_EQ(fb.color[size_t(30) * 4 + 2], 0);
+    EXPECT_GT(fb.color[size_t(15) * 4 + 2], 0);     // blue: the far half
+    EXPECT_EQ(fb.color[size_t(15) * 4], 0);
+}
+
+namespace {
+
+// The drawing rules written out plainly, pixel by pixel over the bounding
+// box, as the reference the faster row-run drawing must match exactly.
+void reference_rasterize(Framebuffer& fb, const std::vector<Vec3>& positions,
+    const std::vector<std::array<float, 2>>& uvs, const std::vector<uint32_t>& indices, const RgbaImage& texture,
+    const Mat4& view, const FrameRect& rect)
+{
+    const float kx = float(fb.width) / rect.w, ky = float(fb.height) / rect.h;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t id[3] = {indices[t], indices[t + 1], indices[t + 2]};
+        ProjectedVertex p[3];
+        bool visible = true;
+        for (int k = 0; k < 3; ++k) {
+            p[k] = project_point(view, positions[id[k]]);
+            visible = visible && p[k].visible;
+        }
+        if (!visible) continue;
+        float px[3], py[3];
+        for (int k = 0; k < 3; ++k) {
+            px[k] = (p[k].sx - rect.x) * kx;
+            py[k] = (p[k].sy - rect.y) * ky;
+        }
+        const Vec3 A = positions[id[0]], B = positions[id[1]], C = positions[id[2]];
+        const Vec3 ab = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, ac = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+        Vec3 n = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+        const float l2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (l2 > 0.0f) {
+            const float l = std::sqrt(l2);
+            n = {n[0] / l, n[1] / l, n[2] / l};
+        }
+        const Vec3 to_eye = {CAMERA_EYE[0] - A[0], CAMERA_EYE[1] - A[1], CAMERA_EYE[2] - A[2]};
+        if (n[0] * to_eye[0] + n[1] * to_eye[1] + n[2] * to_eye[2] < 0.0f) n = {-n[0], -n[1], -n[2]};
+        const float light = shade_face(n);
+        const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+        if (std::fabs(area) < 0.000001f) continue;
+        const float sign = area < 0.0f ? -1.0f : 1.0f;
+        const float xa = std::max(std::floor(std::min({px[0], px[1], px[2]})), 0.0f);
+        const float xb = std::min(std::ceil(std::max({px[0], px[1], px[2]})), float(fb.width - 1));
+        const float ya = std::max(std::floor(std::min({py[0], py[1], py[2]})), 0.0f);
+        const float yb = std::min(std::ceil(std::max({py[0], py[1], py[2]})), float(fb.height - 1));
+        if (xa > xb || ya > yb) continue;
+        for (long y = long(ya); y <= long(yb); ++y) {
+            for (long x = long(xa); x <= long(xb); ++x) {
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                const float e0 = ((cy - py[1]) * (px[2] - px[1]) - (cx - px[1]) * (py[2] - py[1])) * sign;
+                const float e1 = ((cy - py[2]) * (px[0] - px[2]) - (cx - px[2]) * (py[0] - py[2])) * sign;
+                const float e2 = ((cy - py[0]) * (px[1] - px[0]) - (cx - px[0]) * (py[1] - py[0])) * sign;
+                if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
+                const float b0 = e0 / std::fabs(area), b1 = e1 / std::fabs(area), b2 = e2 / std::fabs(area);
+                // With each vertex's 1/depth, u/depth and v/depth kept.
+                const float s = b0 * (1.0f / p[0].depth) + b1 * (1.0f / p[1].depth) + b2 * (1.0f / p[2].depth);
+                if (!(s > 0.0f)) continue;
+                const float depth = 1.0f / s;
+                const size_t at = size_t(y) * fb.width + size_t(x);
+                if (fb.depth[at] <= depth) continue;
+                fb.depth[at] = depth;
+                const float u = (b0 * (uvs[id[0]][0] / p[0].depth) + b1 * (uvs[id[1]][0] / p[1].depth) +
+                                    b2 * (uvs[id[2]][0] / p[2].depth)) * depth;
+                const float v = (b0 * (uvs[id[0]][1] / p[0].depth) + b1 * (uvs[id[1]][1] / p[1].depth) +
+                                    b2 * (uvs[id[2]][1] / p[2].depth)) * depth;
+                const auto texel = sample_texture(texture, u, v);
+                for (int c = 0; c < 3; ++c) {
+                    fb.color[at * 4 + size_t(c)] = uint8_t(std::clamp(std::round(float(texel[size_t(c)]) * light), 0.0f, 255.0f));
+                }
+                fb.color[at * 4 + 3] = 255;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(Raster, MatchesThePlainPixelByPixelRules)
+{
+    // A fixed soup of triangles of every size, some reaching out of the
+    // picture, with a texture of varied texels.
+    RgbaImage texture;
+    texture.width = 7;
+    texture.height = 5;
+    for (uint32_t i = 0; i < 35; ++i) {
+        texture.pixels.insert(texture.pixels.end(), {uint8_t(i * 37), uint8_t(255 - i * 5), uint8_t(i * 91), 255});
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<Vec3> positions;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<uint32_t> indices;
+    for (int t = 0; t < 600; ++t) {
+        const float size = t % 3 == 0 ? 40.0f : t % 3 == 1 ? 8.0f : 1.5f;
+        const float cx = next() * 70.0f - 5.0f, cy = next() * 50.0f - 5.0f, z = -2.0f - next() * 6.0f;
+        // Every fourth one a long sliver.
+        const float squash = t % 4 == 3 ? 0.02f : 1.0f;
+        for (int k = 0; k < 3; ++k) {
+            positions.push_back(at(cx + (next() - 0.5f) * size, cy + (next() - 0.5f) * size * squash, z + next()));
+            uvs.push_back({next() * 3.0f - 1.0f, next() * 3.0f - 1.0f});
+            indices.push_back(uint32_t(indices.size()));
+        }
+    }
+    const FrameRect rect = {0.0f, 0.0f, 64.0f, 48.0f};
+    Framebuffer fast = framebuffer_new(64, 48), plain = framebuffer_new(64, 48);
+    rasterize_triangles(fast, positions, uvs, indices, texture, MAT4_IDENTITY, rect);
+    reference_rasterize(plain, positions, uvs, indices, texture, MAT4_IDENTITY, rect);
+    EXPECT_EQ(fast.color, plain.color);
+    EXPECT_EQ(fast.depth, plain.depth);
+    EXPECT_GT(covered_count(fast), 1500u);
+}

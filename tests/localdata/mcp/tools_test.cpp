@@ -1,0 +1,433 @@
+#include "localdata/mcp/server.hpp"
+#include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/rfc3339.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
+#include "localdata/mcp/tools/search.hpp"
+
+#include "copy_fixture.hpp"
+#include "support/temp_env.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace quendry;
+using namespace quendry::localdata::mcp;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Answer {
+    std::vector<std::string> texts;
+    bool is_error = false;
+    Json error; // a JSON-RPC error, when there was one
+
+    Json body() const { return Json::parse(texts.back()); }
+};
+
+UtcTime at(const char* rfc3339)
+{
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(*parse_rfc3339(rfc3339));
+}
+
+const UtcTime FRESH = at("2026-08-02T10:00:00Z"); // one day after the fixture's sync
+
+std::string rows_file(const std::string& key, int count, const std::string& stamp_key = "ts")
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) rows.push_back({{"i", i}, {stamp_key, "2026-07-" + std::to_string(10 + i % 20)}});
+    return Json{{key, rows}}.dump();
+}
+
+class McpToolsTest : public test::IsolatedTest {
+protected:
+    Answer call(const std::string& tool, Json arguments = Json::object(), UtcTime now = FRESH)
+    {
+        McpContext context{.dirs = localdata::export_::copy::local_dirs_from_env()};
+        Json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+            {"params", {{"name", tool}, {"arguments", arguments}}}};
+        auto line = mcp_handle_message(context, request.dump(), now);
+        EXPECT_TRUE(line);
+        auto reply = Json::parse(*line);
+        Answer answer;
+        if (reply.contains("error")) {
+            answer.error = reply["error"];
+            return answer;
+        }
+        for (auto& item : reply["result"]["content"]) answer.texts.push_back(item["text"]);
+        answer.is_error = reply["result"]["isError"];
+        return answer;
+    }
+
+    test::FixtureCopy standard_copy(test::CopySpec spec = {})
+    {
+        if (spec.datasets.empty()) {
+            spec.datasets = {
+                {"sleep", "sleep.json", rows_file("nights", 250)},
+                {"messages", "messages.json",
+                    R"({"messages":[{"role":"user","content":"I slept BADLY","ts":"2026-07-03T08:00:00Z"},)"
+                    R"({"role":"assistant","content":"Sorry you slept badly","ts":"2026-07-03T08:00:01Z"},)"
+                    R"({"content":"badly, no time"},{"content":42,"ts":"2026-07-09"},)"
+                    R"({"content":"Été badly","ts":"2026-07-03"}]})"},
+                {"messages.2025", "messages.2025.json",
+                    R"({"rows":[{"content":"badly again","ts":"2026-07-03T08:00:01Z"}]})"},
+                {"messages_old", "messages_old.json", R"({"rows":[{"content":"badly old","ts":"2027"}]})"},
+                {"mixed", "mixed.json", R"({"meta":[1,2,3,4],"items":[{"a":1},{"b":2}]})"},
+                {"flat", "flat.json", R"([{"a":1}])"},
+            };
+        }
+        return test::write_fixture_copy(spec);
+    }
+};
+
+} // namespace
+
+TEST_F(McpToolsTest, RefusalsWhenTheCopyCannotBeRead)
+{
+    auto missing = call("list_datasets");
+    EXPECT_TRUE(missing.is_error);
+    EXPECT_EQ(missing.texts, std::vector<std::string>{"Not synced yet \u2014 open Quendry Settings, Local data and "
+                                                      "agents, and turn on \"Keep a local copy of my data\"."});
+    standard_copy({.mcp_enabled = false});
+    for (auto* tool : {"list_datasets", "get_profile"}) {
+        auto off = call(tool);
+        EXPECT_TRUE(off.is_error);
+        EXPECT_EQ(off.texts.at(0),
+            "Not enabled \u2014 open Quendry Settings, Local data and agents, and turn on \"MCP server\".");
+    }
+    // Argument errors come before the copy is looked at.
+    EXPECT_EQ(call("read_dataset", {{"limit", 2.5}, {"name", "x"}}).error["message"], "'limit' must be a whole number");
+}
+
+TEST_F(McpToolsTest, ListDatasets)
+{
+    auto copy = standard_copy();
+    auto answer = call("list_datasets");
+    ASSERT_FALSE(answer.is_error) << answer.texts.at(0);
+    ASSERT_EQ(answer.texts.size(), 1u);
+    auto body = answer.body();
+    EXPECT_EQ(body["namespace"], copy.generation);
+    EXPECT_EQ(body["appVersion"], "1.9.26");
+    EXPECT_EQ(body["hasProfile"], true);
+    std::vector<std::string> names;
+    for (auto& d : body["datasets"]) names.push_back(d["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"flat", "messages", "messages.2025", "messages_old", "mixed", "sleep"}));
+    auto& flat = body["datasets"][0];
+    EXPECT_FALSE(flat.contains("rows"));
+    EXPECT_EQ(flat["ageHours"], 24);
+    EXPECT_EQ(flat["stale"], false);
+    EXPECT_EQ(flat["file"], "flat.json");
+    // Compact and sorted, as the agent reads it.
+    EXPECT_EQ(answer.texts[0].substr(0, 32), R"({"appVersion":"1.9.26","datasets)");
+}
+
+TEST_F(McpToolsTest, StalenessNote)
+{
+    struct Case {
+        const char* synced;
+        const char* now;
+        std::optional<std::string> note;
+        std::optional<int> age_hours;
+        bool stale;
+    };
+    const auto note = [](const char* synced, const char* days) {
+        return std::string("Note: this local copy was last synced ") + synced + " (about " + days
+            + " ago) and may be out of date. Open Quendry and refresh the local copy.";
+    };
+    const Case cases[] = {
+        {"2026-08-01T00:00:00Z", "2026-08-03T00:00:00Z", std::nullopt, 48, false},
+        {"2026-08-01T00:00:00Z", "2026-08-03T00:00:01Z", note("2026-08-01T00:00:00Z", "2 days"), 48, true},
+        {"2026-08-01T00:00:00+02:00", "2026-08-11T00:00:00Z", note("2026-08-01T00:00:00+02:00", "10 days"), 242, true},
+        {"2026-08-01T00:00:00Z", "2026-08-02T23:00:00Z", std::nullopt, 47, false},
+        {"2026-08-01T00:00:00Z", "2026-08-03T01:00:00Z", note("2026-08-01T00:00:00Z", "2 days"), 49, true},
+        {"2026-08-05T00:00:00Z", "2026-08-01T00:00:00Z", std::nullopt, -96, false},
+        {"2026-08-01", "2027-01-01T00:00:00Z", std::nullopt, std::nullopt, false},
+        {"yesterday", "2027-01-01T00:00:00Z", std::nullopt, std::nullopt, false},
+    };
+    for (auto& c : cases) {
+        test::write_fixture_copy({.datasets = {{"a", "a.json", "{}"}}, .synced_at = c.synced});
+        auto answer = call("list_datasets", Json::object(), at(c.now));
+        ASSERT_FALSE(answer.is_error);
+        ASSERT_EQ(answer.texts.size(), c.note ? 2u : 1u) << c.synced << " " << c.now;
+        if (c.note) {
+            EXPECT_EQ(answer.texts[0], *c.note);
+        }
+        auto entry = answer.body()["datasets"][0];
+        EXPECT_EQ(entry.contains("ageHours"), c.age_hours.has_value());
+        if (c.age_hours) {
+            EXPECT_EQ(entry["ageHours"], *c.age_hours);
+        }
+        EXPECT_EQ(entry["stale"], c.stale);
+    }
+    // 3.5 days round to 4.
+    test::write_fixture_copy({.datasets = {}, .profile = std::nullopt, .synced_at = "2026-08-01T00:00:00Z"});
+    auto refused = call("get_profile", Json::object(), at("2026-08-04T12:00:00Z"));
+    EXPECT_TRUE(refused.is_error);
+    ASSERT_EQ(refused.texts.size(), 2u);
+    EXPECT_EQ(refused.texts[0], note("2026-08-01T00:00:00Z", "4 days"));
+    EXPECT_EQ(refused.texts[1],
+        "This local copy holds no profile. Open Quendry and refresh the local copy to fetch one.");
+}
+
+TEST_F(McpToolsTest, ReadDatasetPagesAndRefusals)
+{
+    standard_copy();
+    struct Case {
+        Json args;
+        int returned;
+        std::optional<int> next;
+        int limit;
+        int offset;
+    };
+    const Case cases[] = {
+        {{{"name", "sleep"}}, 100, 100, 100, 0},
+        {{{"name", "sleep"}, {"offset", 200}, {"limit", 100}}, 50, std::nullopt, 100, 200},
+        {{{"name", "sleep"}, {"offset", 300}}, 0, std::nullopt, 100, 300},
+        {{{"name", "sleep"}, {"limit", 0}}, 1, 1, 1, 0},
+        {{{"name", "sleep"}, {"limit", 5000}}, 250, std::nullopt, 1000, 0},
+        {{{"name", "sleep"}, {"limit", -3}}, 1, 1, 1, 0},
+        {{{"name", "sleep"}, {"limit", 2.0}}, 2, 2, 2, 0},
+        {{{"name", "sleep"}, {"limit", nullptr}}, 100, 100, 100, 0},
+        {{{"name", "sleep"}, {"offset", -10}, {"limit", 10}}, 10, 10, 10, 0},
+        {{{"name", "sleep"}, {"offset", 9223372036854775807LL}}, 0, std::nullopt, 100, 0},
+    };
+    for (auto& c : cases) {
+        auto answer = call("read_dataset", c.args);
+        ASSERT_FALSE(answer.is_error) << c.args.dump() << answer.texts.at(0);
+        auto body = answer.body();
+        EXPECT_EQ(body["returned"], c.returned) << c.args.dump();
+        EXPECT_EQ(body["rows"].size(), static_cast<std::size_t>(c.returned));
+        EXPECT_EQ(body.contains("nextOffset"), c.next.has_value()) << c.args.dump();
+        if (c.next) {
+            EXPECT_EQ(body["nextOffset"], *c.next);
+        }
+        EXPECT_EQ(body["limit"], c.limit);
+        if (c.offset) {
+            EXPECT_EQ(body["offset"], c.offset);
+        }
+        EXPECT_EQ(body["total"], 250);
+        EXPECT_EQ(body["key"], "nights");
+    }
+    auto late = call("read_dataset", {{"name", "sleep"}, {"offset", 200}, {"limit", 1}}).body();
+    EXPECT_EQ(late["rows"][0]["i"], 200);
+
+    auto missing = call("read_dataset", {{"name", "Sleep"}});
+    EXPECT_TRUE(missing.is_error);
+    EXPECT_EQ(missing.texts.at(0), "No dataset named 'Sleep' in this local copy. Available: flat, messages, "
+                                   "messages.2025, messages_old, mixed, sleep.");
+    auto flat = call("read_dataset", {{"name", "flat"}});
+    EXPECT_TRUE(flat.is_error);
+    EXPECT_EQ(flat.texts.at(0), "'flat' holds no array of rows.");
+    auto mixed = call("read_dataset", {{"name", "mixed"}}).body();
+    EXPECT_EQ(mixed["key"], "items");
+    EXPECT_EQ(mixed["rows"], Json::parse(R"([{"a":1},{"b":2}])"));
+}
+
+TEST_F(McpToolsTest, ReadDatasetSince)
+{
+    test::write_fixture_copy({.datasets = {{"events", "events.json",
+        R"({"events":[{"ts":"2026-07-31T23:59:59Z"},{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},)"
+        R"({"ts":5,"date":"2026-08-02"},{"ts":5},{"day":"2026-08-01"},{"ts":""},"loose"]})"}}});
+    auto body = call("read_dataset", {{"name", "events"}, {"since", "2026-08-01"}}).body();
+    EXPECT_EQ(body["total"], 8);
+    EXPECT_EQ(body["matched"], 4);
+    EXPECT_EQ(body["rows"], Json::parse(R"([{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},{"ts":5,"date":"2026-08-02"},{"day":"2026-08-01"}])"));
+    auto day = call("read_dataset", {{"name", "events"}, {"since", "2026-08-01T18:00"}}).body();
+    EXPECT_EQ(day["matched"], 3); // a day-only stamp of the same day passes, 00:10 that day does not
+    EXPECT_EQ(call("read_dataset", {{"name", "events"}, {"since", "2026"}}).body()["matched"], 5);
+    EXPECT_EQ(call("read_dataset", {{"name", "events"}, {"since", nullptr}}).body()["matched"], 8);
+    EXPECT_TRUE(at_or_after("2026-08-01", "2026-08-01T18:00"));
+    EXPECT_FALSE(at_or_after("2026-07-31", "2026-08"));
+}
+
+TEST_F(McpToolsTest, GetProfileAndEscapingFiles)
+{
+    auto copy = standard_copy();
+    auto profile = call("get_profile");
+    ASSERT_FALSE(profile.is_error);
+    EXPECT_EQ(profile.texts, std::vector<std::string>{R"({"handle":"robin","name":"Robin"})"});
+
+    // A manifest entry naming a file outside the generation folder is refused.
+    auto manifest = Json::parse(test::read_file(copy.gen_dir / "manifest.json"));
+    manifest["datasets"].push_back(
+        {{"name", "escape"}, {"file", "../../../secret.json"}, {"bytes", 1}, {"syncedAt", "2026-08-01T10:00:00Z"}});
+    test::write_private(copy.gen_dir / "manifest.json", manifest.dump());
+    auto escape = call("read_dataset", {{"name", "escape"}});
+    EXPECT_TRUE(escape.is_error);
+    EXPECT_EQ(escape.texts.at(0),
+        "The local copy could not be read: refusing a manifest entry that is not a plain filename");
+
+    fs::remove(copy.gen_dir / "profile.json");
+    fs::create_symlink(env.root() / "elsewhere.json", copy.gen_dir / "profile.json");
+    test::write_private(env.root() / "elsewhere.json", "{}");
+    EXPECT_EQ(call("get_profile").texts.at(0),
+        "The local copy could not be read: refusing 'profile.json', which resolves outside the local copy");
+}
+
+TEST_F(McpToolsTest, SearchMessages)
+{
+    standard_copy();
+    auto answer = call("search_messages", {{"query", "BadLy"}});
+    ASSERT_FALSE(answer.is_error) << answer.texts.at(0);
+    auto body = answer.body();
+    EXPECT_EQ(body["query"], "BadLy");
+    EXPECT_EQ(body["matched"], 5);
+    std::vector<std::string> contents;
+    for (auto& m : body["messages"]) contents.push_back(m["content"]);
+    // Newest first; equal stamps keep dataset then file order; no stamp last;
+    // messages_old is not a messages dataset; a numeric content never matches.
+    EXPECT_EQ(contents, (std::vector<std::string>{"Sorry you slept badly", "badly again", "I slept BADLY",
+                            "Été badly", "badly, no time"}));
+
+    auto limited = call("search_messages", {{"query", "badly"}, {"limit", 2}}).body();
+    EXPECT_EQ(limited["matched"], 5);
+    EXPECT_EQ(limited["returned"], 2);
+    EXPECT_EQ(call("search_messages", {{"query", "ÉTÉ"}}).body()["matched"], 1);
+    EXPECT_EQ(call("search_messages", {{"query", "42"}}).body()["matched"], 0);
+    auto none = call("search_messages", {{"query", "nowhere"}}).body();
+    EXPECT_EQ(none.dump(), R"({"matched":0,"messages":[],"query":"nowhere","returned":0})");
+    EXPECT_EQ(call("search_messages", {{"query", "x"}, {"limit", 999}}).error, Json());
+
+    test::write_fixture_copy({.datasets = {{"sleep", "sleep.json", "{}"}}});
+    auto refused = call("search_messages", {{"query", "x"}});
+    EXPECT_TRUE(refused.is_error);
+    EXPECT_EQ(refused.texts.at(0),
+        "This local copy holds no messages dataset. Open Quendry and refresh the local copy, then try again.");
+}
+
+TEST(McpUnicode, FullLowerCaseMapping)
+{
+    EXPECT_EQ(lower_case("ÀÉÎ ΣΑΣ ǅ"), "àéî σας ǆ");
+    EXPECT_EQ(lower_case(std::string("A\0B", 3)), std::string("a\0b", 3));
+    std::vector<Json> rows = {Json{{"content", "İstanbul"}}, Json{{"content", "ISTANBUL"}}};
+    std::vector<const Json*> ptrs = {&rows[0], &rows[1]};
+    EXPECT_EQ(filter_messages(ptrs, lower_case("istanbul")).size(), 1u);
+
+    // The shortcut for ASCII queries agrees with lowering the whole content.
+    const char* contents[] = {"\u212Aelvin", "İstanbul", "İ", "Ünïcode ÀB", "plain ABC", "ǅemal", "ΣΑΣ", "café"};
+    const char* queries[] = {"kelvin", "K", "i", "i\u0307", "ab", "abc", "c", "ǆ", "σας", "É", "é", "Ü"};
+    for (auto* content : contents) {
+        Json row{{"content", content}};
+        for (auto* query : queries) {
+            auto lowered = lower_case(query);
+            bool expected = lower_case(content).find(lowered) != std::string::npos;
+            EXPECT_EQ(filter_messages({&row}, lowered).size(), expected ? 1u : 0u) << content << " / " << query;
+        }
+    }
+}
+
+TEST(McpTime, Rfc3339)
+{
+    for (const char* ok : {"2026-08-01T00:00:00Z", "2026-08-01t00:00:00z", "2026-08-01 00:00:00+05:30",
+             "2024-02-29T23:59:59.123456789-01:00"}) {
+        EXPECT_TRUE(parse_rfc3339(ok)) << ok;
+    }
+    for (const char* bad : {"2026-08-01", "2026-08-01T00:00:00", "2026-02-30T00:00:00Z", "2026-08-01T24:00:00Z",
+             "2026-08-01T00:00:00+0500", "2026-08-01T00:00:00.Z", "2026-8-01T00:00:00Z", "2026-08-01T00:00:00Zx"}) {
+        EXPECT_FALSE(parse_rfc3339(bad)) << bad;
+    }
+    EXPECT_EQ(*parse_rfc3339("2026-08-01T02:00:00+02:00"), *parse_rfc3339("2026-08-01T00:00:00Z"));
+}
+
+TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
+{
+    const std::string docs[] = {
+        R"({"messages":[{"content":"a","ts":"1"},{"content":"b"}]})",
+        R"( {"b":[1,2,3],"a":[{"x":1}],"c":[]} )",
+        R"({"b":[{"x":1},{"x":2}],"a":[{"x":3},{"x":4}]})",
+        R"({"m":[{"content":"x","content":5},{"content":5,"content":"y"},{"ts":"","date":"d","ts":"t"}]})",
+        R"({"m":[{"content":"caf\u00e9 \"q\" \n","ts":"2026\/07"}],"m":[{"content":"last wins"}]})",
+        R"({"m":[{"content":"é","day":"2026","nested":{"content":"no","ts":"no"},"arr":[{"a":[true,false,null,-0.5,10]}]}]})",
+        R"({"m":[["x"],"y",{"content":"z"}]})",
+        R"({"m":[]})",
+        R"({"m":{"not":"array"}})",
+        R"({})",
+        R"([{"content":"top-level array"}])",
+        R"({"m":[{"content":"x"}]} trailing)",
+        R"({"m":[{"content":"x"},]})",
+        R"({"m":[{"content":"bad \x"}]})",
+        "{\"m\":[{\"content\":\"ctl \x01\"}]}",
+        "{\"m\":[{\"content\":\"bad utf8 \xC0\xAF\"}]}",
+        "{\"m\":[{\"content\":\"surrogate \xED\xA0\x80\"}]}",
+        R"({"m":[{"content":"pair \ud83d\ude00"}]})",
+        R"({"m":[{"content":"lone \ud83d"}]})",
+        R"({"m":[{"n":1e400}]})",
+        R"({"m":[{"n":1E2,"content":"x"}]})",
+        R"({"m":[{"n":01}]})",
+        R"({"m":[{"n":1.}]})",
+        R"({"m":[{"con\u0074ent":"escaped key"}]})",
+        R"({"\u006d":[{"content":"escaped top key"}]})",
+        "\xEF\xBB\xBF{\"m\":[]}",
+        R"({"m":[{"content":"x"}])",
+        "",
+    };
+    for (auto& doc : docs) {
+        auto quick = scan_rows(doc);
+        auto full = Json::parse(doc, nullptr, false);
+        if (!quick) continue; // the full parser decides these
+        ASSERT_FALSE(full.is_discarded()) << "quick pass accepted invalid JSON: " << doc;
+        auto rows = dataset_rows(full);
+        ASSERT_EQ(quick->found, rows.has_value()) << doc;
+        if (!rows) continue;
+        ASSERT_EQ(quick->rows.size(), rows->rows->size()) << doc;
+        for (std::size_t i = 0; i < quick->rows.size(); ++i) {
+            auto& q = quick->rows[i];
+            auto& r = (*rows->rows)[i];
+            EXPECT_EQ(Json::parse(q.bytes), r) << doc;
+            bool has_content = r.is_object() && r.contains("content") && r["content"].is_string();
+            ASSERT_EQ(q.has_content, has_content) << doc;
+            if (has_content && !q.content.escaped) {
+                EXPECT_EQ(q.content.raw, r["content"].get<std::string>()) << doc;
+            }
+            std::optional<std::string> quick_ts;
+            if (q.has_timestamp) quick_ts = std::string(q.timestamp.raw);
+            auto full_ts = row_timestamp(r);
+            EXPECT_EQ(quick_ts, full_ts ? std::optional<std::string>(*full_ts) : std::nullopt) << doc;
+        }
+    }
+    // Invalid documents are always left to the full parser.
+    for (const char* bad : {"{\"m\":[{\"content\":\"x\"},]}", "{\"m\":[]} x", "{\"m\":[{\"n\":01}]}", ""}) {
+        EXPECT_FALSE(scan_rows(bad)) << bad;
+    }
+}
+
+TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
+{
+    // The first file takes the quick pass; the second (an exponent) the full parser.
+    const std::string rows = R"([{"content":"Tea \u00e9T\u00c9","ts":"2026-07-02"},{"content":"été","ts":"2026-07-01"},)"
+                             R"({"content":"no"},{"content":"ÉTÉ late","date":"2026-07-03","ts":7}])";
+    test::write_fixture_copy({.datasets = {{"messages", "messages.json", R"({"rows":)" + rows + "}"},
+                                  {"messages.b", "messages.b.json", R"({"n":1e2,"rows":)" + rows + "}"}}});
+    auto body = call("search_messages", {{"query", "ÉTÉ"}}).body();
+    EXPECT_EQ(body["matched"], 6);
+    auto expected = Json::parse(rows);
+    EXPECT_EQ(body["messages"], Json::array({expected[3], expected[3], expected[0], expected[0], expected[1], expected[1]}));
+
+    test::write_private(fs::path(localdata::export_::copy::local_dirs_from_env().copy_root)
+            / test::FIXTURE_GENERATION / "messages.b.json",
+        R"({"rows":[}")");
+    EXPECT_EQ(call("search_messages", {{"query", "x"}}).texts.at(0),
+        "The local copy could not be read: messages.b.json is not readable JSON");
+}
+
+TEST_F(McpToolsTest, ReadDatasetGivesTheSameAnswerOnBothRoads)
+{
+    const std::string rows = R"("b":[1,2],"rows":[{"ts":"2026-08-0\u0032","v":1},{"day":"2026-07-30","v":{"z":1,"a":[]}},)"
+                             R"({"ts":5,"date":"2026-08-05"},"loose",{"ts":"2026-08-01T00:00:00Z","ts":"2026-07-01"}])";
+    test::write_fixture_copy({.datasets = {{"quick", "quick.json", "{" + rows + "}"},
+                                  {"full", "full.json", R"({"n":1e2,)" + rows + "}"}}});
+    for (Json args : {Json{{"limit", 2}}, Json{{"offset", 1}, {"limit", 3}}, Json{{"since", "2026-08"}},
+             Json{{"since", "2026-07-31"}, {"limit", 1}}}) {
+        args["name"] = "quick";
+        auto quick = call("read_dataset", args).body();
+        args["name"] = "full";
+        auto full = call("read_dataset", args).body();
+        for (auto* member : {"name", "file"}) {
+            quick.erase(member);
+            full.erase(member);
+        }
+        EXPECT_EQ(quick, full) << args.dump();
+        EXPECT_EQ(quick["key"], "rows");
+    }
+    auto since = call("read_dataset", {{"name", "quick"}, {"since", "2026-08"}}).body();
+    EXPECT_EQ(since["matched"], 2); // the escaped "2026-08-02" and the "date" of a row whose "ts" is a number
+}

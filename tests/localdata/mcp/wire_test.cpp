@@ -1,0 +1,198 @@
+#include "localdata/mcp/server.hpp"
+
+#include "support/process.hpp"
+#include "support/temp_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quendry;
+using namespace quendry::localdata::mcp;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The stdio loop over in-memory streams: input bytes in, output bytes out.
+std::string run_loop(const std::string& input)
+{
+    McpContext context{.dirs = {.copy_root = "/nonexistent/copy", .config_dir = "/nonexistent/config"}};
+    std::string in_bytes = input;
+    File in(in_bytes.empty() ? std::fopen("/dev/null", "r") : fmemopen(in_bytes.data(), in_bytes.size(), "r"));
+    char* out_buf = nullptr;
+    std::size_t out_len = 0;
+    File out(open_memstream(&out_buf, &out_len));
+    File err(std::fopen("/dev/null", "w"));
+    EXPECT_EQ(serve(context, in.get(), out.get(), err.get()), 0);
+    out.reset();
+    std::string bytes(out_buf, out_len);
+    std::free(out_buf);
+    return bytes;
+}
+
+const std::string PONG7 = R"({"id":7,"jsonrpc":"2.0","result":{}})"
+                          "\n";
+
+std::string error_line(int code, const std::string& message, const std::string& id)
+{
+    return R"({"error":{"code":)" + std::to_string(code) + R"(,"message":")" + message + R"("},"id":)" + id
+        + R"(,"jsonrpc":"2.0"})"
+          "\n";
+}
+
+} // namespace
+
+TEST(McpWire, LinesToExactBytes)
+{
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"ping", "{\"id\":7,\"method\":\"ping\"}\n", PONG7},
+        {"CR LF", "{\"id\":7,\"method\":\"ping\"}\r\n", PONG7},
+        {"CR CR LF", "{\"id\":7,\"method\":\"ping\"}\r\r\n", PONG7},
+        {"last line without LF", "{\"id\":7,\"method\":\"ping\"}", PONG7},
+        {"CR inside stays", "{\"id\":7,\r\"method\":\"ping\"}\n", PONG7},
+        {"blank lines", "\n\n   \n\t\r\n\xc2\xa0\xe3\x80\x80\n", ""},
+        {"not UTF-8", "{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}\n",
+            error_line(-32700, "stdin line was not valid UTF-8", "null")},
+        {"not JSON", "{\"id\":1,\n", error_line(-32700, "Parse error: not valid JSON", "null")},
+        {"batch", "[{\"id\":1,\"method\":\"ping\"}]\n", error_line(-32600, "Invalid Request: no method", "null")},
+        {"no method, id true", "{\"id\":true}\n", error_line(-32600, "Invalid Request: no method", "null")},
+        {"no method, id 3", "{\"id\":3}\n", error_line(-32600, "Invalid Request: no method", "3")},
+        {"method not a string, string id", "{\"id\":\"x\",\"method\":5}\n",
+            error_line(-32600, "Invalid Request: no method", "\"x\"")},
+        {"notification ping", "{\"method\":\"ping\"}\n", ""},
+        {"null id initialize", "{\"id\":null,\"method\":\"initialize\"}\n", ""},
+        {"notification tools/call", "{\"method\":\"tools/call\",\"params\":{\"name\":\"nope\"}}\n", ""},
+        {"unknown method", "{\"id\":\"a\",\"method\":\"resources/list\"}\n",
+            error_line(-32601, "Method not found: resources/list", "\"a\"")},
+        {"fraction id", "{\"id\":1.5,\"method\":\"ping\"}\n", "{\"id\":1.5,\"jsonrpc\":\"2.0\",\"result\":{}}\n"},
+        {"array id", "{\"id\":[1,{\"b\":2,\"a\":1}],\"method\":\"ping\"}\n",
+            "{\"id\":[1,{\"a\":1,\"b\":2}],\"jsonrpc\":\"2.0\",\"result\":{}}\n"},
+        {"object id", "{\"id\":{\"k\":\"v\"},\"method\":\"ping\"}\n",
+            "{\"id\":{\"k\":\"v\"},\"jsonrpc\":\"2.0\",\"result\":{}}\n"},
+        {"cancelled with id", "{\"id\":9,\"method\":\"notifications/cancelled\"}\n",
+            "{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}\n"},
+        {"params not an object", "{\"id\":4,\"method\":\"tools/call\",\"params\":[1]}\n",
+            error_line(-32602, "tools/call requires a tool 'name'", "4")},
+        {"empty tool name", "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"\"}}\n",
+            error_line(-32602, "tools/call requires a tool 'name'", "4")},
+        {"null arguments",
+            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"list_datasets\",\"arguments\":null}}\n",
+            error_line(-32602, "'arguments' must be an object", "4")},
+        {"unknown tool", "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"rm\"}}\n",
+            error_line(-32602, "Unknown tool: rm", "4")},
+        {"read_dataset without name",
+            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"read_dataset\",\"arguments\":{}}}\n",
+            error_line(-32602, "read_dataset requires 'name'", "4")},
+        {"limit as text",
+            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"read_dataset\",\"arguments\":{\"name\":\"s\","
+            "\"limit\":\"2\"}}}\n",
+            error_line(-32602, "'limit' must be a whole number", "4")},
+        {"since not a date",
+            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"read_dataset\",\"arguments\":{\"name\":\"s\","
+            "\"since\":\"last week\"}}}\n",
+            error_line(-32602, "'since' must be an ISO-8601 date or timestamp, such as 2026-08-01", "4")},
+        {"search without query",
+            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"search_messages\",\"arguments\":{\"query\":\"\"}}}"
+            "\n",
+            error_line(-32602, "search_messages requires 'query'", "4")},
+        {"sequence", "{\"id\":7,\"method\":\"ping\"}\n\n{\"method\":\"ping\"}\n{\"id\":7,\"method\":\"ping\"}\n",
+            PONG7 + PONG7},
+    };
+    for (auto& c : cases) EXPECT_EQ(run_loop(c.input), c.output) << c.what;
+}
+
+TEST(McpWire, InitializeAndToolList)
+{
+    auto init = run_loop("{\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"1999\"}}\n");
+    EXPECT_EQ(init,
+        R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":"Quendry keeps a local copy of )"
+        R"(this person's own health, connector and conversation data on this computer. These tools read that copy: )"
+        R"(no network, no other folder, and nothing is written. The copy may be out of date; list_datasets reports )"
+        R"(when each dataset was last synced.","protocolVersion":"2025-06-18","serverInfo":{"name":"quendry-mcp",)"
+        R"("version":"1.0.0"}}})"
+        "\n");
+    auto list = nlohmann::json::parse(run_loop("{\"id\":1,\"method\":\"tools/list\",\"params\":{\"cursor\":\"x\"}}\n"));
+    auto& tools = list["result"]["tools"];
+    ASSERT_EQ(tools.size(), 4u);
+    std::vector<std::string> names;
+    for (auto& t : tools) names.push_back(t["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"list_datasets", "read_dataset", "get_profile", "search_messages"}));
+    EXPECT_EQ(tools[1]["inputSchema"].dump(),
+        R"({"properties":{"limit":{"description":"Rows to return. Default 100, minimum 1, maximum 1000.","type":)"
+        R"("integer"},"name":{"description":"Dataset name, as returned by list_datasets.","type":"string"},"offset":)"
+        R"({"description":"Rows to skip before returning. Default 0.","type":"integer"},"since":{"description":)"
+        R"("Optional ISO-8601 date or timestamp. Only rows whose own timestamp is at or after it are returned. Rows )"
+        R"(with no recognisable timestamp column are dropped when this is set.","type":"string"}},"required":)"
+        R"(["name"],"type":"object"})");
+    EXPECT_EQ(tools[3]["inputSchema"]["properties"]["limit"]["description"],
+        "Messages to return. Default 20, maximum 200.");
+    EXPECT_EQ(tools[0]["inputSchema"].dump(), R"({"properties":{},"required":[],"type":"object"})");
+}
+
+TEST(McpWire, ProcessExitsZeroAtEndOfInputAfterReadyLine)
+{
+    test::TempEnv env;
+    auto result = test::run_process({test::quendry_binary(), "--mcp-server"},
+        "{\"id\":7,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"get_profile\"}}");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "quendry-mcp: ready\n");
+    EXPECT_EQ(result.out,
+        PONG7 + R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"Not synced yet )" "\u2014"
+                R"( open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my data\".","type":"text"}],"isError":true}})"
+                "\n");
+}
+
+TEST(McpWire, ServerNeedsNoDisplay)
+{
+    test::TempEnv env;
+    env.set("DISPLAY", std::nullopt);
+    env.set("WAYLAND_DISPLAY", std::nullopt);
+    env.set("GDK_BACKEND", "none-such");
+    auto result = test::run_process({test::quendry_binary(), "--mcp-server"}, "{\"id\":7,\"method\":\"ping\"}\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, PONG7);
+}
+
+TEST(McpWire, AgentThatStopsReadingEndsTheLoopWithZero)
+{
+    // The agent closes its end of our standard output; the next reply fails
+    // to write and the server ends normally instead of dying of SIGPIPE.
+    int in_pipe[2], out_pipe[2];
+    ASSERT_EQ(::pipe(in_pipe), 0);
+    ASSERT_EQ(::pipe(out_pipe), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in_pipe[0], 0);
+        ::dup2(out_pipe[1], 1);
+        ::close(in_pipe[1]);
+        ::close(out_pipe[0]);
+        auto bin = test::quendry_binary();
+        ::execl(bin.c_str(), bin.c_str(), "--mcp-server", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(out_pipe[0]);
+    std::string lines;
+    for (int i = 0; i < 4; ++i) lines += "{\"id\":7,\"method\":\"ping\"}\n";
+    ASSERT_EQ(::write(in_pipe[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(in_pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
