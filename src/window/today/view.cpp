@@ -244,6 +244,10 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     gtk_widget_set_name(artwork, "today-artwork");
     gtk_widget_set_size_request(artwork, 160, 160);
     view->artwork = Ref<GtkBox>::retain(GTK_BOX(artwork));
+    view->artwork_view = artwork::new_artwork_view();
+    gtk_widget_set_hexpand(view->artwork_view.picture.get(), TRUE);
+    gtk_widget_set_vexpand(view->artwork_view.picture.get(), TRUE);
+    gtk_box_append(GTK_BOX(artwork), view->artwork_view.picture.get());
     gtk_box_append(GTK_BOX(card), artwork);
     auto* text = vbox(4);
     gtk_widget_set_valign(text, GTK_ALIGN_CENTER);
@@ -380,12 +384,13 @@ TodayPage build_page(sidebar::AttentionBadge badge)
     return page;
 }
 
-void show_artwork(GtkBox* slot, const std::optional<std::string>& animal)
+void show_artwork(const TodayView& view, const std::optional<std::string>& animal)
 {
-    // The artwork view fills the slot when it exists; until then the slot
-    // keeps the animal's place on the card.
-    (void)slot;
-    (void)animal;
+    if (animal) {
+        artwork::show_animal(view.artwork_view, *animal);
+    } else {
+        artwork::clear_animal(view.artwork_view);
+    }
 }
 
 void build_record_menu(AdwActionRow* row, const TileMenu& menu, std::uint64_t epoch, const CommandQueue& queue)
@@ -526,10 +531,10 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
 
         if (!data.animal) {
             gtk_widget_set_visible(view.animal_card.get(), FALSE);
-            show_artwork(view.artwork.get(), std::nullopt);
+            show_artwork(view, std::nullopt);
         } else {
             gtk_widget_set_visible(view.animal_card.get(), TRUE);
-            show_artwork(view.artwork.get(), data.animal->animal);
+            show_artwork(view, data.animal->animal);
             gtk_label_set_text(view.animal_name_label.get(), data.animal->name.c_str());
             gtk_label_set_text(view.animal_state_label.get(), data.animal->state.c_str());
             gtk_label_set_text(view.animal_reasons_label.get(), join(data.animal->reasons, " · ").c_str());

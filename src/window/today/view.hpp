@@ -5,6 +5,7 @@
 #include "core/gobj.hpp"
 #include "page/today/layout.hpp"
 #include "page/today/state.hpp"
+#include "window/artwork/mod.hpp"
 #include "window/charts/mod.hpp"
 #include "window/prompts.hpp"
 #include "window/sidebar/badge.hpp"
@@ -37,6 +38,7 @@ struct TodayView {
     Ref<GtkWidget> animal_card;
     // The animal's place on the card; the artwork view goes in here.
     Ref<GtkBox> artwork;
+    artwork::ArtworkView artwork_view;
     Ref<GtkLabel> animal_name_label, animal_state_label, animal_reasons_label;
     Ref<GtkLabel> lede_label;
     charts::ChartArea lede_chart;
@@ -67,7 +69,7 @@ void render_page(const page::today::TodayState& state, const TodayView& view, Gt
     const page::today::Layout& order, std::uint64_t epoch);
 
 // The animal slot: shows the animal of the given key, or nothing.
-void show_artwork(GtkBox* slot, const std::optional<std::string>& animal);
+void show_artwork(const TodayView& view, const std::optional<std::string>& animal);
 
 void build_record_menu(AdwActionRow* row, const page::today::TileMenu& menu, std::uint64_t epoch,
     const CommandQueue& queue);
