@@ -106,7 +106,8 @@ std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wa
             made = true;
         }
     }
-    auto sleep = std::ranges::find_if(display.metric_entries, [](const RhythmEntry& e) { return e.key == "sleep_hours"; });
+    auto sleep = std::ranges::find_if(
+        display.metric_entries, [](const RhythmEntry& e) { return e.key == "sleep_hours"; });
     if (sleep != display.metric_entries.end() && sleep->latest && sleep->days_since_latest
         && *sleep->days_since_latest >= 1) {
         own.push_back("There is no sleep reading for last night. What did I miss?");

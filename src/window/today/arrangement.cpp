@@ -30,7 +30,9 @@ bool apply_record_commands(Arrangement& arrangement, const CommandQueue& queue)
 {
     auto commands = std::exchange(*queue, {});
     bool accepted = false;
-    for (const auto& command : commands) accepted = page::today::apply_layout_command(arrangement.store, command) || accepted;
+    for (const auto& command : commands) {
+        accepted = page::today::apply_layout_command(arrangement.store, command) || accepted;
+    }
     if (accepted && arrangement.store.name_space) {
         // A failed save keeps the edited order on screen; the next edit tries again.
         (void)storage::save_today_layout(arrangement.state_dir, *arrangement.store.name_space, arrangement.store.order);

@@ -245,7 +245,6 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     gtk_widget_set_size_request(artwork, 160, 160);
     view->artwork = Ref<GtkBox>::retain(GTK_BOX(artwork));
     view->artwork_view = artwork::new_artwork_view();
-    gtk_widget_set_hexpand(view->artwork_view.picture.get(), TRUE);
     gtk_widget_set_vexpand(view->artwork_view.picture.get(), TRUE);
     gtk_box_append(GTK_BOX(artwork), view->artwork_view.picture.get());
     gtk_box_append(GTK_BOX(card), artwork);
@@ -502,7 +501,8 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
     const auto& data = *state.data;
 
     std::string child;
-    bool any_latest = std::ranges::any_of(data.metric_entries, [](const RhythmEntry& e) { return e.latest.has_value(); });
+    bool any_latest =
+        std::ranges::any_of(data.metric_entries, [](const RhythmEntry& e) { return e.latest.has_value(); });
     if (state.status == FetchStatus::Failed && !state.has_data) {
         child = "error";
     } else if (any_latest || data.animal || !data.source_rows.empty()) {
@@ -561,7 +561,8 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
         view.cards->clear();
         auto menus = tile_menus(order);
         for (const auto& menu : menus) {
-            auto entry = std::ranges::find_if(data.metric_entries, [&](const RhythmEntry& e) { return e.key == menu.key; });
+            auto entry =
+                std::ranges::find_if(data.metric_entries, [&](const RhythmEntry& e) { return e.key == menu.key; });
             if (entry == data.metric_entries.end()) continue;
             auto* row = card_row(*entry, menu, epoch, view.command_queue);
             view.cards->push_back(Ref<AdwActionRow>::retain(row));
@@ -571,7 +572,9 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
         gtk_label_set_text(view.cards_caption.get(), cards_caption(max_series_days(data.metric_entries)).c_str());
 
         ui_glue::clear_list_box(view.attention_list.get());
-        for (const auto& row : data.source_rows) append_row(view.attention_list.get(), row.title, attention_subtitle(row.age));
+        for (const auto& row : data.source_rows) {
+            append_row(view.attention_list.get(), row.title, attention_subtitle(row.age));
+        }
         gtk_widget_set_visible(view.attention_group.get(), !data.source_rows.empty());
         set_label(view.attention_label.get(),
             sidebar::attention_count_text(static_cast<std::uint32_t>(data.source_rows.size())));

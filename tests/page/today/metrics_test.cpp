@@ -12,7 +12,8 @@ using Values = std::vector<std::optional<double>>;
 RhythmEntry entry_for(Values values, std::optional<double> previous_mean = std::nullopt)
 {
     SeriesResponse s;
-    s.series.push_back(MetricSeries{.metric = "sleep_hours", .values = std::move(values), .previous_mean = previous_mean});
+    s.series.push_back(
+        MetricSeries{.metric = "sleep_hours", .values = std::move(values), .previous_mean = previous_mean});
     return build_rhythm_entries(s)[0];
 }
 

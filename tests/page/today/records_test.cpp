@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TodayDecode,
 
 TEST(TodayRecords, DefaultsAndNumbers)
 {
-    auto r = api::decode_answer<TodayResponse>(
-        R"({"lede":{"metric":"s","reading":{},"delta_pct":12},"animal":{"animal":{"animal":"fox","name":"F","state":"s"}}})");
+    auto r = api::decode_answer<TodayResponse>(R"({"lede":{"metric":"s","reading":{},"delta_pct":12},)"
+                                               R"("animal":{"animal":{"animal":"fox","name":"F","state":"s"}}})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->lede->reading.band, "");
     EXPECT_FALSE(r->lede->reading.value);
