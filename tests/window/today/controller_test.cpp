@@ -1,0 +1,137 @@
+#include "support/fake_api.hpp"
+#include "support/screenshot.hpp"
+#include "support/temp_env.hpp"
+#include "window/today/controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quendry::window::today {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecordingNotifier : Notifier {
+    std::vector<std::string> calls;
+    void show(NoticeKind) override { calls.push_back("show"); }
+    void withdraw(NoticeKind) override { calls.push_back("withdraw"); }
+};
+
+struct CountingSink : ReportSink {
+    int zones = 0;
+    void report_zone(const core::SecretString&) override { ++zones; }
+    void cancel_reports() override {}
+};
+
+struct SwitchProbe : PowerSaverProbe {
+    std::shared_ptr<bool> on;
+    bool power_saver_enabled() const override { return *on; }
+};
+
+// The real controller against the fake API, ticked by hand under a clock
+// the test moves.
+class TodayControllerTest : public test::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        gtk_init();
+        api.script("GET", "/device/today", test::Script{.body = test::api_fixture("today-full.json")});
+        page = build_page(sidebar::new_attention_badge());
+        Clocks clocks{[this] { return now; }, [] { return window::page_text::LocalDateTime{2026, 12, 14, 8}; },
+            [] { return 0.0; }};
+        handle = init_controller(nullptr, page, api.base_url(), credential, notifier, visible,
+            std::make_shared<bool>(true), onboarding::new_first_run_state(env.state_home() / "quendry"), nullptr,
+            clocks, false);
+        ASSERT_TRUE(handle.controller);
+        set_report_sink(handle.resident, sink);
+        auto probe = std::make_unique<SwitchProbe>();
+        probe->on = power_saver;
+        set_power_monitor(handle.resident, std::move(probe));
+    }
+    void TearDown() override { teardown(handle); }
+
+    // Ticks until the fetch in flight has been applied.
+    bool settle_fetch()
+    {
+        return test::run_until([&] {
+            handle.controller->tick();
+            return !handle.controller->state().loading;
+        }, 10000);
+    }
+    std::size_t requests() const { return api.requests().size(); }
+
+    test::FakeApi api;
+    Instant now{std::chrono::hours(100)};
+    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
+    std::shared_ptr<bool> visible = std::make_shared<bool>(false);
+    std::shared_ptr<bool> power_saver = std::make_shared<bool>(false);
+    TodayPage page;
+    TodayHandle handle;
+};
+
+TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
+{
+    handle.controller->tick();
+    EXPECT_EQ(requests(), 0u); // nobody signed in
+    *credential = core::SecretString("cred");
+    handle.controller->tick();
+    ASSERT_TRUE(settle_fetch());
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(sink->zones, 1);
+    EXPECT_EQ(handle.controller->state().status, page::today::FetchStatus::Loaded);
+
+    now += 899s;
+    handle.controller->tick();
+    EXPECT_EQ(requests(), 1u);
+    now += 1s;
+    api.script("GET", "/device/today", test::Script{.status = 503});
+    handle.controller->tick();
+    ASSERT_TRUE(settle_fetch());
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_TRUE(notifier->calls.empty());
+
+    now += 60s; // first back-off, jitter 0
+    handle.controller->tick();
+    ASSERT_TRUE(settle_fetch());
+    EXPECT_EQ(requests(), 3u);
+    EXPECT_EQ(notifier->calls, std::vector<std::string>{"show"});
+
+    *power_saver = true;
+    now += 120s;
+    handle.controller->tick();
+    test::settle(100);
+    handle.controller->tick();
+    EXPECT_EQ(requests(), 3u); // held back while the power saver is on
+    *power_saver = false;
+    api.script("GET", "/device/today", test::Script{.body = test::api_fixture("today-full.json")});
+    handle.controller->tick();
+    ASSERT_TRUE(settle_fetch());
+    EXPECT_EQ(requests(), 4u);
+    EXPECT_EQ(notifier->calls, (std::vector<std::string>{"show", "withdraw"}));
+}
+
+TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
+{
+    *credential = core::SecretString("cred");
+    handle.controller->tick();
+    ASSERT_TRUE(settle_fetch());
+    schedule_wake_refresh(handle.resident);
+    now += 9s;
+    handle.controller->tick();
+    EXPECT_EQ(requests(), 1u);
+    now += 1s;
+    api.script("GET", "/device/today", test::Script{.body = "{}", .delay = 300ms});
+    handle.controller->tick();
+    EXPECT_TRUE(handle.controller->state().loading);
+    EXPECT_FALSE(g_action_get_enabled(G_ACTION(page.refresh.get())));
+    handle.controller->on_refresh(); // ignored while loading
+    ASSERT_TRUE(settle_fetch());
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_TRUE(g_action_get_enabled(G_ACTION(page.refresh.get())));
+}
+
+} // namespace
+} // namespace quendry::window::today
