@@ -2,6 +2,7 @@
 
 #include "app/base_url.hpp"
 #include "storage/dirs.hpp"
+#include "window/account_gate/gate.hpp"
 #include "window/auth/controller.hpp"
 #include "window/canvas.hpp"
 #include "window/onboarding/welcome.hpp"
@@ -93,7 +94,14 @@ void build_welcome_page()
 
 void build_account_gate()
 {
+    auto controller = std::move(building_controller);
     building_controller.reset();
+    if (!controller) return;
+    auto window = controller->window.upgrade();
+    auto api = app::api_base_url(app::read_env(app::API_BASE_URL_VARIABLE));
+    // With a refused address nobody can sign in, so there is nothing to gate.
+    if (!window || !api) return;
+    account_gate::build_account_gate(window.get(), *api, controller->state.credential, controller->state.epoch);
 }
 void init_page_controllers(AdwApplicationWindow*) {}
 
