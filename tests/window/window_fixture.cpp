@@ -47,6 +47,11 @@ GtkWindow* WindowTest::open(int width, int height)
             return name && std::string_view(name) != "restoring";
         }));
         gtk_stack_set_visible_child_name(stack, "shell");
+        // No keyring here, so the sign-in banner asks for Retry; the shell
+        // tests look at the shell alone.
+        if (auto* banner = find_first(GTK_WIDGET(window_), ADW_TYPE_BANNER)) {
+            adw_banner_set_revealed(ADW_BANNER(banner), FALSE);
+        }
         settle();
     }
     return window_;
