@@ -116,7 +116,9 @@ GtkButton* button_for(AccountGate& gate, AiChoice choice)
 
 void restore_ai_buttons(AccountGate& gate)
 {
-    for (auto* button : {gate.ui.allow.get(), gate.ui.not_now.get()}) gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
+    for (auto* button : {gate.ui.allow.get(), gate.ui.not_now.get()}) {
+        gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
+    }
     gtk_button_set_label(gate.ui.allow.get(), ALLOW_LABEL);
     gtk_button_set_label(gate.ui.not_now.get(), NOT_NOW_LABEL);
 }
@@ -241,7 +243,9 @@ void connect_handlers(const GateRef& gate)
     connect<void(GtkButton*)>(ui.sign_out.get(), "clicked", [weak](GtkButton*) {
         auto g = weak.lock();
         if (!g) return;
-        if (auto window = g->window.upgrade()) gtk_widget_activate_action(GTK_WIDGET(window.get()), "win.sign-out", nullptr);
+        if (auto window = g->window.upgrade()) {
+            gtk_widget_activate_action(GTK_WIDGET(window.get()), "win.sign-out", nullptr);
+        }
         force_close(*g);
     });
     connect<void(AdwDialog*)>(ui.dialog.get(), "closed", [weak](AdwDialog*) {

@@ -30,9 +30,21 @@ std::expected<api::Response, SaveError> classify_save(api::SendResult sent, bool
     if (response.status >= 200 && response.status < 300) return std::move(response);
     std::string detail = api::read_error_detail(response);
     if (birth_date) {
-        if (response.status == 422 && detail == "age_ineligible") return std::unexpected(SaveError{Kind::AgeIneligible, 422, detail});
-        if (response.status == 422 && detail == "invalid_birth_date") return std::unexpected(SaveError{Kind::InvalidDate, 422, detail});
-        if (response.status == 403 && detail == "deletion_pending") return std::unexpected(SaveError{Kind::DeletionPending, 403, detail});
+        struct Refusal {
+            std::uint16_t status;
+            std::string_view detail;
+            Kind kind;
+        };
+        static constexpr Refusal REFUSALS[] = {
+            {422, "age_ineligible", Kind::AgeIneligible},
+            {422, "invalid_birth_date", Kind::InvalidDate},
+            {403, "deletion_pending", Kind::DeletionPending},
+        };
+        for (const auto& refusal : REFUSALS) {
+            if (response.status == refusal.status && detail == refusal.detail) {
+                return std::unexpected(SaveError{refusal.kind, refusal.status, detail});
+            }
+        }
     }
     return std::unexpected(SaveError{Kind::Api, response.status, std::move(detail)});
 }
@@ -44,10 +56,11 @@ bool wants_error_body(std::uint16_t status)
 
 } // namespace
 
-std::expected<account::auth::ProfileOut, api::PageClientError> fetch_profile(const page::settings::SettingsClient& client,
-    std::string_view credential, const core::CancelToken& cancel)
+std::expected<account::auth::ProfileOut, api::PageClientError> fetch_profile(
+    const page::settings::SettingsClient& client, std::string_view credential, const core::CancelToken& cancel)
 {
-    auto request = api::bearer_auth(api::make_request(api::Method::Get, client.base_url, "/device/profile"), credential);
+    auto request =
+        api::bearer_auth(api::make_request(api::Method::Get, client.base_url, "/device/profile"), credential);
     return api::fetch<account::auth::ProfileOut>(client.http, request, page::settings::SETTINGS_RULES, cancel);
 }
 

@@ -23,8 +23,8 @@ struct SaveError {
 };
 
 // GET /device/profile.
-std::expected<account::auth::ProfileOut, api::PageClientError> fetch_profile(const page::settings::SettingsClient& client,
-    std::string_view credential, const core::CancelToken& cancel);
+std::expected<account::auth::ProfileOut, api::PageClientError> fetch_profile(
+    const page::settings::SettingsClient& client, std::string_view credential, const core::CancelToken& cancel);
 // PUT /device/account/birth-date with {"birth_date": "YYYY-MM-DD"}.
 std::expected<void, SaveError> save_birth_date(const page::settings::SettingsClient& client,
     std::string_view credential, std::string_view date, const core::CancelToken& cancel);

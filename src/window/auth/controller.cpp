@@ -244,8 +244,8 @@ ControllerRef controller_of(GtkWindow* window)
     return data ? *data : nullptr;
 }
 
-ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell, const app::BaseUrl& api_base_url,
-    std::optional<std::filesystem::path> state_dir, Ticker ticker)
+ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell,
+    const app::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker)
 {
     auto controller = std::make_shared<SignInController>();
     auto& c = *controller;

@@ -49,8 +49,8 @@ using ControllerRef = std::shared_ptr<SignInController>;
 // Builds everything and submits the restore, or, for a refused API address,
 // shows the configuration-error page for the rest of the run. The
 // controller lives as long as the window.
-ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell, const app::BaseUrl& api_base_url,
-    std::optional<std::filesystem::path> state_dir, Ticker ticker);
+ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell,
+    const app::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker);
 ControllerRef controller_of(GtkWindow* window);
 
 // Applies one job result.

@@ -172,7 +172,8 @@ TEST_F(SignInTest, RateLimitedCodeRequestStartsTheSendCountdown)
     mark_first_run_done();
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
-    api->script("POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+    api->script(
+        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
     gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
     press_button(phone().send.get());
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(phone().error.get())); }));
