@@ -4,6 +4,7 @@
 
 #include "../window_fixture.hpp"
 #include "account/auth/countries.hpp"
+#include "account/auth/wording.hpp"
 #include "account/credential/mod.hpp"
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
@@ -268,6 +269,56 @@ TEST_F(SignInTest, ChangeNumberDropsTheLateCodeResult)
     test::settle(900);
     EXPECT_EQ(visible(steps_stack()), "phone");
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
+}
+
+TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    api->script("POST", "/device/otp/request", Script{.body = R"({"retry_after_seconds": 0, "expires_in_seconds": 90})"});
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
+    // A retry_after of 0 leaves "Resend code" usable at once.
+    EXPECT_EQ(label_of(code().resend.get()), "Resend code");
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    EXPECT_EQ(text_of(code().sent.get()), "A code was sent to +12025550143. It expires in a minute.");
+
+    // A rate-limited resend: the sentence under the code entry and a countdown.
+    api->script(
+        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+    press_button(code().resend.get());
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    press_button(code().resend.get()); // insensitive: no second request
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
+    EXPECT_EQ(text_of(code().error.get()), "Too many attempts. Wait a moment before trying again.");
+    EXPECT_EQ(label_of(code().resend.get()), "Resend code (30s)");
+    EXPECT_EQ(api->requests().size(), 2u);
+
+    // While "Verify" runs every code input is busy; a refused code empties
+    // the entry and gives back all but "Resend code".
+    api->script("POST", "/device/linux/provision",
+        Script{.status = 401, .body = R"({"detail":"invalid_code"})", .delay = std::chrono::milliseconds(400)});
+    auth::reset_countdown(code().resend.get(), code().countdown, auth::RESEND_CODE_LABEL);
+    gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "000000");
+    press_button(code().verify.get());
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(code().error.get())));
+    for (auto* widget : {GTK_WIDGET(code().entry.get()), GTK_WIDGET(code().verify.get()),
+             GTK_WIDGET(code().change_number.get()), GTK_WIDGET(code().resend.get())}) {
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+    }
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
+    EXPECT_EQ(text_of(code().error.get()),
+        account::auth::verify_error_text(api::ClientError::api(401, "invalid_code")));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(code().entry.get())), "");
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().entry.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().verify.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().change_number.get())));
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    shot("sign-in-code-refused");
 }
 
 class ConfigErrorTest : public test::WindowTest {
