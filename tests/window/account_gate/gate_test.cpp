@@ -157,6 +157,38 @@ TEST_F(GateTest, ABirthDateOnRecordWithoutAnAiAnswerOpensTheAiPage)
     EXPECT_FALSE(gate->ai_choice->has_value());
 }
 
+TEST_F(GateTest, TheDatePickerStartsEighteenYearsBackAndFillsTheEntry)
+{
+    open_with_profile("profile-new-account.json");
+    ASSERT_TRUE(dialog_shown());
+    gtk_menu_button_popup(gate->ui.date_button.get());
+    test::settle(100);
+    auto* calendar = gate->ui.calendar.get();
+    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> shown(gtk_calendar_get_date(calendar), g_date_time_unref);
+    EXPECT_EQ(g_date_time_get_year(shown.get()), 2008);
+    EXPECT_EQ(g_date_time_get_month(shown.get()), 6);
+    EXPECT_EQ(g_date_time_get_day_of_month(shown.get()), 15);
+    // Opening the picker does not type a date for the person.
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(gate->ui.entry.get())), "");
+    shot("account-gate-date-picker");
+
+    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> chosen(
+        g_date_time_new_local(1990, 3, 4, 0, 0, 0), g_date_time_unref);
+    gtk_calendar_select_day(calendar, chosen.get());
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(gate->ui.entry.get())), "1990-03-04");
+    gtk_menu_button_popdown(gate->ui.date_button.get());
+
+    // A typed date is what the picker shows next time.
+    type_date("1985-11-30");
+    gtk_menu_button_popup(gate->ui.date_button.get());
+    test::settle(100);
+    shown.reset(gtk_calendar_get_date(calendar));
+    EXPECT_EQ(g_date_time_get_year(shown.get()), 1985);
+    EXPECT_EQ(g_date_time_get_month(shown.get()), 11);
+    EXPECT_EQ(g_date_time_get_day_of_month(shown.get()), 30);
+    gtk_menu_button_popdown(gate->ui.date_button.get());
+}
+
 TEST_F(GateTest, ACompleteProfileOpensNothingAndSignOutClosesAnOpenDialog)
 {
     open_with_profile("profile-complete.json");

@@ -321,6 +321,41 @@ TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
     shot("sign-in-code-refused");
 }
 
+TEST_F(SignInTest, ARevokedStoredCredentialIsRemovedAndTheSignInPageShown)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script{.status = 401, .body = R"({"detail":"revoked"})"});
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_FALSE(adw_banner_get_revealed(banner()));
+    EXPECT_FALSE(sign_out_enabled());
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    EXPECT_TRUE(keyring::credential_items().empty());
+    EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
+}
+
+TEST_F(SignInTest, TakingTheSessionHandsOverTheRecordAndShowsThePhoneStep)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+    open();
+    ASSERT_TRUE(wait_for_screen("shell"));
+    auto epoch = controller()->state.epoch->load();
+    auto record = auth::take_session(*controller());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->credential.expose(), STORED_CREDENTIAL);
+    EXPECT_EQ(record->installation_id.expose(), ID);
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    EXPECT_EQ(controller()->state.epoch->load(), epoch + 1);
+    // The action keeps its state; a second take finds nothing.
+    EXPECT_TRUE(sign_out_enabled());
+    EXPECT_FALSE(auth::take_session(*controller()));
+}
+
 class ConfigErrorTest : public test::WindowTest {
 protected:
     void shot(const char* name)
