@@ -170,7 +170,6 @@ TEST_F(GateTest, TheDatePickerStartsEighteenYearsBackAndFillsTheEntry)
     EXPECT_EQ(g_date_time_get_day_of_month(shown.get()), 15);
     // Opening the picker does not type a date for the person.
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(gate->ui.entry.get())), "");
-    shot("account-gate-date-picker");
 
     std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> chosen(
         g_date_time_new_local(1990, 3, 4, 0, 0, 0), g_date_time_unref);
