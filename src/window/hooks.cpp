@@ -1,11 +1,27 @@
 #include "window/hooks.hpp"
 
+#include "app/base_url.hpp"
+#include "storage/dirs.hpp"
+#include "window/account_gate/gate.hpp"
+#include "window/auth/controller.hpp"
 #include "window/canvas.hpp"
 #include "window/today/window_entry.hpp"
+#include "window/onboarding/welcome.hpp"
 
+#include <optional>
 #include <string>
 
 namespace quendry::window::hooks {
+
+namespace {
+
+// The window build runs these hooks in order on the main thread: the shell
+// built first waits here for its controller, and the controller for the
+// welcome page and the account gate.
+std::optional<auth::SignInShell> pending_shell;
+auth::ControllerRef building_controller;
+
+} // namespace
 
 AdwNavigationPage* build_page(const Destination& destination)
 {
@@ -27,10 +43,8 @@ AdwNavigationPage* build_page(const Destination& destination)
 
 GtkStack* build_sign_in_page(AdwToastOverlay* shell)
 {
-    auto* stack = GTK_STACK(gtk_stack_new());
-    gtk_stack_add_named(stack, GTK_WIDGET(shell), "shell");
-    gtk_stack_set_visible_child_name(stack, "shell");
-    return stack;
+    pending_shell = auth::build_sign_in_page(GTK_WIDGET(shell));
+    return pending_shell->window_stack.get();
 }
 
 void register_page_actions(AdwApplicationWindow*) {}
@@ -62,9 +76,35 @@ bool money_sheet_visible()
 
 void wire_desktop_switches() {}
 void start_self_update(AdwToastOverlay*) {}
-void build_sign_in_controller(AdwApplicationWindow*) {}
-void build_welcome_page() {}
-void build_account_gate() {}
+void build_sign_in_controller(AdwApplicationWindow* window)
+{
+    if (!pending_shell) return;
+    auto shell = std::move(*pending_shell);
+    pending_shell.reset();
+    // The window took the stack as its content; the banner goes above it.
+    auto stack = shell.window_stack;
+    adw_application_window_set_content(window, GTK_WIDGET(shell.outer.get()));
+    gtk_box_append(shell.outer.get(), GTK_WIDGET(stack.get()));
+    building_controller = auth::build_sign_in_controller(window, std::move(shell),
+        app::api_base_url(app::read_env(app::API_BASE_URL_VARIABLE)), storage::state_dir(), auth::main_loop_ticker());
+}
+
+void build_welcome_page()
+{
+    if (building_controller) onboarding::build_welcome_page(building_controller);
+}
+
+void build_account_gate()
+{
+    auto controller = std::move(building_controller);
+    building_controller.reset();
+    if (!controller) return;
+    auto window = controller->window.upgrade();
+    auto api = app::api_base_url(app::read_env(app::API_BASE_URL_VARIABLE));
+    // With a refused address nobody can sign in, so there is nothing to gate.
+    if (!window || !api) return;
+    account_gate::build_account_gate(window.get(), *api, controller->state.credential, controller->state.epoch);
+}
 void init_page_controllers(AdwApplicationWindow* window)
 {
     today::window_init(window);

@@ -40,6 +40,20 @@ GtkWindow* WindowTest::open(int width, int height)
     auto built = window::build_main_window(app_.get(), state_dir());
     window_ = GTK_WINDOW(built.get());
     show_at_size(window_, width, height);
+    if (show_shell_after_restore_) {
+        auto* stack = handles()->top_stack.get();
+        EXPECT_TRUE(run_until([&] {
+            const char* name = gtk_stack_get_visible_child_name(stack);
+            return name && std::string_view(name) != "restoring";
+        }));
+        gtk_stack_set_visible_child_name(stack, "shell");
+        // No keyring here, so the sign-in banner asks for Retry; the shell
+        // tests look at the shell alone.
+        if (auto* banner = find_first(GTK_WIDGET(window_), ADW_TYPE_BANNER)) {
+            adw_banner_set_revealed(ADW_BANNER(banner), FALSE);
+        }
+        settle();
+    }
     return window_;
 }
 

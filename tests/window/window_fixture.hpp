@@ -37,6 +37,11 @@ protected:
     // The selected row's index in a list, or -1.
     static int selected_index(GtkListBox* list);
 
+    // The shell tests look at the signed-in shell: once the sign-in restore
+    // has settled (nobody is signed in here) the shell is shown. Sign-in
+    // tests turn this off to see what a person sees.
+    bool show_shell_after_restore_ = true;
+
     core::gobj::Ref<AdwApplication> app_;
     GtkWindow* window_ = nullptr;
 };

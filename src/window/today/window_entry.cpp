@@ -1,9 +1,10 @@
 #include "window/today/window_entry.hpp"
 
+#include "app/base_url.hpp"
 #include "storage/dirs.hpp"
+#include "window/auth/controller.hpp"
 #include "window/mod.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 namespace quendry::window::today {
@@ -34,11 +35,21 @@ void free_today(gpointer data)
     delete static_cast<TodayWindow*>(data);
 }
 
+// The same address the sign-in shell uses; a refused one leaves the page
+// without a client (the window shows the configuration error anyway).
 std::optional<std::string> api_base_url()
 {
-    const char* value = std::getenv("QUENDRY_API_BASE_URL");
-    if (!value || !*value) return std::nullopt;
-    return std::string(value);
+    auto url = app::api_base_url(app::read_env(app::API_BASE_URL_VARIABLE));
+    return url ? std::optional<std::string>(*url) : std::nullopt;
+}
+
+// The page reads the sign-in session's own credential cell, so a sign-in
+// or sign-out reaches it at the next pump; a window without a sign-in
+// controller (some tests) gets a cell of its own.
+CredentialCell credential_cell(AdwApplicationWindow* window)
+{
+    if (auto controller = auth::controller_of(GTK_WINDOW(window))) return controller->state.credential;
+    return std::make_shared<std::optional<core::SecretString>>();
 }
 
 } // namespace
@@ -55,8 +66,7 @@ void window_init(AdwApplicationWindow* window)
 {
     auto page = std::exchange(pending_page(), std::nullopt);
     if (!page) return;
-    auto* today = new TodayWindow{*page, {}, std::make_shared<std::optional<core::SecretString>>(),
-        std::make_shared<std::optional<Instant>>()};
+    auto* today = new TodayWindow{*page, {}, credential_cell(window), std::make_shared<std::optional<Instant>>()};
     auto* app = gtk_window_get_application(GTK_WINDOW(window));
     auto notifier = app ? application_notifier(G_APPLICATION(app)) : nullptr;
     today->handle = init_controller(window, today->page, api_base_url(), today->credential, notifier,

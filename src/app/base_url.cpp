@@ -1,0 +1,40 @@
+#include "app/base_url.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+
+namespace quendry::app {
+
+namespace {
+
+BaseUrl checked(const EnvValue& value, std::string_view fallback)
+{
+    if (!value) return std::string(fallback);
+    if (!g_utf8_validate(value->data(), static_cast<gssize>(value->size()), nullptr)) {
+        return std::unexpected(account::auth::UrlPolicyError::NotAUrl);
+    }
+    if (auto ok = account::auth::check_base_url(*value); !ok) return std::unexpected(ok.error());
+    return *value;
+}
+
+} // namespace
+
+EnvValue read_env(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+BaseUrl api_base_url(const EnvValue& value)
+{
+    return checked(value, DEFAULT_API_BASE_URL);
+}
+
+BaseUrl web_base_url(const EnvValue& value)
+{
+    return checked(value, DEFAULT_WEB_BASE_URL);
+}
+
+} // namespace quendry::app

@@ -1,0 +1,402 @@
+#include "window/auth/pages.hpp"
+
+#include "account/auth/countries.hpp"
+#include "account/auth/phone.hpp"
+#include "account/auth/region_suggest.hpp"
+#include "account/auth/wording.hpp"
+#include "core/fatal.hpp"
+#include "window/canvas.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quendry::window::auth {
+
+namespace core_auth = account::auth;
+using core::gobj::connect;
+
+namespace {
+
+constexpr std::string_view NAME_SEPARATOR = " — ";
+
+GtkWidget* label(const char* text)
+{
+    auto* widget = gtk_label_new(text);
+    gtk_label_set_use_markup(GTK_LABEL(widget), FALSE);
+    return widget;
+}
+
+GtkWidget* wrapped_centred_label(const char* text)
+{
+    auto* widget = label(text);
+    gtk_label_set_wrap(GTK_LABEL(widget), TRUE);
+    gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_CENTER);
+    return widget;
+}
+
+GtkWidget* error_label()
+{
+    auto* widget = label("");
+    gtk_widget_add_css_class(widget, "error");
+    gtk_widget_set_halign(widget, GTK_ALIGN_START);
+    gtk_label_set_wrap(GTK_LABEL(widget), TRUE);
+    gtk_widget_set_visible(widget, FALSE);
+    return widget;
+}
+
+GtkWidget* step_box()
+{
+    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_margin_top(box, 48);
+    gtk_widget_set_margin_bottom(box, 24);
+    gtk_widget_set_margin_start(box, 16);
+    gtk_widget_set_margin_end(box, 16);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    return box;
+}
+
+GtkWidget* field_label(const char* text, GtkWidget* target)
+{
+    auto* widget = gtk_label_new_with_mnemonic(text);
+    gtk_widget_set_halign(widget, GTK_ALIGN_START);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(widget), target);
+    return widget;
+}
+
+AdwNavigationPage* titled_page(GtkWidget* content, GtkWidget* header)
+{
+    auto* toolbar = adw_toolbar_view_new();
+    adw_toolbar_view_add_top_bar(ADW_TOOLBAR_VIEW(toolbar), header);
+    adw_toolbar_view_set_content(ADW_TOOLBAR_VIEW(toolbar), content);
+    return ADW_NAVIGATION_PAGE(adw_navigation_page_new(toolbar, "Quendry"));
+}
+
+GtkWidget* build_restoring_box()
+{
+    auto* spinner = gtk_spinner_new();
+    gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
+    gtk_widget_set_size_request(spinner, 32, 32);
+    gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
+    auto* text = label("Signing you in…");
+    gtk_widget_set_halign(text, GTK_ALIGN_CENTER);
+    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_vexpand(box, TRUE);
+    gtk_box_append(GTK_BOX(box), spinner);
+    gtk_box_append(GTK_BOX(box), text);
+    return box;
+}
+
+void on_country_item_setup(GtkListItemFactory*, GObject* object, bool compact)
+{
+    if (!GTK_IS_LIST_ITEM(object)) core::fatal("dropdown list item");
+    auto* widget = gtk_label_new(nullptr);
+    gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(widget), compact ? 10 : 32);
+    gtk_label_set_xalign(GTK_LABEL(widget), 0.0F);
+    gtk_list_item_set_child(GTK_LIST_ITEM(object), widget);
+}
+
+void on_country_item_bind(GtkListItemFactory*, GObject* object, bool compact)
+{
+    if (!GTK_IS_LIST_ITEM(object)) core::fatal("dropdown list item");
+    auto* item = GTK_LIST_ITEM(object);
+    auto* child = gtk_list_item_get_child(item);
+    if (!GTK_IS_LABEL(child)) core::fatal("country label");
+    auto* string = gtk_list_item_get_item(item);
+    if (!GTK_IS_STRING_OBJECT(string)) core::fatal("country string");
+    std::string_view text = gtk_string_object_get_string(GTK_STRING_OBJECT(string));
+    if (compact) {
+        if (auto at = text.find(NAME_SEPARATOR); at != std::string_view::npos) text = text.substr(0, at);
+    }
+    gtk_label_set_text(GTK_LABEL(child), std::string(text).c_str());
+}
+
+std::optional<std::size_t> selected_position(GtkDropDown* drop_down)
+{
+    guint position = gtk_drop_down_get_selected(drop_down);
+    if (position == GTK_INVALID_LIST_POSITION || position >= core_auth::phone_countries().size()) return std::nullopt;
+    return position;
+}
+
+void on_phone_changed(GtkEditable* editable, GtkDropDown* drop_down, bool& country_suggested)
+{
+    std::string text = gtk_editable_get_text(editable);
+    auto reaction = core_auth::react_to_phone_text(selected_position(drop_down), country_suggested, text);
+    if (reaction.select) gtk_drop_down_set_selected(drop_down, static_cast<guint>(*reaction.select));
+    country_suggested = reaction.country_suggested;
+    if (reaction.replace_text) {
+        gtk_editable_set_text(editable, reaction.replace_text->c_str());
+        gtk_editable_set_position(editable, -1);
+    }
+}
+
+GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_suggested)
+{
+    std::vector<std::string> texts;
+    for (const auto& country : core_auth::phone_countries()) texts.push_back(core_auth::country_display_text(country));
+    std::vector<const char*> pointers;
+    for (const auto& text : texts) pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    auto* drop_down = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(pointers.data()));
+    gtk_drop_down_set_expression(drop_down,
+        gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
+    gtk_drop_down_set_enable_search(drop_down, TRUE);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(drop_down), "Choose your phone country");
+    auto compact = Ref<GtkListItemFactory>::adopt(country_item_factory(true));
+    auto full = Ref<GtkListItemFactory>::adopt(country_item_factory(false));
+    gtk_drop_down_set_factory(drop_down, compact.get());
+    gtk_drop_down_set_list_factory(drop_down, full.get());
+
+    guint first = GTK_INVALID_LIST_POSITION;
+    if (auto region = core_auth::suggest_local_region()) {
+        if (auto position = core_auth::country_position(*region)) first = static_cast<guint>(*position);
+    }
+    gtk_drop_down_set_selected(drop_down, first);
+
+    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected",
+        [country_suggested](GObject*, GParamSpec*) { *country_suggested = false; });
+    auto* click = gtk_gesture_click_new();
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
+    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed",
+        [country_suggested](GtkGestureClick*, int, double, double) { *country_suggested = false; });
+    gtk_widget_add_controller(GTK_WIDGET(drop_down), GTK_EVENT_CONTROLLER(click));
+    auto* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(keys, "key-pressed",
+        [country_suggested](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
+            switch (key) {
+            case GDK_KEY_Home:
+            case GDK_KEY_Up:
+            case GDK_KEY_Down:
+            case GDK_KEY_End:
+            case GDK_KEY_Return:
+            case GDK_KEY_KP_Enter:
+            case GDK_KEY_space: *country_suggested = false; break;
+            default: break;
+            }
+            return FALSE;
+        });
+    gtk_widget_add_controller(GTK_WIDGET(drop_down), keys);
+    return drop_down;
+}
+
+} // namespace
+
+GtkListItemFactory* country_item_factory(bool compact)
+{
+    auto* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkListItemFactory*, GObject*)>(factory, "setup",
+        [compact](GtkListItemFactory* f, GObject* item) { on_country_item_setup(f, item, compact); });
+    connect<void(GtkListItemFactory*, GObject*)>(factory, "bind",
+        [compact](GtkListItemFactory* f, GObject* item) { on_country_item_bind(f, item, compact); });
+    return factory;
+}
+
+PhoneStep build_phone_step()
+{
+    PhoneStep step;
+    step.countdown = std::make_shared<core::gobj::SourceId>();
+    step.country_suggested = std::make_shared<bool>(true);
+    auto* box = step_box();
+
+    auto* heading = wrapped_centred_label("Continue with iMessage");
+    gtk_widget_add_css_class(heading, "title-2");
+    gtk_box_append(GTK_BOX(box), heading);
+    auto* lead = wrapped_centred_label("Quendry will send a code to this number.");
+    gtk_widget_add_css_class(lead, "dim-label");
+    gtk_box_append(GTK_BOX(box), lead);
+
+    auto* drop_down = build_country_drop_down(step.country_suggested);
+    auto* country_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_append(GTK_BOX(country_box), field_label("Country", GTK_WIDGET(drop_down)));
+    gtk_box_append(GTK_BOX(country_box), GTK_WIDGET(drop_down));
+
+    auto* entry = gtk_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Your phone number");
+    gtk_editable_set_width_chars(GTK_EDITABLE(entry), 12);
+    gtk_widget_set_hexpand(entry, TRUE);
+    gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PHONE);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    connect<void(GtkEditable*)>(entry, "changed",
+        [drop_down, suggested = step.country_suggested](GtkEditable* editable) {
+            on_phone_changed(editable, drop_down, *suggested);
+        });
+    auto* phone_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_widget_set_hexpand(phone_box, TRUE);
+    gtk_box_append(GTK_BOX(phone_box), field_label("Phone number", entry));
+    gtk_box_append(GTK_BOX(phone_box), entry);
+
+    auto* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_box_append(GTK_BOX(row), country_box);
+    gtk_box_append(GTK_BOX(row), phone_box);
+    gtk_box_append(GTK_BOX(box), row);
+
+    auto* error = error_label();
+    gtk_box_append(GTK_BOX(box), error);
+    auto* send = gtk_button_new_with_label(std::string(SEND_CODE_LABEL).c_str());
+    gtk_widget_add_css_class(send, "suggested-action");
+    gtk_widget_set_halign(send, GTK_ALIGN_END);
+    gtk_widget_set_receives_default(send, TRUE);
+    gtk_box_append(GTK_BOX(box), send);
+
+    auto* help = label("Privacy and connection help");
+    gtk_widget_add_css_class(help, "dim-label");
+    gtk_widget_add_css_class(help, "caption");
+    gtk_widget_set_margin_top(help, 24);
+    gtk_box_append(GTK_BOX(box), help);
+
+    step.box = Ref<GtkBox>::sink(GTK_BOX(box));
+    step.entry = Ref<GtkEntry>::retain(GTK_ENTRY(entry));
+    step.country = Ref<GtkDropDown>::retain(drop_down);
+    step.error = Ref<GtkLabel>::retain(GTK_LABEL(error));
+    step.send = Ref<GtkButton>::retain(GTK_BUTTON(send));
+    return step;
+}
+
+CodeStep build_code_step()
+{
+    CodeStep step;
+    step.countdown = std::make_shared<core::gobj::SourceId>();
+    auto* box = step_box();
+
+    auto* sent = wrapped_centred_label("");
+    gtk_widget_add_css_class(sent, "dim-label");
+    gtk_box_append(GTK_BOX(box), sent);
+    auto* note = wrapped_centred_label("");
+    gtk_widget_add_css_class(note, "dim-label");
+    gtk_widget_add_css_class(note, "caption");
+    gtk_widget_set_visible(note, FALSE);
+    gtk_box_append(GTK_BOX(box), note);
+
+    auto* entry = gtk_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "123456");
+    gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_DIGITS);
+    gtk_entry_set_max_length(GTK_ENTRY(entry), 6);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_box_append(GTK_BOX(box), field_label("Code", entry));
+    gtk_box_append(GTK_BOX(box), entry);
+
+    auto* error = error_label();
+    gtk_box_append(GTK_BOX(box), error);
+    auto* verify = gtk_button_new_with_label("Verify");
+    gtk_widget_add_css_class(verify, "suggested-action");
+    gtk_widget_set_receives_default(verify, TRUE);
+    gtk_box_append(GTK_BOX(box), verify);
+
+    auto* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_box_set_homogeneous(GTK_BOX(row), TRUE);
+    auto* change = gtk_button_new_with_label("Change number");
+    auto* resend = gtk_button_new_with_label(std::string(RESEND_CODE_LABEL).c_str());
+    gtk_widget_set_sensitive(resend, FALSE);
+    gtk_box_append(GTK_BOX(row), change);
+    gtk_box_append(GTK_BOX(row), resend);
+    gtk_box_append(GTK_BOX(box), row);
+
+    step.box = Ref<GtkBox>::sink(GTK_BOX(box));
+    step.sent = Ref<GtkLabel>::retain(GTK_LABEL(sent));
+    step.note = Ref<GtkLabel>::retain(GTK_LABEL(note));
+    step.entry = Ref<GtkEntry>::retain(GTK_ENTRY(entry));
+    step.error = Ref<GtkLabel>::retain(GTK_LABEL(error));
+    step.verify = Ref<GtkButton>::retain(GTK_BUTTON(verify));
+    step.resend = Ref<GtkButton>::retain(GTK_BUTTON(resend));
+    step.change_number = Ref<GtkButton>::retain(GTK_BUTTON(change));
+    return step;
+}
+
+SignInSteps build_sign_in_steps()
+{
+    SignInSteps steps;
+    steps.phone = build_phone_step();
+    steps.code = build_code_step();
+    auto* stack = GTK_STACK(gtk_stack_new());
+    gtk_stack_set_hhomogeneous(stack, FALSE);
+    gtk_stack_set_vhomogeneous(stack, FALSE);
+    gtk_stack_add_named(stack, GTK_WIDGET(steps.phone.box.get()), STEP_PHONE);
+    gtk_stack_add_named(stack, GTK_WIDGET(steps.code.box.get()), STEP_OTP);
+    gtk_stack_set_visible_child_name(stack, STEP_PHONE);
+
+    auto* message = wrapped_centred_label("");
+    gtk_widget_set_margin_top(message, 12);
+    gtk_widget_set_margin_start(message, 16);
+    gtk_widget_set_margin_end(message, 16);
+    gtk_widget_set_visible(message, FALSE);
+
+    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(box), message);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(stack));
+    auto* header = adw_header_bar_new();
+    adw_header_bar_pack_end(ADW_HEADER_BAR(header), GTK_WIDGET(canvas::main_menu_button()));
+    steps.page = Ref<AdwNavigationPage>::sink(titled_page(box, header));
+    steps.stack = Ref<GtkStack>::retain(stack);
+    steps.message = Ref<GtkLabel>::retain(GTK_LABEL(message));
+    return steps;
+}
+
+AdwBanner* build_verify_banner()
+{
+    auto* banner = ADW_BANNER(adw_banner_new("Couldn't confirm your sign-in. Check your connection and try again."));
+    adw_banner_set_use_markup(banner, FALSE);
+    adw_banner_set_button_label(banner, "Retry");
+    adw_banner_set_revealed(banner, FALSE);
+    return banner;
+}
+
+SignInShell build_sign_in_page(GtkWidget* shell)
+{
+    SignInShell result;
+    auto* stack = GTK_STACK(gtk_stack_new());
+    gtk_stack_set_hhomogeneous(stack, FALSE);
+    gtk_stack_set_vhomogeneous(stack, FALSE);
+    gtk_stack_add_named(stack, GTK_WIDGET(titled_page(build_restoring_box(), adw_header_bar_new())), STACK_RESTORING);
+    result.steps = build_sign_in_steps();
+    gtk_stack_add_named(stack, GTK_WIDGET(result.steps.page.get()), STACK_SIGN_IN);
+    gtk_stack_add_named(stack, shell, STACK_SHELL);
+    gtk_stack_set_visible_child_name(stack, STACK_RESTORING);
+    gtk_widget_set_vexpand(GTK_WIDGET(stack), TRUE);
+
+    result.banner = Ref<AdwBanner>::sink(build_verify_banner());
+    auto* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(outer), GTK_WIDGET(result.banner.get()));
+    result.outer = Ref<GtkBox>::sink(GTK_BOX(outer));
+    result.window_stack = Ref<GtkStack>::sink(stack);
+    return result;
+}
+
+AdwNavigationPage* build_config_error_page(std::string_view description)
+{
+    auto* status = adw_status_page_new();
+    adw_status_page_set_icon_name(ADW_STATUS_PAGE(status), "dialog-error-symbolic");
+    adw_status_page_set_title(ADW_STATUS_PAGE(status), std::string(core_auth::CONFIG_ERROR_TITLE).c_str());
+    adw_status_page_set_description(ADW_STATUS_PAGE(status), std::string(description).c_str());
+    return titled_page(status, adw_header_bar_new());
+}
+
+void show_step_error(GtkLabel* error, GtkEntry* entry, std::string_view text)
+{
+    std::string owned(text);
+    gtk_label_set_text(error, owned.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(error), TRUE);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(entry), owned.c_str());
+    gtk_widget_grab_focus(GTK_WIDGET(entry));
+}
+
+void show_phone_error(const PhoneStep& step, std::string_view text)
+{
+    show_step_error(step.error.get(), step.entry.get(), text);
+}
+
+void show_code_error(const CodeStep& step, std::string_view text)
+{
+    show_step_error(step.error.get(), step.entry.get(), text);
+}
+
+void hide_step_error(GtkLabel* error, GtkEntry* entry)
+{
+    gtk_widget_set_visible(GTK_WIDGET(error), FALSE);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(entry), nullptr);
+}
+
+} // namespace quendry::window::auth

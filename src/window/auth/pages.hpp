@@ -1,0 +1,86 @@
+// The widgets the main window shows while nobody is signed in and while the
+// sign-in is restored: the top-level stack with the banner above it, the
+// "Signing you in…" page, the two sign-in steps and the configuration-error
+// page. Plain records of references; the behaviour is the controller's.
+#pragma once
+
+#include "core/gobj.hpp"
+
+#include <adwaita.h>
+
+#include <memory>
+#include <string_view>
+
+namespace quendry::window::auth {
+
+using core::gobj::Ref;
+
+// The id of a step's running one-second timer, or none.
+using CountdownCell = std::shared_ptr<core::gobj::SourceId>;
+
+// Names of the window stack's children.
+inline constexpr const char* STACK_RESTORING = "restoring";
+inline constexpr const char* STACK_SIGN_IN = "sign_in";
+inline constexpr const char* STACK_SHELL = "shell";
+inline constexpr const char* STACK_WELCOME = "welcome";
+inline constexpr const char* STACK_CONFIG_ERROR = "config_error";
+inline constexpr const char* STEP_PHONE = "phone";
+inline constexpr const char* STEP_OTP = "otp";
+
+inline constexpr std::string_view SEND_CODE_LABEL = "Send code";
+inline constexpr std::string_view RESEND_CODE_LABEL = "Resend code";
+
+struct PhoneStep {
+    Ref<GtkBox> box;
+    Ref<GtkEntry> entry;
+    Ref<GtkDropDown> country;
+    Ref<GtkLabel> error;
+    Ref<GtkButton> send;
+    CountdownCell countdown;
+    // True while the picker still shows the form's own guess.
+    std::shared_ptr<bool> country_suggested;
+};
+
+struct CodeStep {
+    Ref<GtkBox> box;
+    Ref<GtkLabel> sent;
+    Ref<GtkLabel> note;
+    Ref<GtkEntry> entry;
+    Ref<GtkLabel> error;
+    Ref<GtkButton> verify;
+    Ref<GtkButton> resend;
+    Ref<GtkButton> change_number;
+    CountdownCell countdown;
+};
+
+struct SignInSteps {
+    Ref<AdwNavigationPage> page;
+    Ref<GtkStack> stack;
+    Ref<GtkLabel> message;
+    PhoneStep phone;
+    CodeStep code;
+};
+
+struct SignInShell {
+    Ref<GtkBox> outer;
+    Ref<GtkStack> window_stack;
+    Ref<AdwBanner> banner;
+    SignInSteps steps;
+};
+
+SignInShell build_sign_in_page(GtkWidget* shell);
+SignInSteps build_sign_in_steps();
+PhoneStep build_phone_step();
+CodeStep build_code_step();
+AdwBanner* build_verify_banner();
+GtkListItemFactory* country_item_factory(bool compact);
+// The configuration-error page with its description, titled "Quendry".
+AdwNavigationPage* build_config_error_page(std::string_view description);
+
+// A sentence under a step's entry: shown, the entry's tooltip, the focus.
+void show_step_error(GtkLabel* error, GtkEntry* entry, std::string_view text);
+void show_phone_error(const PhoneStep& step, std::string_view text);
+void show_code_error(const CodeStep& step, std::string_view text);
+void hide_step_error(GtkLabel* error, GtkEntry* entry);
+
+} // namespace quendry::window::auth

@@ -1,0 +1,43 @@
+// The window's shared sign-in state: the credential every page's requests
+// carry, whether the credential store could be opened, and the counters that
+// let late results be recognised as stale.
+#pragma once
+
+#include "account/auth/store_session.hpp"
+#include "account/credential/record.hpp"
+#include "core/secure_string.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quendry::window::auth {
+
+// The current device credential or none. The SecretString wipes the old
+// text whenever it is replaced or taken.
+using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
+// The window's generation counter, bumped whenever the credential changes
+// hands; every controller of the window compares its answers against it.
+using CredentialEpoch = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+struct SignInSession {
+    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    std::shared_ptr<bool> store_available = std::make_shared<bool>(false);
+    std::optional<account::credential::CredentialRecord> held;
+    std::optional<std::string> installation_id;
+    account::auth::SessionRef store_session;
+    std::uint64_t session_number = 0;
+    CredentialEpoch epoch = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint8_t notice = 0;
+    bool retry_in_flight = false;
+    bool can_sign_in = false;
+    std::string pending_handle;
+    std::uint64_t current_attempt = 0;
+};
+
+// Replaces the cell's text (or empties it); the old bytes are zeroed.
+void set_credential(const CredentialCell& cell, const std::optional<core::SecretString>& text);
+
+} // namespace quendry::window::auth

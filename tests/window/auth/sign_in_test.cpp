@@ -1,0 +1,393 @@
+// The sign-in screens end to end: the real window under Xvfb, the loopback
+// fake device API and gnome-keyring on the test's private bus.
+#include "window/auth/controller.hpp"
+
+#include "../window_fixture.hpp"
+#include "account/auth/countries.hpp"
+#include "account/auth/wording.hpp"
+#include "account/credential/mod.hpp"
+#include "support/fake_api.hpp"
+#include "support/keyring.hpp"
+
+#include <memory>
+#include <string>
+
+using namespace quendry;
+using quendry::test::FakeApi;
+using quendry::test::Script;
+namespace keyring = quendry::test::keyring;
+namespace auth = quendry::window::auth;
+
+namespace {
+
+const std::string ID = "0123456789abcdef0123456789abcdef";
+const std::string STORED_CREDENTIAL = "cred-STORED-91ab";
+
+std::string visible(GtkStack* stack)
+{
+    const char* name = gtk_stack_get_visible_child_name(stack);
+    return name ? name : "";
+}
+
+std::string label_of(GtkButton* button)
+{
+    return gtk_button_get_label(button);
+}
+
+std::string text_of(GtkLabel* label)
+{
+    return gtk_label_get_text(label);
+}
+
+class SignInTest : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        show_shell_after_restore_ = false;
+        login = keyring::default_alias();
+        if (login == "/") login = "/org/freedesktop/secrets/collection/login";
+        keyring::set_default_alias(login);
+        keyring::unlock(login);
+        keyring::delete_credential_items();
+        env.set("QUENDRY_API_BASE_URL", api->base_url());
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        keyring::delete_credential_items();
+    }
+
+    void shot(const char* name)
+    {
+        test::settle();
+        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
+    }
+
+    auth::ControllerRef controller() const { return auth::controller_of(window_); }
+    GtkStack* window_stack() const { return controller()->shell.window_stack.get(); }
+    GtkStack* steps_stack() const { return controller()->shell.steps.stack.get(); }
+    const auth::PhoneStep& phone() const { return controller()->shell.steps.phone; }
+    const auth::CodeStep& code() const { return controller()->shell.steps.code; }
+    AdwBanner* banner() const { return controller()->shell.banner.get(); }
+
+    bool wait_for_screen(const std::string& name, int timeout_ms = 10000)
+    {
+        return test::run_until([&] { return visible(window_stack()) == name; }, timeout_ms);
+    }
+    // A click as the person makes it: only a usable button answers.
+    static void press_button(GtkButton* button)
+    {
+        if (gtk_widget_is_sensitive(GTK_WIDGET(button))) g_signal_emit_by_name(button, "clicked");
+    }
+
+    // An entry's focus is on the text widget inside it.
+    bool focus_within(GtkWidget* widget) const
+    {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+        return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    }
+    void mark_first_run_done()
+    {
+        std::filesystem::create_directories(state_dir());
+        test::write_file(state_dir() / "onboarding.json", R"({"0123456789abcdef01234567": true})");
+    }
+    void store_credential() { keyring::create_credential_item(ID + "\n" + STORED_CREDENTIAL); }
+    bool sign_out_enabled()
+    {
+        return g_action_group_get_action_enabled(G_ACTION_GROUP(window_), auth::SIGN_OUT_ACTION);
+    }
+
+    std::unique_ptr<FakeApi> api = std::make_unique<FakeApi>();
+    std::string login;
+};
+
+TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
+{
+    open();
+    ASSERT_TRUE(wait_for_screen("welcome"));
+    EXPECT_FALSE(adw_banner_get_revealed(banner()));
+    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(controller()->welcome_button.get())));
+    shot("sign-in-welcome");
+    // Continue writes nothing: the first run is recorded elsewhere.
+    press_button(controller()->welcome_button.get());
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_FALSE(std::filesystem::exists(state_dir() / "onboarding.json"));
+
+    // Pasting an international number moves the picker and rewrites the text.
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+44 20 7946 0000");
+    auto countries = account::auth::phone_countries();
+    guint selected = gtk_drop_down_get_selected(phone().country.get());
+    ASSERT_LT(selected, countries.size());
+    EXPECT_EQ(countries[selected].region, "GB");
+    EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(phone().entry.get()))), "020 7946 0000");
+    shot("sign-in-phone");
+
+    api->script("POST", "/device/otp/request", Script{.body = test::api_fixture("otp-requested.json")});
+    press_button(phone().send.get());
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
+    ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
+    EXPECT_EQ(api->last_request()->body, R"({"handle":"+442079460000"})");
+    EXPECT_EQ(label_of(code().resend.get()), "Resend code (30s)");
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    EXPECT_EQ(text_of(code().sent.get()), "A code was sent to +442079460000. It expires in 5 minutes.");
+    // The API address is this computer: the development note shows.
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(code().note.get())));
+    shot("sign-in-code");
+
+    api->script("POST", "/device/linux/provision", Script{.body = test::api_fixture("provisioned.json")});
+    gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "1234567");
+    EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(code().entry.get()))), "123456");
+    press_button(code().verify.get());
+    ASSERT_TRUE(wait_for_screen("shell"));
+    EXPECT_TRUE(sign_out_enabled());
+    ASSERT_TRUE(controller()->state.credential->has_value());
+    EXPECT_EQ((*controller()->state.credential)->expose(), "cred-E2E-5c1d");
+    EXPECT_EQ(keyring::credential_items().size(), 1u);
+    auto provision = api->last_request();
+    ASSERT_TRUE(provision);
+    EXPECT_NE(provision->body.find(R"("code":"123456")"), std::string::npos);
+    shot("sign-in-shell");
+
+    // A restart restores the session through "Signing you in…".
+    gtk_window_destroy(window_);
+    test::settle(50);
+    api->script("POST", "/device/linux/verify",
+        Script{.body = test::api_fixture("ok.json"), .delay = std::chrono::milliseconds(1500)});
+    open();
+    EXPECT_EQ(visible(window_stack()), "restoring");
+    shot("sign-in-restoring");
+    ASSERT_TRUE(wait_for_screen("shell"));
+    EXPECT_TRUE(sign_out_enabled());
+    EXPECT_FALSE(adw_banner_get_revealed(banner()));
+    EXPECT_EQ((*controller()->state.credential)->expose(), "cred-E2E-5c1d");
+    auto verify = api->last_request();
+    ASSERT_TRUE(verify);
+    EXPECT_EQ(verify->path, "/device/linux/verify");
+    EXPECT_EQ(verify->header("authorization"), "Bearer cred-E2E-5c1d");
+}
+
+TEST_F(SignInTest, RateLimitedCodeRequestStartsTheSendCountdown)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    api->script(
+        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(phone().error.get())); }));
+    EXPECT_EQ(text_of(phone().error.get()), "Too many attempts. Wait a moment before trying again.");
+    EXPECT_EQ(label_of(phone().send.get()), "Send code (30s)");
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(phone().entry.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(phone().country.get())));
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    // Enter in the entry does nothing while the countdown runs.
+    g_signal_emit_by_name(phone().entry.get(), "activate");
+    test::settle(100);
+    EXPECT_EQ(api->requests().size(), 1u);
+    shot("sign-in-rate-limited");
+}
+
+TEST_F(SignInTest, AFormErrorIsShownUnderTheEntryAndSendsNothing)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "++44 20 7946 0000");
+    press_button(phone().send.get());
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
+    EXPECT_EQ(text_of(phone().error.get()), "Use one + at the start of an international number.");
+    EXPECT_STREQ(gtk_widget_get_tooltip_text(GTK_WIDGET(phone().entry.get())),
+        "Use one + at the start of an international number.");
+    EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
+    test::settle(100);
+    EXPECT_TRUE(api->requests().empty());
+}
+
+TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+    open();
+    ASSERT_TRUE(wait_for_screen("shell"));
+    ASSERT_TRUE(sign_out_enabled());
+    auto epoch = controller()->state.epoch->load();
+
+    api.reset(); // the server goes down
+    EXPECT_TRUE(activate("win.sign-out"));
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_FALSE(sign_out_enabled());
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    EXPECT_GT(controller()->state.epoch->load(), epoch);
+    ASSERT_TRUE(test::run_until([&] { return adw_banner_get_revealed(banner()); }, 15000));
+    EXPECT_STREQ(adw_banner_get_title(banner()),
+        "You're signed out here, but we couldn't confirm the server revoked this device. It may still be able to "
+        "sign back in from elsewhere.");
+    const char* button = adw_banner_get_button_label(banner());
+    EXPECT_TRUE(button == nullptr || *button == '\0') << button;
+    EXPECT_TRUE(keyring::credential_items().empty());
+    shot("sign-in-signed-out-offline");
+}
+
+TEST_F(SignInTest, UnreachableServerAtStartKeepsTheShellWithRetry)
+{
+    store_credential();
+    api.reset();
+    env.set("QUENDRY_API_BASE_URL", FakeApi().base_url());
+    open();
+    ASSERT_TRUE(wait_for_screen("shell", 15000));
+    EXPECT_TRUE(sign_out_enabled());
+    ASSERT_TRUE(adw_banner_get_revealed(banner()));
+    EXPECT_STREQ(adw_banner_get_title(banner()), "Couldn't confirm your sign-in. Check your connection and try again.");
+    EXPECT_STREQ(adw_banner_get_button_label(banner()), "Retry");
+    EXPECT_EQ((*controller()->state.credential)->expose(), STORED_CREDENTIAL);
+
+    // Pressed twice quickly, Retry starts one retry.
+    auth::retry_clicked(*controller());
+    EXPECT_TRUE(controller()->state.retry_in_flight);
+    auto number = controller()->state.session_number;
+    auth::retry_clicked(*controller());
+    ASSERT_TRUE(test::run_until([&] { return !controller()->state.retry_in_flight; }, 15000));
+    EXPECT_EQ(controller()->state.session_number, number);
+}
+
+TEST_F(SignInTest, ChangeNumberDropsTheLateCodeResult)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    api->script("POST", "/device/otp/request",
+        Script{.body = test::api_fixture("otp-requested.json"), .delay = std::chrono::milliseconds(400)});
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    ASSERT_TRUE(api->wait_for_requests(1, std::chrono::milliseconds(5000)));
+    auth::change_number_clicked(*controller());
+    test::settle(900);
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
+}
+
+TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    api->script("POST", "/device/otp/request", Script{.body = R"({"retry_after_seconds": 0, "expires_in_seconds": 90})"});
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
+    // A retry_after of 0 leaves "Resend code" usable at once.
+    EXPECT_EQ(label_of(code().resend.get()), "Resend code");
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    EXPECT_EQ(text_of(code().sent.get()), "A code was sent to +12025550143. It expires in a minute.");
+
+    // A rate-limited resend: the sentence under the code entry and a countdown.
+    api->script(
+        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+    press_button(code().resend.get());
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    press_button(code().resend.get()); // insensitive: no second request
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
+    EXPECT_EQ(text_of(code().error.get()), "Too many attempts. Wait a moment before trying again.");
+    EXPECT_EQ(label_of(code().resend.get()), "Resend code (30s)");
+    EXPECT_EQ(api->requests().size(), 2u);
+
+    // While "Verify" runs every code input is busy; a refused code empties
+    // the entry and gives back all but "Resend code".
+    api->script("POST", "/device/linux/provision",
+        Script{.status = 401, .body = R"({"detail":"invalid_code"})", .delay = std::chrono::milliseconds(400)});
+    auth::reset_countdown(code().resend.get(), code().countdown, auth::RESEND_CODE_LABEL);
+    gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "000000");
+    press_button(code().verify.get());
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(code().error.get())));
+    for (auto* widget : {GTK_WIDGET(code().entry.get()), GTK_WIDGET(code().verify.get()),
+             GTK_WIDGET(code().change_number.get()), GTK_WIDGET(code().resend.get())}) {
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget));
+    }
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
+    EXPECT_EQ(text_of(code().error.get()),
+        account::auth::verify_error_text(api::ClientError::api(401, "invalid_code")));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(code().entry.get())), "");
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().entry.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().verify.get())));
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().change_number.get())));
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    shot("sign-in-code-refused");
+}
+
+TEST_F(SignInTest, ARevokedStoredCredentialIsRemovedAndTheSignInPageShown)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script{.status = 401, .body = R"({"detail":"revoked"})"});
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_FALSE(adw_banner_get_revealed(banner()));
+    EXPECT_FALSE(sign_out_enabled());
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    EXPECT_TRUE(keyring::credential_items().empty());
+    EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
+}
+
+TEST_F(SignInTest, TakingTheSessionHandsOverTheRecordAndShowsThePhoneStep)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+    open();
+    ASSERT_TRUE(wait_for_screen("shell"));
+    auto epoch = controller()->state.epoch->load();
+    auto record = auth::take_session(*controller());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->credential.expose(), STORED_CREDENTIAL);
+    EXPECT_EQ(record->installation_id.expose(), ID);
+    EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    EXPECT_EQ(controller()->state.epoch->load(), epoch + 1);
+    // The action keeps its state; a second take finds nothing.
+    EXPECT_TRUE(sign_out_enabled());
+    EXPECT_FALSE(auth::take_session(*controller()));
+}
+
+class ConfigErrorTest : public test::WindowTest {
+protected:
+    void shot(const char* name)
+    {
+        test::settle();
+        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
+    }
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        show_shell_after_restore_ = false;
+    }
+};
+
+TEST_F(ConfigErrorTest, ARefusedApiAddressShowsTheConfigurationErrorPage)
+{
+    env.set("QUENDRY_API_BASE_URL", "http://example.com");
+    open();
+    auto c = auth::controller_of(window_);
+    EXPECT_EQ(visible(c->shell.window_stack.get()), "config_error");
+    auto* page = gtk_stack_get_child_by_name(c->shell.window_stack.get(), "config_error");
+    auto* status = ADW_STATUS_PAGE(test::find_first(page, ADW_TYPE_STATUS_PAGE));
+    ASSERT_NE(status, nullptr);
+    EXPECT_STREQ(adw_status_page_get_title(status), "Quendry can't start");
+    std::string description = adw_status_page_get_description(status);
+    EXPECT_TRUE(description.starts_with("Quendry can't start: the configured API address is invalid ("));
+    EXPECT_TRUE(description.ends_with("). Fix QUENDRY_API_BASE_URL and restart Quendry."));
+    test::settle(300);
+    // Final for the run: no restore result ever moves it.
+    EXPECT_EQ(visible(c->shell.window_stack.get()), "config_error");
+    EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(window_), auth::SIGN_OUT_ACTION));
+    shot("sign-in-config-error");
+}
+
+} // namespace
