@@ -29,6 +29,14 @@ protected:
         api.script("GET", "/device/today", test::Script{.status = status, .body = std::move(body), .stall = stall});
     }
     void script_fixture(const char* name) { script(200, test::api_fixture(name)); }
+    // The account gate shares the window's credential and asks for the
+    // profile too; only the Today requests matter here.
+    std::size_t today_requests() const
+    {
+        std::size_t n = 0;
+        for (const auto& r : api.requests()) n += r.path == "/device/today";
+        return n;
+    }
 
     TodayWindow* start(bool sign_in = true)
     {
@@ -67,7 +75,7 @@ TEST_F(TodayPageTest, LoadingUntilTheFirstAnswer)
 {
     script(200, "{}", true);
     auto* today = start();
-    ASSERT_TRUE(run_until([&] { return api.requests().size() == 1; }));
+    ASSERT_TRUE(run_until([&] { return today_requests() == 1; }));
     test::settle(200);
     EXPECT_EQ(top(today), "loading");
     EXPECT_FALSE(refresh_enabled(today)); // a fetch is in flight
@@ -82,7 +90,7 @@ TEST_F(TodayPageTest, SignedOutStaysLoadingWithRefreshDisabled)
     test::settle(400);
     EXPECT_EQ(top(today), "loading");
     EXPECT_FALSE(refresh_enabled(today));
-    EXPECT_TRUE(api.requests().empty());
+    EXPECT_EQ(today_requests(), 0u);
 }
 
 TEST_F(TodayPageTest, LoadedShowsCardsAgendaWeatherAndLiteralTitles)
