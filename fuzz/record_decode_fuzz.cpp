@@ -68,6 +68,7 @@ struct Everything {
     std::map<std::string, std::vector<std::int64_t>> series{};
     std::optional<Card> card{};
     nlohmann::json extra{};
+    rec::ElementCount edges{};
 
     static constexpr std::string_view record_name = "Everything";
     static constexpr auto record_fields()
@@ -77,7 +78,7 @@ struct Everything {
             rec::defaulted("ratio", &Everything::ratio), rec::optional_no_default("maybe", &Everything::maybe),
             rec::optional("choice", &Everything::choice), rec::defaulted("entries", &Everything::entries),
             rec::defaulted("series", &Everything::series), rec::optional("card", &Everything::card),
-            rec::defaulted("extra", &Everything::extra)};
+            rec::defaulted("extra", &Everything::extra), rec::defaulted("edges", &Everything::edges)};
     }
 };
 

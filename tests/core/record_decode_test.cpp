@@ -115,6 +115,11 @@ const Case STRICT_CASES[] = {
     // Maps and generic values
     {"a map key twice", &strict<Bag>, R"({"canvases":{"a":"x","a":"y"}})", "Bag.canvases: duplicate key \"a\""},
     {"any value for a generic field", &strict<Bag>, R"({"extra":{"a":[1,-2,3.5,"x",null,true]}})", "ok"},
+    // Counted arrays
+    {"counted elements of any shape", &strict<Graph>, R"({"edges":[1,{"a":[2,{"b":null}]},"x",[]],"name":"g"})", "ok"},
+    {"counted elements must be well-formed", &strict<Graph>, R"({"edges":[1,{"a":]})", "Graph: not valid JSON at byte 18"},
+    {"a count from an object", &strict<Graph>, R"({"edges":{}})", "Graph.edges: expected an array, found an object"},
+    {"a count from null", &strict<Graph>, R"({"edges":null})", "Graph.edges: expected an array, found null"},
     // Flattened part
     {"flattened keys around the declared ones", &strict<DirectoryCard>,
         R"({"identity_count":2,"id":"p","source_context":[{"provider":"x","link_count":1},["y",2]],"name":"n"})", "ok"},
@@ -221,6 +226,17 @@ TEST(RecordDecode, ValuesLandInTheirFields)
     EXPECT_EQ(bag->canvases.at("a"), "x");
     EXPECT_EQ(bag->extra, nlohmann::json::parse(R"({"k":[1,-2,3.5,"é",null]})"));
     EXPECT_EQ(bag->numbers, (std::vector<std::int64_t>{-1, 2}));
+}
+
+TEST(RecordDecode, CountedArraysKeepOnlyTheirLength)
+{
+    auto graph = record::decode<Graph>(R"({"edges":[1,{"a":[2,{"b":null}]},"x",[]],"name":"g"})");
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->edges.count, 4u);
+    EXPECT_EQ(graph->name, "g");
+    auto parsed = record::decode_value<Graph>(nlohmann::json::parse(R"({"edges":[[],[],3]})"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->edges.count, 3u);
 }
 
 TEST(RecordDecode, DeepNestingUnderAnUndeclaredKeyIsSkipped)

@@ -167,6 +167,17 @@ struct Bag {
     }
 };
 
+struct Graph {
+    rec::ElementCount edges{};
+    std::string name{};
+
+    static constexpr std::string_view record_name = "Graph";
+    static constexpr auto record_fields()
+    {
+        return std::tuple{rec::defaulted("edges", &Graph::edges), rec::defaulted("name", &Graph::name)};
+    }
+};
+
 struct DirectoryRequest {
     std::optional<std::string> display_name_prefix{};
     std::vector<std::string> exchange{};

@@ -34,7 +34,8 @@
 //
 // Field types: std::string, bool, integers, double, std::optional<T>,
 // std::vector<T>, std::map<std::string, T>, records, nlohmann::json (taken
-// as it is), and enumerations given as text: declare
+// as it is), ElementCount (an array whose elements are only counted), and
+// enumerations given as text: declare
 // `constexpr auto enum_texts(MyEnum) { return std::array{std::pair{MyEnum::A, std::string_view("a")}, ...}; }`
 // next to the enumeration. A defaulted field that is absent keeps the
 // value the struct's member initialiser gives it.
@@ -111,6 +112,14 @@ constexpr Field<R, M> flatten(M R::* member)
 {
     return {{}, member, Presence::Flatten, Omit::Never};
 }
+
+// An array kept only as its number of elements; the elements are passed
+// over unread (they must still be well-formed JSON).
+struct ElementCount {
+    std::uint64_t count = 0;
+
+    bool operator==(const ElementCount&) const = default;
+};
 
 template <typename T>
 concept Record = requires {
@@ -524,6 +533,31 @@ struct Codec<nlohmann::json> {
         return true;
     }
     static void write(const nlohmann::json& value, json::Writer& out) { out.value(value); }
+};
+
+template <>
+struct Codec<ElementCount> {
+    static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
+    {
+        return detail::COUNT_OPS.scalar(&static_cast<ElementCount*>(target)->count, event, dec);
+    }
+    static bool begin(void* target, bool object, detail::Decoder& dec)
+    {
+        return detail::COUNT_OPS.begin(&static_cast<ElementCount*>(target)->count, object, dec);
+    }
+    static bool from_value(ElementCount& out, const nlohmann::json& value, const detail::ValueCtx& ctx)
+    {
+        if (!value.is_array()) return detail::wrong_value(ctx, "an array", value);
+        out.count = value.size();
+        return true;
+    }
+    // Only the number survives: written as that many nulls.
+    static void write(const ElementCount& value, json::Writer& out)
+    {
+        out.begin_array();
+        for (std::uint64_t i = 0; i < value.count; ++i) out.null();
+        out.end_array();
+    }
 };
 
 template <Record R>

@@ -229,9 +229,47 @@ bool json_begin(void* target, bool object, Decoder& dec)
     return true;
 }
 
+// Arrays whose elements are only counted ---------------------------------
+
+bool skip_scalar(void*, Event&, Decoder&)
+{
+    return true;
+}
+
+bool skip_begin(void*, bool, Decoder& dec)
+{
+    dec.skip_open_container();
+    return true;
+}
+
+const ValueOps SKIP_OPS{&skip_scalar, &skip_begin};
+
+bool count_child(Frame& frame, Slot& slot, Decoder&)
+{
+    ++*static_cast<std::uint64_t*>(frame.target);
+    slot = {nullptr, &SKIP_OPS};
+    return true;
+}
+
+const FrameOps COUNT_FRAME{&no_key, &count_child, &end_ok};
+
+bool count_scalar(void*, Event& event, Decoder& dec)
+{
+    return dec.fail(DecodeErrorKind::WrongType, std::format("expected an array, found {}", describe(event)));
+}
+
+bool count_begin(void* target, bool object, Decoder& dec)
+{
+    if (object) return dec.fail(DecodeErrorKind::WrongType, "expected an array, found an object");
+    *static_cast<std::uint64_t*>(target) = 0;
+    dec.push(&COUNT_FRAME, target);
+    return true;
+}
+
 } // namespace
 
 const ValueOps JSON_OPS{&json_scalar, &json_begin};
+const ValueOps COUNT_OPS{&count_scalar, &count_begin};
 
 std::string_view describe(const Event& event)
 {

@@ -127,6 +127,8 @@ public:
     bool fail(DecodeErrorKind kind, std::string detail);
     bool fail_at(std::string_view record, std::string_view field, DecodeErrorKind kind, std::string detail);
     void skip_next_value() { skip_pending_ = true; }
+    // Called from a begin op: the container just opened is passed over unread.
+    void skip_open_container() { skip_depth_ = 1; }
 
     // nlohmann's SAX interface.
     bool null();
@@ -166,6 +168,8 @@ bool enum_scalar(void* target, const EnumInfo& info, Event& event, Decoder& dec)
 bool begin_enum(void* target, const EnumInfo& info, bool object, Decoder& dec);
 bool enum_from_value(void* target, const EnumInfo& info, const nlohmann::json& value, const ValueCtx& ctx);
 extern const ValueOps JSON_OPS;
+// Counts the elements of an array (target: std::uint64_t) without reading them.
+extern const ValueOps COUNT_OPS;
 
 } // namespace detail
 } // namespace quendry::core::record
