@@ -1,5 +1,6 @@
 #include "resident/report/crash.hpp"
 
+#include "core/gobj.hpp"
 #include "core/thread_name.hpp"
 #include "storage/private_dir.hpp"
 
@@ -21,9 +22,7 @@ namespace {
 // so a cut never splits a character).
 std::string cut_to_chars(const std::string& text, std::size_t max_chars)
 {
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string result(valid);
-    g_free(valid);
+    auto result = core::gobj::GStr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).str();
     if (static_cast<std::size_t>(g_utf8_strlen(result.c_str(), -1)) <= max_chars) return result;
     const char* end = g_utf8_offset_to_pointer(result.c_str(), static_cast<glong>(max_chars));
     result.resize(static_cast<std::size_t>(end - result.c_str()));
