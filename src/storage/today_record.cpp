@@ -54,6 +54,8 @@ bool is_default_order(const std::vector<std::string>& order)
     return std::ranges::equal(order, DEFAULT_LAYOUT);
 }
 
+} // namespace
+
 std::vector<std::string> normalize_layout(const std::vector<std::string>& stored)
 {
     std::vector<std::string> keys;
@@ -64,8 +66,6 @@ std::vector<std::string> normalize_layout(const std::vector<std::string>& stored
     if (keys.empty()) keys.assign(DEFAULT_LAYOUT.begin(), DEFAULT_LAYOUT.end());
     return keys;
 }
-
-} // namespace
 
 Layouts load_today_record(const std::optional<std::filesystem::path>& state_dir)
 {

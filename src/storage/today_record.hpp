@@ -38,6 +38,10 @@ struct Record {
 // drop them all.
 Layouts load_today_record(const std::optional<std::filesystem::path>& state_dir);
 // The stored order of the namespace, known keys only, or the default order.
+// The known keys of a stored order, first occurrence kept; an order with
+// none gives the default. The Today page arranges its cards by this too.
+std::vector<std::string> normalize_layout(const std::vector<std::string>& stored);
+
 std::vector<std::string> today_layout(const std::optional<std::filesystem::path>& state_dir,
     std::string_view name_space);
 // Stores the order (the default order removes the member). A save that

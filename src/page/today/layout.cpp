@@ -1,12 +1,24 @@
 #include "page/today/layout.hpp"
 
 #include "page/today/metrics.hpp"
+#include "storage/today_record.hpp"
 
 #include <algorithm>
 
 namespace quendry::page::today {
 
 namespace {
+
+// The stored order and the card labels must name the same metrics.
+constexpr bool same_keys()
+{
+    if (METRIC_LABELS.size() != storage::DEFAULT_LAYOUT.size()) return false;
+    for (std::size_t i = 0; i < METRIC_LABELS.size(); ++i) {
+        if (METRIC_LABELS[i].first != storage::DEFAULT_LAYOUT[i]) return false;
+    }
+    return true;
+}
+static_assert(same_keys());
 
 std::optional<std::size_t> index_of(const Layout& layout, std::string_view key)
 {
@@ -26,12 +38,7 @@ Layout default_layout()
 
 Layout normalize_layout(const std::vector<std::string>& stored)
 {
-    Layout kept;
-    for (const auto& entry : stored) {
-        if (is_metric_key(entry) && std::ranges::find(kept, entry) == kept.end()) kept.push_back(entry);
-    }
-    if (kept.empty()) return default_layout();
-    return kept;
+    return storage::normalize_layout(stored);
 }
 
 LayoutEdit apply_layout_edit(const Layout& layout, const RecordEditCommand& command)
