@@ -149,4 +149,10 @@ GtkWidget* find_first(GtkWidget* root, GType type)
     return all.empty() ? nullptr : all.front();
 }
 
+std::string visible(GtkStack* stack)
+{
+    const char* name = gtk_stack_get_visible_child_name(stack);
+    return name ? name : "";
+}
+
 } // namespace quendry::test

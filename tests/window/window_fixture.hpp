@@ -55,4 +55,7 @@ void resize_to(GtkWindow* window, int width, int height);
 std::vector<GtkWidget*> find_all(GtkWidget* root, GType type);
 GtkWidget* find_first(GtkWidget* root, GType type);
 
+// The name of a stack's visible child, or "" when it has none.
+std::string visible(GtkStack* stack);
+
 } // namespace quendry::test

@@ -21,11 +21,7 @@ namespace {
 const std::string ID = "0123456789abcdef0123456789abcdef";
 const std::string CREDENTIAL = "cred-GATE-33e0";
 
-std::string visible(GtkStack* stack)
-{
-    const char* name = gtk_stack_get_visible_child_name(stack);
-    return name ? name : "";
-}
+using quendry::test::visible;
 
 class GateTest : public test::WindowTest {
 protected:

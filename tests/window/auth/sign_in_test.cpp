@@ -23,11 +23,7 @@ namespace {
 const std::string ID = "0123456789abcdef0123456789abcdef";
 const std::string STORED_CREDENTIAL = "cred-STORED-91ab";
 
-std::string visible(GtkStack* stack)
-{
-    const char* name = gtk_stack_get_visible_child_name(stack);
-    return name ? name : "";
-}
+using quendry::test::visible;
 
 std::string label_of(GtkButton* button)
 {
