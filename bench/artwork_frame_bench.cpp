@@ -65,8 +65,8 @@ void BM_RenderFrameLargestAnimal(benchmark::State& state)
         frame_ms.push_back(seconds * 1000.0);
         t += 1.0f / 60.0f;
     }
-    state.SetLabel(name + " " + std::to_string(fb.width) + "x" + std::to_string(fb.height) + " px, " +
-                   std::to_string(scene->model.indices.size() / 3) + " triangles");
+    state.SetLabel(name + " " + std::to_string(fb.width) + "x" + std::to_string(fb.height) + " px, "
+        + std::to_string(scene->model.indices.size() / 3) + " triangles");
     state.counters["p50_ms"] = percentile(frame_ms, 0.50);
     state.counters["p90_ms"] = percentile(frame_ms, 0.90);
     state.counters["p99_ms"] = percentile(frame_ms, 0.99);
@@ -83,8 +83,8 @@ void BM_PoseLargestAnimal(benchmark::State& state)
     }
     float t = 0.0f;
     for (auto _ : state) {
-        auto posed = ga::skin_vertices(scene->model,
-            ga::skin_matrices(scene->model, ga::pose_world_matrices(scene->model, t)));
+        auto posed = ga::skin_vertices(
+            scene->model, ga::skin_matrices(scene->model, ga::pose_world_matrices(scene->model, t)));
         benchmark::DoNotOptimize(posed.data());
         t += 1.0f / 60.0f;
     }

@@ -17,10 +17,10 @@ void quit_after_first_paint(GtkWidget* window)
 {
     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
         GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
-            g_application_quit(g_application_get_default());
-        }), nullptr);
-    }), nullptr);
+        g_signal_connect(clock, "after-paint",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer) { g_application_quit(g_application_get_default()); }), nullptr);
+    }),
+        nullptr);
 }
 
 void on_activate(GApplication* application, gpointer)
@@ -52,8 +52,8 @@ int main(int argc, char** argv)
         quendry::core::register_resources();
         application = G_APPLICATION(
             quendry::app::build_application("health.quendry.BenchWindow", G_APPLICATION_NON_UNIQUE).release());
-        g_signal_handlers_disconnect_matched(application, G_SIGNAL_MATCH_ID, g_signal_lookup("activate",
-            G_TYPE_APPLICATION), 0, nullptr, nullptr, nullptr);
+        g_signal_handlers_disconnect_matched(application, G_SIGNAL_MATCH_ID,
+            g_signal_lookup("activate", G_TYPE_APPLICATION), 0, nullptr, nullptr, nullptr);
         g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
     }
     int status = g_application_run(application, 1, argv);

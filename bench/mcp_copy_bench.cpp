@@ -79,9 +79,14 @@ Fixture make_fixture()
     f.messages_file = gen / "messages.json";
     write_private(f.messages_file, text);
 
-    export_::copy::Manifest manifest{.schemaVersion = 1, .namespace_ = GENERATION, .appVersion = "1.9.26",
+    export_::copy::Manifest manifest {.schemaVersion = 1,
+        .namespace_ = GENERATION,
+        .appVersion = "1.9.26",
         .syncedAt = "2026-12-01T00:00:00Z",
-        .datasets = {{.name = "messages", .file = "messages.json", .rows = std::nullopt, .bytes = text.size(),
+        .datasets = {{.name = "messages",
+            .file = "messages.json",
+            .rows = std::nullopt,
+            .bytes = text.size(),
             .syncedAt = "2026-12-01T00:00:00Z"}},
         .profile = std::nullopt};
     write_private(gen / "manifest.json", export_::copy::serialize_manifest(manifest));
@@ -106,7 +111,8 @@ std::string call(const std::string& tool, const std::string& arguments)
 
 void BM_SearchMessages(benchmark::State& state)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(call("search_messages", R"({"query":"needle","limit":20})"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(call("search_messages", R"({"query":"needle","limit":20})"));
 }
 
 void BM_GrepIc(benchmark::State& state)
@@ -118,8 +124,8 @@ void BM_GrepIc(benchmark::State& state)
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, count_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* argv[] = {const_cast<char*>("grep"), const_cast<char*>("-ic"), const_cast<char*>("needle"), file.data(),
-            nullptr};
+        char* argv[]
+            = {const_cast<char*>("grep"), const_cast<char*>("-ic"), const_cast<char*>("needle"), file.data(), nullptr};
         pid_t pid = 0;
         int status = -1;
         if (posix_spawnp(&pid, "grep", &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
@@ -133,7 +139,8 @@ void BM_GrepIc(benchmark::State& state)
 
 void BM_ReadDatasetFirstPage(benchmark::State& state)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(call("read_dataset", R"({"name":"messages","limit":1000})"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(call("read_dataset", R"({"name":"messages","limit":1000})"));
 }
 
 void BM_ReadDatasetLatePage(benchmark::State& state)
@@ -152,7 +159,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (auto& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (auto& run : runs)
+            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override

@@ -27,7 +27,8 @@ void report_percentiles(benchmark::State& state, const char* what, std::vector<d
 {
     if (micros.empty()) return;
     std::ranges::sort(micros);
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    auto at
+        = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
     state.counters["p50_us"] = at(0.50);
     state.counters["p90_us"] = at(0.90);
     state.counters["p99_us"] = at(0.99);
@@ -48,12 +49,14 @@ void BM_JobRoundTrip(benchmark::State& state)
         auto start = Clock::now();
         auto handle = account::provisioning::job::submit_cancellable<int>(
             worker, tx, [&, base = fake.base_url()](const core::CancelToken& cancel) {
-                auto request = api::bearer_auth(api::make_request(api::Method::Get, base, "/device/money/overview"), "c");
+                auto request
+                    = api::bearer_auth(api::make_request(api::Method::Get, base, "/device/money/overview"), "c");
                 auto sent = api::send(client, request, cancel);
                 return sent ? static_cast<int>(sent->status) : 0;
             });
         std::optional<int> result;
-        while (!(result = rx.try_recv())) std::this_thread::yield();
+        while (!(result = rx.try_recv()))
+            std::this_thread::yield();
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         benchmark::DoNotOptimize(result);
     }
@@ -71,7 +74,7 @@ void BM_CancelLatency(benchmark::State& state)
     std::size_t arrived = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::atomic<Clock::rep> ended{0};
+        std::atomic<Clock::rep> ended {0};
         auto handle = account::provisioning::job::submit_cancellable<int>(
             worker, tx, [&, base = fake.base_url()](const core::CancelToken& cancel) {
                 auto request = api::make_request(api::Method::Get, base, "/device/money/overview");
@@ -83,7 +86,8 @@ void BM_CancelLatency(benchmark::State& state)
         state.ResumeTiming();
         auto cancelled_at = Clock::now();
         account::provisioning::job::cancel(handle);
-        while (ended.load() == 0) std::this_thread::yield();
+        while (ended.load() == 0)
+            std::this_thread::yield();
         auto end = Clock::time_point(Clock::duration(ended.load()));
         micros.push_back(std::chrono::duration<double, std::micro>(end - cancelled_at).count());
         state.PauseTiming();

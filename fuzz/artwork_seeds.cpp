@@ -50,7 +50,7 @@ int main(int argc, char** argv)
                     options.filter = uint8_t(filter);
                 }
                 options.idat_chunks = size_t(1 + n % 3);
-                auto [w, h] = std::pair{uint32_t(3 + n % 6), uint32_t(2 + n % 5)};
+                auto [w, h] = std::pair {uint32_t(3 + n % 6), uint32_t(2 + n % 5)};
                 write(root / "png-decoder" / ("seed-" + std::to_string(n++) + ".png"),
                     quendry::test::encode_png(w, h, pixels(w, h, channels), options));
             }

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Loading promises every index the later stages use.
     const size_t vertices = model->positions.size();
-    if (model->uvs.size() != vertices || model->joints.size() != vertices || model->weights.size() != vertices ||
-        model->indices.size() % 3 != 0 || model->inverse_bind.size() != model->skin_joints.size()) {
+    if (model->uvs.size() != vertices || model->joints.size() != vertices || model->weights.size() != vertices
+        || model->indices.size() % 3 != 0 || model->inverse_bind.size() != model->skin_joints.size()) {
         __builtin_trap();
     }
     for (uint32_t index : model->indices) {

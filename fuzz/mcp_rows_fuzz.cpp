@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     compare_roads(bytes);
 
-    static const mcp::McpContext context{.dirs = {.copy_root = "/nonexistent/quendry-fuzz", .config_dir = "/nonexistent/quendry-fuzz"}};
+    static const mcp::McpContext context {
+        .dirs = {.copy_root = "/nonexistent/quendry-fuzz", .config_dir = "/nonexistent/quendry-fuzz"}};
     std::string line(bytes);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
     if (line.find('\n') == std::string::npos && g_utf8_validate_len(line.data(), line.size(), nullptr)) {
         auto reply = mcp::mcp_handle_message(context, line, std::chrono::system_clock::now());
         if (reply) check(reply->find('\n') == std::string::npos && !Json::parse(*reply, nullptr, false).is_discarded());

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The limit and the chunk order only ever refuse more: what the strict,
     // limited decoder accepts the lenient one decodes to the same pixels.
-    if (limited && (!lenient || limited->width != lenient->width || limited->height != lenient->height ||
-                       limited->pixels != lenient->pixels || limited->width > 256 || limited->height > 256)) {
+    if (limited
+        && (!lenient || limited->width != lenient->width || limited->height != lenient->height
+            || limited->pixels != lenient->pixels || limited->width > 256 || limited->height > 256)) {
         __builtin_trap();
     }
     return 0;

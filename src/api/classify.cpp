@@ -30,22 +30,22 @@ std::expected<Response, PageClientError> classify_page(SendResult sent, const St
     Response& response = *sent;
     auto status = response.status;
     if (status == 401) return std::unexpected(PageClientError::signed_out());
-    if (status == 404 && rules.not_found) return std::unexpected(PageClientError{Kind::NotFound, 0, {}});
+    if (status == 404 && rules.not_found) return std::unexpected(PageClientError {Kind::NotFound, 0, {}});
     if (status == 403 && rules.ai_declined) {
         auto detail = read_error_detail(response);
-        if (detail == "ai_declined") return std::unexpected(PageClientError{Kind::AiDeclined, 0, {}});
+        if (detail == "ai_declined") return std::unexpected(PageClientError {Kind::AiDeclined, 0, {}});
         return std::unexpected(PageClientError::api(status, std::move(detail)));
     }
     if (status == 409 && rules.conflict) {
-        return std::unexpected(PageClientError{Kind::Conflict, 0, read_error_detail(response)});
+        return std::unexpected(PageClientError {Kind::Conflict, 0, read_error_detail(response)});
     }
     if (status == 422 && rules.unprocessable) {
-        return std::unexpected(PageClientError{Kind::Unprocessable, 0, read_error_detail(response)});
+        return std::unexpected(PageClientError {Kind::Unprocessable, 0, read_error_detail(response)});
     }
     if (status == 429 && rules.rate_limited) {
         // The recall client's RateLimited carries no detail.
         std::string detail = rules.not_found ? std::string() : read_error_detail(response);
-        return std::unexpected(PageClientError{Kind::RateLimited, 0, std::move(detail)});
+        return std::unexpected(PageClientError {Kind::RateLimited, 0, std::move(detail)});
     }
     if (is_success(status)) {
         if (response.body_error) return std::unexpected(PageClientError::malformed(*response.body_error));

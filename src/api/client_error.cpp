@@ -17,10 +17,12 @@ std::string quoted(const std::string& text)
 std::string debug_text(const ClientError& error)
 {
     switch (error.kind) {
-    case ClientError::Kind::Network: return "Network(" + quoted(error.text) + ")";
+    case ClientError::Kind::Network:
+        return "Network(" + quoted(error.text) + ")";
     case ClientError::Kind::Api:
         return "Api { status: " + std::to_string(error.status) + ", detail: " + quoted(error.text) + " }";
-    case ClientError::Kind::Malformed: return "Malformed(" + quoted(error.text) + ")";
+    case ClientError::Kind::Malformed:
+        return "Malformed(" + quoted(error.text) + ")";
     }
     return {};
 }

@@ -13,7 +13,7 @@ struct ClientError {
 
     Kind kind = Kind::Network;
     std::uint16_t status = 0; // Api only
-    std::string text;         // the description, or the Api detail
+    std::string text; // the description, or the Api detail
 
     static ClientError network(std::string description) { return {Kind::Network, 0, std::move(description)}; }
     static ClientError api(std::uint16_t status, std::string detail) { return {Kind::Api, status, std::move(detail)}; }

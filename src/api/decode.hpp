@@ -10,8 +10,7 @@
 
 namespace quendry::api {
 
-template <typename T>
-std::expected<T, std::string> decode_answer(std::string_view bytes)
+template <typename T> std::expected<T, std::string> decode_answer(std::string_view bytes)
 {
     auto record = core::record::decode<T>(bytes);
     if (!record) return std::unexpected(record.error().message());

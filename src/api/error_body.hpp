@@ -17,10 +17,7 @@ struct ErrorBody {
     std::string detail;
 
     static constexpr std::string_view record_name = "ErrorBody";
-    static constexpr auto record_fields()
-    {
-        return std::tuple{core::record::defaulted("detail", &ErrorBody::detail)};
-    }
+    static constexpr auto record_fields() { return std::tuple {core::record::defaulted("detail", &ErrorBody::detail)}; }
 };
 
 // The detail of a failed answer as the page clients read it: "unknown error"

@@ -32,8 +32,8 @@ std::expected<Record, ClientError> decode_sign_in(std::expected<Response, Client
 }
 
 template <typename Record>
-std::expected<Record, ClientError> fetch_sign_in(const HttpClient& client, const Request& request,
-    const DetailReader& read_detail, const core::CancelToken& cancel)
+std::expected<Record, ClientError> fetch_sign_in(
+    const HttpClient& client, const Request& request, const DetailReader& read_detail, const core::CancelToken& cancel)
 {
     return decode_sign_in<Record>(classify_sign_in(send(client, request, cancel), read_detail));
 }
@@ -42,8 +42,7 @@ std::expected<Record, ClientError> fetch_sign_in(const HttpClient& client, const
 
 namespace quendry::api {
 
-template <typename A, typename B>
-struct BothOutcomes {
+template <typename A, typename B> struct BothOutcomes {
     std::expected<A, PageClientError> first;
     std::expected<B, PageClientError> second;
 };

@@ -13,9 +13,7 @@ HttpClient build_http_client(std::chrono::seconds timeout)
 {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] {
-        ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK && !builtin_roots().empty();
-    });
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK && !builtin_roots().empty(); });
     if (!ready) core::fatal("an HTTP client configured with nothing but a time-out must build");
     return HttpClient(timeout);
 }

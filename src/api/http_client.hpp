@@ -14,7 +14,10 @@ public:
 
 private:
     friend HttpClient build_http_client(std::chrono::seconds timeout);
-    explicit HttpClient(std::chrono::seconds timeout) : timeout_(timeout) {}
+    explicit HttpClient(std::chrono::seconds timeout)
+        : timeout_(timeout)
+    {
+    }
     std::chrono::seconds timeout_;
 };
 

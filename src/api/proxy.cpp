@@ -22,8 +22,10 @@ ProxySettings proxy_from_environment(std::string_view scheme)
 {
     ProxySettings settings;
     std::optional<std::string> proxy;
-    if (scheme == "https") proxy = lookup("https_proxy", "HTTPS_PROXY");
-    else if (scheme == "http") proxy = lookup("http_proxy", "HTTP_PROXY");
+    if (scheme == "https")
+        proxy = lookup("https_proxy", "HTTPS_PROXY");
+    else if (scheme == "http")
+        proxy = lookup("http_proxy", "HTTP_PROXY");
     if (!proxy) proxy = lookup("all_proxy", "ALL_PROXY");
     if (proxy) settings.proxy = *proxy;
     if (auto no_proxy = lookup("no_proxy", "NO_PROXY")) settings.no_proxy = *no_proxy;

@@ -6,7 +6,7 @@
 namespace quendry::api {
 
 struct ProxySettings {
-    std::string proxy;    // empty: connect directly
+    std::string proxy; // empty: connect directly
     std::string no_proxy; // hosts that bypass the proxy
 };
 

@@ -21,9 +21,12 @@ void append_escaped(std::string& out, unsigned char c)
 void append_form(std::string& out, std::string_view text)
 {
     for (unsigned char c : text) {
-        if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') out += static_cast<char>(c);
-        else if (c == ' ') out += '+';
-        else append_escaped(out, c);
+        if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else
+            append_escaped(out, c);
     }
 }
 
@@ -48,7 +51,8 @@ Request bearer_auth(Request request, std::string_view credential)
     request.authorization = SensitiveText(value);
     // The temporary held the credential too.
     volatile char* p = value.data();
-    for (std::size_t i = 0; i < value.size(); ++i) p[i] = 0;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        p[i] = 0;
     return request;
 }
 
@@ -71,8 +75,10 @@ std::string encode_segment(std::string_view segment)
     for (unsigned char c : segment) {
         // "." is escaped too: a segment of dots would otherwise be folded
         // away by URL normalisation.
-        if (is_alnum(c) || c == '-' || c == '_' || c == '~') out += static_cast<char>(c);
-        else append_escaped(out, c);
+        if (is_alnum(c) || c == '-' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            append_escaped(out, c);
     }
     return out;
 }
@@ -92,10 +98,14 @@ std::string form_encode(const QueryPairs& pairs)
 std::string_view method_name(Method method)
 {
     switch (method) {
-    case Method::Get: return "GET";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Delete: return "DELETE";
+    case Method::Get:
+        return "GET";
+    case Method::Post:
+        return "POST";
+    case Method::Put:
+        return "PUT";
+    case Method::Delete:
+        return "DELETE";
     }
     return "GET";
 }

@@ -10,7 +10,10 @@ namespace quendry::api {
 class SensitiveText {
 public:
     SensitiveText() = default;
-    explicit SensitiveText(std::string_view text) : text_(text) {}
+    explicit SensitiveText(std::string_view text)
+        : text_(text)
+    {
+    }
     SensitiveText(const SensitiveText&) = default;
     SensitiveText& operator=(const SensitiveText& other)
     {
@@ -20,7 +23,11 @@ public:
         }
         return *this;
     }
-    SensitiveText(SensitiveText&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+    SensitiveText(SensitiveText&& other) noexcept
+        : text_(std::move(other.text_))
+    {
+        other.wipe();
+    }
     SensitiveText& operator=(SensitiveText&& other) noexcept
     {
         if (this != &other) {
@@ -41,7 +48,8 @@ private:
     {
         // Volatile writes so the zeroing is not dropped as a dead store.
         volatile char* p = text_.data();
-        for (std::size_t i = 0; i < text_.capacity(); ++i) p[i] = 0;
+        for (std::size_t i = 0; i < text_.capacity(); ++i)
+            p[i] = 0;
         text_.clear();
     }
 

@@ -30,13 +30,13 @@ struct Transfer {
     Exchange* exchange = nullptr;
     std::unique_ptr<CURLU, CurlUrlDeleter> url;
     std::unique_ptr<CURL, EasyDeleter> easy;
-    std::array<char, CURL_ERROR_SIZE> error{};
+    std::array<char, CURL_ERROR_SIZE> error {};
     // Header nodes built by hand over our own buffers, so the credential's
     // bytes can be zeroed when the transfer ends (curl_slist_append copies
     // would be freed without).
     SensitiveText auth_line;
     std::string type_line;
-    std::array<curl_slist, 3> nodes{};
+    std::array<curl_slist, 3> nodes {};
     ProxySettings proxy;
     std::string body;
     std::uint16_t status = 0;
@@ -114,7 +114,7 @@ std::optional<std::string> prepare(Transfer& t)
     // Trust only the built-in roots: no bundle file, no directory, so
     // neither SSL_CERT_FILE nor the system store can add a root.
     auto roots = builtin_roots();
-    curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+    curl_blob blob {const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
@@ -138,7 +138,8 @@ std::optional<std::string> prepare(Transfer& t)
         line.append(request.authorization.reveal());
         t.auth_line = SensitiveText(line);
         volatile char* p = line.data();
-        for (std::size_t i = 0; i < line.size(); ++i) p[i] = 0;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            p[i] = 0;
         t.nodes[used].data = const_cast<char*>(t.auth_line.c_str());
         ++used;
     }
@@ -152,15 +153,24 @@ std::optional<std::string> prepare(Transfer& t)
         t.nodes[used].data = t.type_line.data();
         ++used;
     }
-    for (std::size_t i = 0; i < used; ++i) t.nodes[i].next = i + 1 < used ? &t.nodes[i + 1] : nullptr;
+    for (std::size_t i = 0; i < used; ++i)
+        t.nodes[i].next = i + 1 < used ? &t.nodes[i + 1] : nullptr;
     if (used > 0) headers = &t.nodes[0];
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     switch (request.method) {
-    case Method::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
-    case Method::Post: curl_easy_setopt(easy, CURLOPT_POST, 1L); break;
-    case Method::Put: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT"); break;
-    case Method::Delete: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+    case Method::Get:
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        break;
+    case Method::Post:
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        break;
+    case Method::Put:
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case Method::Delete:
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
     }
     if (request.json_body) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
@@ -177,9 +187,9 @@ void finish(Transfer& t, CURLcode code)
     t.finished = true;
     Exchange& exchange = *t.exchange;
     if (code == CURLE_OK || (t.headers_done && t.body_skipped)) {
-        exchange.result = Response{t.status, std::move(t.body), std::nullopt, t.body_skipped};
+        exchange.result = Response {t.status, std::move(t.body), std::nullopt, t.body_skipped};
     } else if (t.headers_done) {
-        exchange.result = Response{t.status, std::move(t.body), describe(code, t), false};
+        exchange.result = Response {t.status, std::move(t.body), describe(code, t), false};
     } else {
         exchange.result = std::unexpected(describe(code, t));
     }
@@ -191,7 +201,8 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel)
 {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) {
-        for (auto& exchange : exchanges) exchange.result = std::unexpected(std::string("the HTTP library could not start"));
+        for (auto& exchange : exchanges)
+            exchange.result = std::unexpected(std::string("the HTTP library could not start"));
         return;
     }
     std::vector<std::unique_ptr<Transfer>> transfers;
@@ -220,7 +231,7 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel)
         }
         if (running == 0) break;
         // The cancel signal's descriptor wakes the wait at once.
-        curl_waitfd wake{cancel.wait_fd(), CURL_WAIT_POLLIN, 0};
+        curl_waitfd wake {cancel.wait_fd(), CURL_WAIT_POLLIN, 0};
         curl_multi_poll(multi.get(), wake.fd >= 0 ? &wake : nullptr, wake.fd >= 0 ? 1 : 0, 1000, nullptr);
     }
 
@@ -232,7 +243,7 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel)
 
 SendResult send(const HttpClient& client, const Request& request, const core::CancelToken& cancel, WantsBody wants_body)
 {
-    Exchange exchange{&client, &request, std::move(wants_body)};
+    Exchange exchange {&client, &request, std::move(wants_body)};
     perform(std::span<Exchange>(&exchange, 1), cancel);
     return std::move(exchange.result);
 }

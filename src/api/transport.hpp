@@ -45,7 +45,7 @@ struct Exchange {
 // circuit when one fails) or the token fires.
 void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel);
 
-SendResult send(const HttpClient& client, const Request& request, const core::CancelToken& cancel,
-    WantsBody wants_body = {});
+SendResult send(
+    const HttpClient& client, const Request& request, const core::CancelToken& cancel, WantsBody wants_body = {});
 
 } // namespace quendry::api

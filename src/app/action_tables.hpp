@@ -16,7 +16,7 @@ struct AppActionRow {
     std::optional<std::string_view> accelerator;
 };
 
-inline constexpr std::array<AppActionRow, 3> APP_ACTIONS{{
+inline constexpr std::array<AppActionRow, 3> APP_ACTIONS {{
     {"About Quendry", "app.about", std::nullopt},
     {"Keyboard Shortcuts", "app.shortcuts", "<Primary>question"},
     {"Quit", "app.quit", "<Primary>q"},
@@ -28,11 +28,11 @@ struct WindowShortcut {
     std::span<const std::string_view> accelerators;
 };
 
-inline constexpr std::array<std::string_view, 2> REFRESH_PAGE_ACCELS{"<Primary>r", "F5"};
-inline constexpr std::array<std::string_view, 1> SYNC_ALL_ACCELS{"<Primary><Shift>r"};
-inline constexpr std::array<std::string_view, 1> FULLSCREEN_ACCELS{"F11"};
+inline constexpr std::array<std::string_view, 2> REFRESH_PAGE_ACCELS {"<Primary>r", "F5"};
+inline constexpr std::array<std::string_view, 1> SYNC_ALL_ACCELS {"<Primary><Shift>r"};
+inline constexpr std::array<std::string_view, 1> FULLSCREEN_ACCELS {"F11"};
 
-inline constexpr std::array<WindowShortcut, 3> WINDOW_SHORTCUTS{{
+inline constexpr std::array<WindowShortcut, 3> WINDOW_SHORTCUTS {{
     {"Refresh page", "win.refresh-page", REFRESH_PAGE_ACCELS},
     {"Sync all sources", "win.sync-all", SYNC_ALL_ACCELS},
     {"Full screen", "win.fullscreen", FULLSCREEN_ACCELS},
@@ -46,7 +46,7 @@ struct FixedAccel {
     std::string_view action;
     std::string_view accelerator;
 };
-inline constexpr std::array<FixedAccel, 6> FIXED_ACCELS{{
+inline constexpr std::array<FixedAccel, 6> FIXED_ACCELS {{
     {"win.show-sidebar", "F9"},
     {"win.metric-back", "<Alt>Left"},
     {"win.settings-back", "<Alt>Left"},
@@ -57,7 +57,7 @@ inline constexpr std::array<FixedAccel, 6> FIXED_ACCELS{{
 
 // The destinations an "app.nav-" action opens; notifications use them.
 enum class AppTarget { Settings, Today };
-inline constexpr std::array<AppTarget, 2> APP_TARGETS{AppTarget::Settings, AppTarget::Today};
+inline constexpr std::array<AppTarget, 2> APP_TARGETS {AppTarget::Settings, AppTarget::Today};
 std::string_view target_name(AppTarget target);
 
 } // namespace quendry::app

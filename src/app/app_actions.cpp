@@ -16,16 +16,15 @@ using core::gobj::Ref;
 namespace {
 
 constexpr const char* WEBSITE = "https://quendry.health";
-constexpr const char* COMMENTS =
-    "The GNOME companion for your understory. Wellness only — it does not diagnose, treat, or dose.";
+constexpr const char* COMMENTS
+    = "The GNOME companion for your understory. Wellness only — it does not diagnose, treat, or dose.";
 
 void add_plain_action(AdwApplication* application, const char* name, std::function<void(GtkApplication*)> handler)
 {
     auto action = Ref<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate",
-        [application = GTK_APPLICATION(application), handler = std::move(handler)](GSimpleAction*, GVariant*) {
-            handler(application);
-        });
+        [application = GTK_APPLICATION(application), handler = std::move(handler)](
+            GSimpleAction*, GVariant*) { handler(application); });
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
 }
 
@@ -48,11 +47,13 @@ void install_app_actions(AdwApplication* application)
     for (const auto& row : APP_ACTIONS) {
         if (row.accelerator) set_accels(application, row.action, std::span(&*row.accelerator, 1));
     }
-    for (const auto& fixed : FIXED_ACCELS) set_accels(application, fixed.action, std::span(&fixed.accelerator, 1));
+    for (const auto& fixed : FIXED_ACCELS)
+        set_accels(application, fixed.action, std::span(&fixed.accelerator, 1));
     for (const auto& destination : window::DESTINATIONS) {
         set_accels(application, destination.action, std::span(&destination.accelerator, 1));
     }
-    for (const auto& row : WINDOW_SHORTCUTS) set_accels(application, row.action, row.accelerators);
+    for (const auto& row : WINDOW_SHORTCUTS)
+        set_accels(application, row.action, row.accelerators);
 }
 
 void add_target_actions(AdwApplication* application)

@@ -32,7 +32,8 @@ std::string group_xml(std::string_view title, const std::vector<std::string>& en
 {
     std::string out = "<child><object class=\"GtkShortcutsGroup\">";
     out += property_xml("title", escape_markup(title));
-    for (const auto& entry : entries) out += entry;
+    for (const auto& entry : entries)
+        out += entry;
     out += "</object></child>";
     return out;
 }
@@ -77,10 +78,12 @@ std::string shortcuts_interface_text()
     general.push_back(shortcut_entry_xml("Find a source", "<Primary>f"));
     general.push_back(shortcut_entry_xml("Find a place", "<Primary>f"));
     general.push_back(shortcut_entry_xml("Search your memories", "<Primary>f"));
-    for (const auto& row : WINDOW_SHORTCUTS) general.push_back(shortcut_entry_xml(row.label, join_accels(row.accelerators)));
+    for (const auto& row : WINDOW_SHORTCUTS)
+        general.push_back(shortcut_entry_xml(row.label, join_accels(row.accelerators)));
 
     std::vector<std::string> navigation;
-    for (const auto& row : window::DESTINATIONS) navigation.push_back(shortcut_entry_xml(row.title, row.accelerator));
+    for (const auto& row : window::DESTINATIONS)
+        navigation.push_back(shortcut_entry_xml(row.title, row.accelerator));
 
     std::string out = "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\">";
     out += property_xml("modal", "1");

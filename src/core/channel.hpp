@@ -12,19 +12,20 @@
 namespace quendry::core::channel {
 
 namespace detail {
-template <typename T>
-struct Shared {
+template <typename T> struct Shared {
     std::mutex mutex;
     std::deque<T> queue;
     bool receiver_alive = true;
 };
 } // namespace detail
 
-template <typename T>
-class Sender {
+template <typename T> class Sender {
 public:
     Sender() = default;
-    explicit Sender(std::shared_ptr<detail::Shared<T>> shared) : shared_(std::move(shared)) {}
+    explicit Sender(std::shared_ptr<detail::Shared<T>> shared)
+        : shared_(std::move(shared))
+    {
+    }
 
     // False when the receiver is gone (its owner ended); the message is dropped.
     bool send(T message) const
@@ -40,11 +41,13 @@ private:
     std::shared_ptr<detail::Shared<T>> shared_;
 };
 
-template <typename T>
-class Receiver {
+template <typename T> class Receiver {
 public:
     Receiver() = default;
-    explicit Receiver(std::shared_ptr<detail::Shared<T>> shared) : shared_(std::move(shared)) {}
+    explicit Receiver(std::shared_ptr<detail::Shared<T>> shared)
+        : shared_(std::move(shared))
+    {
+    }
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&& other) noexcept
     {
@@ -70,8 +73,7 @@ public:
 
     // Hands every waiting message to `apply`, in arrival order, until the
     // queue is empty. The lock is not held while `apply` runs.
-    template <typename F>
-    std::size_t drain(F&& apply)
+    template <typename F> std::size_t drain(F&& apply)
     {
         std::size_t count = 0;
         while (auto message = try_recv()) {
@@ -93,8 +95,7 @@ private:
     std::shared_ptr<detail::Shared<T>> shared_;
 };
 
-template <typename T>
-std::pair<Sender<T>, Receiver<T>> make_channel()
+template <typename T> std::pair<Sender<T>, Receiver<T>> make_channel()
 {
     auto shared = std::make_shared<detail::Shared<T>>();
     return {Sender<T>(shared), Receiver<T>(shared)};

@@ -20,16 +20,15 @@ inline constexpr guint SIGN_IN_PUMP_MS = 30;
 // credential check and render of a page). The timer ends with the returned
 // SourceId, which also frees the receiver.
 template <typename T>
-gobj::SourceId start_pump(Receiver<T> receiver, guint interval_ms, std::function<void(T)> apply,
-    std::function<void()> after_drain = {})
+gobj::SourceId start_pump(
+    Receiver<T> receiver, guint interval_ms, std::function<void(T)> apply, std::function<void()> after_drain = {})
 {
     auto rx = std::make_shared<Receiver<T>>(std::move(receiver));
-    return gobj::add_timeout(interval_ms,
-        [rx, apply = std::move(apply), after = std::move(after_drain)] {
-            rx->drain(apply);
-            if (after) after();
-            return true;
-        });
+    return gobj::add_timeout(interval_ms, [rx, apply = std::move(apply), after = std::move(after_drain)] {
+        rx->drain(apply);
+        if (after) after();
+        return true;
+    });
 }
 
 } // namespace quendry::core::channel

@@ -87,7 +87,7 @@ std::string stop_text(const StopInfo& info)
 
 void fatal(std::string_view message, std::source_location location)
 {
-    stop(StopInfo{std::string(message), location});
+    stop(StopInfo {std::string(message), location});
 }
 
 void install_terminate_handler()

@@ -29,8 +29,7 @@ StopHook set_stop_hook(StopHook hook);
 // when the location is known.
 std::string stop_text(const StopInfo& info);
 
-[[noreturn]] void fatal(std::string_view message,
-    std::source_location location = std::source_location::current());
+[[noreturn]] void fatal(std::string_view message, std::source_location location = std::source_location::current());
 
 // Routes std::terminate (and so uncaught exceptions) through the stop hooks.
 void install_terminate_handler();

@@ -15,13 +15,19 @@
 namespace quendry::core::gobj {
 
 // A strong reference to a GObject (or anything with the GObject layout).
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}
-    Ref(const Ref& other) : ptr_(other.ptr_) { if (ptr_) g_object_ref(ptr_); }
-    Ref(Ref&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    Ref(std::nullptr_t) { }
+    Ref(const Ref& other)
+        : ptr_(other.ptr_)
+    {
+        if (ptr_) g_object_ref(ptr_);
+    }
+    Ref(Ref&& other) noexcept
+        : ptr_(std::exchange(other.ptr_, nullptr))
+    {
+    }
     ~Ref() { reset(); }
 
     Ref& operator=(Ref other) noexcept
@@ -56,13 +62,15 @@ public:
     }
 
 private:
-    explicit Ref(T* ptr) : ptr_(ptr) {}
+    explicit Ref(T* ptr)
+        : ptr_(ptr)
+    {
+    }
     T* ptr_ = nullptr;
 };
 
 // A weak reference that survives the object's end; upgrade() may be empty.
-template <typename T>
-class WeakRef {
+template <typename T> class WeakRef {
 public:
     WeakRef() { g_weak_ref_init(&ref_, nullptr); }
     explicit WeakRef(T* ptr) { g_weak_ref_init(&ref_, ptr); }
@@ -81,10 +89,7 @@ public:
     }
     ~WeakRef() { g_weak_ref_clear(&ref_); }
 
-    Ref<T> upgrade() const
-    {
-        return Ref<T>::adopt(static_cast<T*>(g_weak_ref_get(const_cast<GWeakRef*>(&ref_))));
-    }
+    Ref<T> upgrade() const { return Ref<T>::adopt(static_cast<T*>(g_weak_ref_get(const_cast<GWeakRef*>(&ref_)))); }
 
 private:
     GWeakRef ref_;
@@ -94,8 +99,14 @@ private:
 class GStr {
 public:
     GStr() = default;
-    explicit GStr(char* owned) : ptr_(owned) {}
-    GStr(GStr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    explicit GStr(char* owned)
+        : ptr_(owned)
+    {
+    }
+    GStr(GStr&& other) noexcept
+        : ptr_(std::exchange(other.ptr_, nullptr))
+    {
+    }
     GStr& operator=(GStr&& other) noexcept
     {
         std::swap(ptr_, other.ptr_);
@@ -118,7 +129,10 @@ private:
 class ErrorPtr {
 public:
     ErrorPtr() = default;
-    ErrorPtr(ErrorPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    ErrorPtr(ErrorPtr&& other) noexcept
+        : ptr_(std::exchange(other.ptr_, nullptr))
+    {
+    }
     ErrorPtr& operator=(ErrorPtr&& other) noexcept
     {
         std::swap(ptr_, other.ptr_);
@@ -155,8 +169,14 @@ class SourceId {
 public:
     SourceId() = default;
     // Adopts a reference to an attached source.
-    explicit SourceId(GSource* source) : source_(source) {}
-    SourceId(SourceId&& other) noexcept : source_(std::exchange(other.source_, nullptr)) {}
+    explicit SourceId(GSource* source)
+        : source_(source)
+    {
+    }
+    SourceId(SourceId&& other) noexcept
+        : source_(std::exchange(other.source_, nullptr))
+    {
+    }
     SourceId& operator=(SourceId&& other) noexcept
     {
         if (this != &other) {
@@ -192,10 +212,16 @@ SourceId add_idle(std::function<bool()> callback);
 class SignalConnection {
 public:
     SignalConnection() = default;
-    SignalConnection(GObject* object, gulong id) : object_(object), id_(id) {}
+    SignalConnection(GObject* object, gulong id)
+        : object_(object)
+        , id_(id)
+    {
+    }
     SignalConnection(SignalConnection&& other) noexcept
-        : object_(std::move(other.object_)), id_(std::exchange(other.id_, 0))
-    {}
+        : object_(std::move(other.object_))
+        , id_(std::exchange(other.id_, 0))
+    {
+    }
     SignalConnection& operator=(SignalConnection&& other) noexcept
     {
         if (this != &other) {
@@ -218,20 +244,13 @@ private:
 };
 
 namespace detail {
-template <typename F>
-struct Closure;
+template <typename F> struct Closure;
 
-template <typename R, typename... Args>
-struct Closure<R(Args...)> {
-    template <typename F>
-    static R invoke(Args... args, gpointer data)
-    {
-        return (*static_cast<F*>(data))(args...);
-    }
+template <typename R, typename... Args> struct Closure<R(Args...)> {
+    template <typename F> static R invoke(Args... args, gpointer data) { return (*static_cast<F*>(data))(args...); }
 };
 
-template <typename F>
-void destroy(gpointer data, GClosure*)
+template <typename F> void destroy(gpointer data, GClosure*)
 {
     delete static_cast<F*>(data);
 }
@@ -241,14 +260,12 @@ void destroy(gpointer data, GClosure*)
 // data) to `signal`. The callable lives on the heap until the handler is
 // disconnected or the object ends. The returned handler stays connected;
 // wrap it in a SignalConnection to end it with a scope.
-template <typename Sig, typename F>
-gulong connect(gpointer object, const char* signal, F&& callable)
+template <typename Sig, typename F> gulong connect(gpointer object, const char* signal, F&& callable)
 {
     using Fn = std::decay_t<F>;
     auto* heap = new Fn(std::forward<F>(callable));
-    return g_signal_connect_data(object, signal,
-        G_CALLBACK((&detail::Closure<Sig>::template invoke<Fn>)), heap,
-        &detail::destroy<Fn>, GConnectFlags{});
+    return g_signal_connect_data(object, signal, G_CALLBACK((&detail::Closure<Sig>::template invoke<Fn>)), heap,
+        &detail::destroy<Fn>, GConnectFlags {});
 }
 
 } // namespace quendry::core::gobj

@@ -19,11 +19,16 @@ SecretString::SecretString(std::string_view text)
     size_ = text.size();
 }
 
-SecretString::SecretString(const SecretString& other) : SecretString(other.expose()) {}
+SecretString::SecretString(const SecretString& other)
+    : SecretString(other.expose())
+{
+}
 
 SecretString::SecretString(SecretString&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
-{}
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+{
+}
 
 SecretString& SecretString::operator=(const SecretString& other)
 {
@@ -41,7 +46,10 @@ SecretString& SecretString::operator=(SecretString&& other) noexcept
     return *this;
 }
 
-SecretString::~SecretString() { wipe(); }
+SecretString::~SecretString()
+{
+    wipe();
+}
 
 void SecretString::wipe() noexcept
 {

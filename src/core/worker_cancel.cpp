@@ -9,7 +9,8 @@
 
 namespace quendry::core {
 
-CancelState::CancelState() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+CancelState::CancelState()
+    : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (fd_ < 0) fatal("cancel signal must open its event descriptor");
 }
@@ -37,7 +38,10 @@ int CancelToken::wait_fd() const
     return state_ ? state_->fd() : -1;
 }
 
-CancelSignal::CancelSignal() : state_(std::make_shared<CancelState>()) {}
+CancelSignal::CancelSignal()
+    : state_(std::make_shared<CancelState>())
+{
+}
 
 CancelSignal::~CancelSignal()
 {

@@ -15,7 +15,10 @@ class CancelState;
 class CancelToken {
 public:
     CancelToken() = default;
-    explicit CancelToken(std::shared_ptr<CancelState> state) : state_(std::move(state)) {}
+    explicit CancelToken(std::shared_ptr<CancelState> state)
+        : state_(std::move(state))
+    {
+    }
 
     bool cancelled() const;
     // Readable once the signal fired; -1 for a token that never fires.
@@ -55,7 +58,7 @@ public:
     int fd() const { return fd_; }
 
 private:
-    std::atomic<bool> fired_{false};
+    std::atomic<bool> fired_ {false};
     int fd_ = -1;
 };
 

@@ -17,7 +17,7 @@ OnboardingState load_completions(const std::filesystem::path& dir)
     auto bytes = storage::read_state_file(dir / FILE_NAME);
     if (!bytes) return {};
     auto state = core::record::decode<OnboardingState>(*bytes);
-    return state ? std::move(*state) : OnboardingState{};
+    return state ? std::move(*state) : OnboardingState {};
 }
 
 storage::IoResult<> save_completion(const std::filesystem::path& dir, std::string_view name_space)

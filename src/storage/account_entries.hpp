@@ -18,8 +18,7 @@
 
 namespace quendry::storage {
 
-template <typename T>
-using AccountEntries = std::map<std::string, T>;
+template <typename T> using AccountEntries = std::map<std::string, T>;
 
 // The members of `object` whose values decode as T, leaving out the names
 // in `damaged` (a key given twice inside them).
@@ -41,8 +40,7 @@ AccountEntries<T> keep_valid_entries(const nlohmann::json& object, const std::se
 std::optional<std::set<std::string>> damaged_members(const core::json::Document& doc, std::size_t depth);
 
 // Reads a per-account file whole; anything unreadable gives no entries.
-template <typename T>
-AccountEntries<T> load_account_entries(const std::filesystem::path& path)
+template <typename T> AccountEntries<T> load_account_entries(const std::filesystem::path& path)
 {
     auto bytes = read_state_file(path);
     if (!bytes) return {};

@@ -27,7 +27,8 @@ IoError already_finished()
 std::optional<std::string> file_name_of(const std::filesystem::path& path)
 {
     std::string_view text = path.native();
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    while (!text.empty() && text.back() == '/')
+        text.remove_suffix(1);
     auto slash = text.rfind('/');
     auto name = slash == std::string_view::npos ? text : text.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
@@ -46,7 +47,7 @@ std::optional<std::uint32_t> temp_owner_pid(std::string_view rest)
     if (digits.empty()) return std::nullopt;
     std::uint32_t pid = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    if (ec != std::errc {} || end != digits.data() + digits.size()) return std::nullopt;
     return pid;
 }
 
@@ -100,7 +101,7 @@ IoResult<UniqueTemp> create_unique_temp(const std::filesystem::path& dir, std::s
         name += *suffix;
         auto path = dir / name;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) return UniqueTemp{std::move(path), fd};
+        if (fd >= 0) return UniqueTemp {std::move(path), fd};
         if (errno != EEXIST) return std::unexpected(IoError::from_errno(errno));
         last = IoError::from_errno(errno);
     }
@@ -108,13 +109,13 @@ IoResult<UniqueTemp> create_unique_temp(const std::filesystem::path& dir, std::s
 }
 
 AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
-    : dir_(std::move(other.dir_)),
-      final_path_(std::move(other.final_path_)),
-      temp_path_(std::move(other.temp_path_)),
-      file_name_(std::move(other.file_name_)),
-      fd_(std::exchange(other.fd_, -1)),
-      finished_(other.finished_),
-      committed_(std::exchange(other.committed_, true))
+    : dir_(std::move(other.dir_))
+    , final_path_(std::move(other.final_path_))
+    , temp_path_(std::move(other.temp_path_))
+    , file_name_(std::move(other.file_name_))
+    , fd_(std::exchange(other.fd_, -1))
+    , finished_(other.finished_)
+    , committed_(std::exchange(other.committed_, true))
 {
     // The moved-from writer owns nothing any more.
     other.temp_path_.clear();
@@ -126,8 +127,8 @@ AtomicWriter::~AtomicWriter()
     if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
-IoResult<AtomicWriter> AtomicWriter::open(const std::filesystem::path& dir, const std::filesystem::path& final_path,
-    mode_t mode)
+IoResult<AtomicWriter> AtomicWriter::open(
+    const std::filesystem::path& dir, const std::filesystem::path& final_path, mode_t mode)
 {
     auto name = file_name_of(final_path);
     if (!name) return std::unexpected(IoError::invalid_input("final_path has no file name"));
@@ -198,8 +199,8 @@ void AtomicWriter::sweep_stale() const
     ::closedir(listing);
 }
 
-IoResult<> write_atomic(const std::filesystem::path& dir, const std::filesystem::path& final_path,
-    std::string_view bytes, mode_t mode)
+IoResult<> write_atomic(
+    const std::filesystem::path& dir, const std::filesystem::path& final_path, std::string_view bytes, mode_t mode)
 {
     auto writer = AtomicWriter::open(dir, final_path, mode);
     if (!writer) return std::unexpected(writer.error());

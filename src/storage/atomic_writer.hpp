@@ -38,8 +38,8 @@ public:
     ~AtomicWriter();
 
     // The directory must exist; it is not created here.
-    static IoResult<AtomicWriter> open(const std::filesystem::path& dir, const std::filesystem::path& final_path,
-        mode_t mode);
+    static IoResult<AtomicWriter> open(
+        const std::filesystem::path& dir, const std::filesystem::path& final_path, mode_t mode);
 
     IoResult<> write(std::span<const std::byte> bytes);
     IoResult<> write(std::string_view text);
@@ -62,7 +62,7 @@ private:
 
 // Open, write everything, finish. On any failure the target is untouched
 // and the temporary file is gone.
-IoResult<> write_atomic(const std::filesystem::path& dir, const std::filesystem::path& final_path,
-    std::string_view bytes, mode_t mode);
+IoResult<> write_atomic(
+    const std::filesystem::path& dir, const std::filesystem::path& final_path, std::string_view bytes, mode_t mode);
 
 } // namespace quendry::storage

@@ -10,13 +10,13 @@ DesktopPrefs read_desktop_prefs(const std::filesystem::path& dir)
     auto bytes = read_state_file(dir / "desktop.json");
     if (!bytes) return {};
     auto prefs = core::record::decode<DesktopPrefs>(*bytes);
-    return prefs ? *prefs : DesktopPrefs{};
+    return prefs ? *prefs : DesktopPrefs {};
 }
 
 DesktopPrefs load_desktop_prefs()
 {
     auto dir = config_dir();
-    return dir ? read_desktop_prefs(*dir) : DesktopPrefs{};
+    return dir ? read_desktop_prefs(*dir) : DesktopPrefs {};
 }
 
 IoResult<> write_desktop_prefs(const std::filesystem::path& dir, const DesktopPrefs& prefs)

@@ -21,7 +21,7 @@ struct DesktopPrefs {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{defaulted("keep_running", &DesktopPrefs::keep_running),
+        return std::tuple {defaulted("keep_running", &DesktopPrefs::keep_running),
             defaulted("notifications", &DesktopPrefs::notifications),
             defaulted("launch_at_login", &DesktopPrefs::launch_at_login),
             defaulted("background_explained", &DesktopPrefs::background_explained),

@@ -18,11 +18,13 @@ OptPath resolve(const OptText& xdg, const OptText& home, std::initializer_list<c
         base = *xdg;
     } else if (home) {
         base = *home;
-        for (auto* part : home_parts) base /= part;
+        for (auto* part : home_parts)
+            base /= part;
     } else {
         return std::nullopt;
     }
-    for (auto* part : tail) base /= part;
+    for (auto* part : tail)
+        base /= part;
     return base;
 }
 
@@ -63,7 +65,7 @@ OptPath default_copy_root(const OptText& xdg_data_home, const OptText& home)
 AppDirs resolve_app_dirs()
 {
     auto home = env_value("HOME");
-    return AppDirs{
+    return AppDirs {
         .copy_root = default_copy_root(env_value("XDG_DATA_HOME"), home),
         .config = config_dir_from(env_value("XDG_CONFIG_HOME"), home),
         .state = state_dir_from(env_value("XDG_STATE_HOME"), home),

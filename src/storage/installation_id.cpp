@@ -46,8 +46,10 @@ IoResult<std::string> read_trimmed_text(const std::filesystem::path& path)
         return std::unexpected(IoError::invalid_input("stream did not contain valid UTF-8"));
     }
     std::string_view text = *bytes;
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
     return std::string(text);
 }
 

@@ -26,7 +26,6 @@ struct IoError {
     static IoError not_found(std::string message) { return {IoErrorKind::NotFound, std::move(message)}; }
 };
 
-template <typename T = void>
-using IoResult = std::expected<T, IoError>;
+template <typename T = void> using IoResult = std::expected<T, IoError>;
 
 } // namespace quendry::storage

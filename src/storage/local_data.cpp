@@ -10,7 +10,7 @@ LocalData load_local_data(const std::filesystem::path& dir)
 localdata::NamespaceRecord local_data_or_default_str(const LocalData& loaded, std::string_view name_space)
 {
     auto it = loaded.find(std::string(name_space));
-    return it == loaded.end() ? localdata::NamespaceRecord{} : it->second;
+    return it == loaded.end() ? localdata::NamespaceRecord {} : it->second;
 }
 
 localdata::NamespaceRecord local_data_or_default(const LocalData& loaded, const std::string& name_space)
@@ -28,21 +28,21 @@ localdata::NamespaceRecord local_data_entry(const std::filesystem::path& dir, co
     return local_data_entry_str(dir, name_space);
 }
 
-IoResult<> save_local_data_entry_str(const std::filesystem::path& dir, std::string_view name_space,
-    const localdata::NamespaceRecord& record)
+IoResult<> save_local_data_entry_str(
+    const std::filesystem::path& dir, std::string_view name_space, const localdata::NamespaceRecord& record)
 {
-    return update_account_entries<localdata::NamespaceRecord>(dir, LOCAL_DATA_FILE,
-        [&](LocalData& entries) { entries.insert_or_assign(std::string(name_space), record); });
+    return update_account_entries<localdata::NamespaceRecord>(
+        dir, LOCAL_DATA_FILE, [&](LocalData& entries) { entries.insert_or_assign(std::string(name_space), record); });
 }
 
-IoResult<> save_local_data_entry(const std::filesystem::path& dir, const std::string& name_space,
-    const localdata::NamespaceRecord& record)
+IoResult<> save_local_data_entry(
+    const std::filesystem::path& dir, const std::string& name_space, const localdata::NamespaceRecord& record)
 {
     return save_local_data_entry_str(dir, name_space, record);
 }
 
-localdata::NamespaceRecord record_copy_sync(const localdata::NamespaceRecord& current, const CopyFacts& facts,
-    std::string_view directory)
+localdata::NamespaceRecord record_copy_sync(
+    const localdata::NamespaceRecord& current, const CopyFacts& facts, std::string_view directory)
 {
     auto record = current;
     record.copy_enabled = true;

@@ -16,8 +16,8 @@
 namespace quendry::localdata {
 
 struct Retire {
-    std::string base{};
-    std::string generation{};
+    std::string base {};
+    std::string generation {};
 
     bool operator==(const Retire&) const = default;
 
@@ -25,20 +25,20 @@ struct Retire {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{required("base", &Retire::base), required("generation", &Retire::generation)};
+        return std::tuple {required("base", &Retire::base), required("generation", &Retire::generation)};
     }
 };
 
 struct NamespaceRecord {
     bool copy_enabled = false;
     bool mcp_enabled = false;
-    std::optional<std::string> synced_at{};
-    std::optional<std::uint64_t> files{};
-    std::optional<std::uint64_t> bytes{};
-    std::optional<std::string> directory{};
+    std::optional<std::string> synced_at {};
+    std::optional<std::uint64_t> files {};
+    std::optional<std::uint64_t> bytes {};
+    std::optional<std::string> directory {};
     std::uint64_t skipped = 0;
-    std::optional<std::string> location{};
-    std::optional<Retire> retire{};
+    std::optional<std::string> location {};
+    std::optional<Retire> retire {};
 
     bool operator==(const NamespaceRecord&) const = default;
 
@@ -46,12 +46,11 @@ struct NamespaceRecord {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{defaulted("copy_enabled", &NamespaceRecord::copy_enabled),
-            defaulted("mcp_enabled", &NamespaceRecord::mcp_enabled),
-            optional("synced_at", &NamespaceRecord::synced_at), optional("files", &NamespaceRecord::files),
-            optional("bytes", &NamespaceRecord::bytes), optional("directory", &NamespaceRecord::directory),
-            defaulted("skipped", &NamespaceRecord::skipped), optional("location", &NamespaceRecord::location),
-            optional("retire", &NamespaceRecord::retire)};
+        return std::tuple {defaulted("copy_enabled", &NamespaceRecord::copy_enabled),
+            defaulted("mcp_enabled", &NamespaceRecord::mcp_enabled), optional("synced_at", &NamespaceRecord::synced_at),
+            optional("files", &NamespaceRecord::files), optional("bytes", &NamespaceRecord::bytes),
+            optional("directory", &NamespaceRecord::directory), defaulted("skipped", &NamespaceRecord::skipped),
+            optional("location", &NamespaceRecord::location), optional("retire", &NamespaceRecord::retire)};
     }
 };
 
@@ -65,7 +64,7 @@ using LocalData = AccountEntries<localdata::NamespaceRecord>;
 
 // What a finished refresh of the copy found.
 struct CopyFacts {
-    std::string synced_at{};
+    std::string synced_at {};
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     std::uint64_t skipped = 0;
@@ -77,14 +76,14 @@ localdata::NamespaceRecord local_data_or_default(const LocalData& loaded, const 
 localdata::NamespaceRecord local_data_or_default_str(const LocalData& loaded, std::string_view name_space);
 localdata::NamespaceRecord local_data_entry(const std::filesystem::path& dir, const std::string& name_space);
 localdata::NamespaceRecord local_data_entry_str(const std::filesystem::path& dir, std::string_view name_space);
-IoResult<> save_local_data_entry(const std::filesystem::path& dir, const std::string& name_space,
-    const localdata::NamespaceRecord& record);
-IoResult<> save_local_data_entry_str(const std::filesystem::path& dir, std::string_view name_space,
-    const localdata::NamespaceRecord& record);
+IoResult<> save_local_data_entry(
+    const std::filesystem::path& dir, const std::string& name_space, const localdata::NamespaceRecord& record);
+IoResult<> save_local_data_entry_str(
+    const std::filesystem::path& dir, std::string_view name_space, const localdata::NamespaceRecord& record);
 
 // The record after a finished refresh; writes nothing.
-localdata::NamespaceRecord record_copy_sync(const localdata::NamespaceRecord& current, const CopyFacts& facts,
-    std::string_view directory);
+localdata::NamespaceRecord record_copy_sync(
+    const localdata::NamespaceRecord& current, const CopyFacts& facts, std::string_view directory);
 // The record after the copy was deleted; writes nothing.
 localdata::NamespaceRecord clear_copy_facts(const localdata::NamespaceRecord& current);
 

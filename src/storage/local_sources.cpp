@@ -10,7 +10,7 @@ LocalSources load_local_sources(const std::filesystem::path& dir)
 localsource::NamespaceRecord local_sources_default(const LocalSources& loaded, std::string_view name_space)
 {
     auto it = loaded.find(std::string(name_space));
-    return it == loaded.end() ? localsource::NamespaceRecord{} : it->second;
+    return it == loaded.end() ? localsource::NamespaceRecord {} : it->second;
 }
 
 localsource::NamespaceRecord local_sources_entry(const std::filesystem::path& dir, std::string_view name_space)
@@ -18,8 +18,8 @@ localsource::NamespaceRecord local_sources_entry(const std::filesystem::path& di
     return local_sources_default(load_local_sources(dir), name_space);
 }
 
-IoResult<> save_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space,
-    const localsource::NamespaceRecord& record)
+IoResult<> save_local_sources_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const localsource::NamespaceRecord& record)
 {
     return update_account_entries<localsource::NamespaceRecord>(dir, LOCAL_SOURCES_FILE,
         [&](LocalSources& entries) { entries.insert_or_assign(std::string(name_space), record); });
@@ -27,8 +27,8 @@ IoResult<> save_local_sources_entry(const std::filesystem::path& dir, std::strin
 
 IoResult<> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space)
 {
-    return update_account_entries<localsource::NamespaceRecord>(dir, LOCAL_SOURCES_FILE,
-        [&](LocalSources& entries) { entries.erase(std::string(name_space)); });
+    return update_account_entries<localsource::NamespaceRecord>(
+        dir, LOCAL_SOURCES_FILE, [&](LocalSources& entries) { entries.erase(std::string(name_space)); });
 }
 
 } // namespace quendry::storage

@@ -17,10 +17,10 @@ namespace quendry::localsource {
 
 struct NamespaceRecord {
     bool calendars_enabled = false;
-    std::vector<std::string> calendar_uids{};
-    std::optional<std::string> read_at{};
-    std::optional<std::uint64_t> events{};
-    std::optional<std::uint64_t> skipped{};
+    std::vector<std::string> calendar_uids {};
+    std::optional<std::string> read_at {};
+    std::optional<std::uint64_t> events {};
+    std::optional<std::uint64_t> skipped {};
 
     bool operator==(const NamespaceRecord&) const = default;
 
@@ -28,10 +28,9 @@ struct NamespaceRecord {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{defaulted("calendars_enabled", &NamespaceRecord::calendars_enabled),
-            defaulted("calendar_uids", &NamespaceRecord::calendar_uids),
-            optional("read_at", &NamespaceRecord::read_at), optional("events", &NamespaceRecord::events),
-            optional("skipped", &NamespaceRecord::skipped)};
+        return std::tuple {defaulted("calendars_enabled", &NamespaceRecord::calendars_enabled),
+            defaulted("calendar_uids", &NamespaceRecord::calendar_uids), optional("read_at", &NamespaceRecord::read_at),
+            optional("events", &NamespaceRecord::events), optional("skipped", &NamespaceRecord::skipped)};
     }
 };
 
@@ -46,8 +45,8 @@ using LocalSources = AccountEntries<localsource::NamespaceRecord>;
 LocalSources load_local_sources(const std::filesystem::path& dir);
 localsource::NamespaceRecord local_sources_default(const LocalSources& loaded, std::string_view name_space);
 localsource::NamespaceRecord local_sources_entry(const std::filesystem::path& dir, std::string_view name_space);
-IoResult<> save_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space,
-    const localsource::NamespaceRecord& record);
+IoResult<> save_local_sources_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const localsource::NamespaceRecord& record);
 // Writes the file also when the namespace had no entry.
 IoResult<> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space);
 

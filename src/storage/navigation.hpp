@@ -16,8 +16,8 @@ inline constexpr std::size_t NAVIGATION_MAX_BYTES = 4096;
 inline constexpr std::size_t NAVIGATION_MAX_CANVASES = 10;
 
 struct NavRecord {
-    std::optional<std::string> destination{};
-    std::map<std::string, std::string> canvases{};
+    std::optional<std::string> destination {};
+    std::map<std::string, std::string> canvases {};
 
     bool operator==(const NavRecord&) const = default;
 
@@ -25,8 +25,8 @@ struct NavRecord {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{optional("destination", &NavRecord::destination),
-            defaulted("canvases", &NavRecord::canvases)};
+        return std::tuple {
+            optional("destination", &NavRecord::destination), defaulted("canvases", &NavRecord::canvases)};
     }
 };
 

@@ -24,7 +24,8 @@ IoResult<> enforce_private_mode(const std::filesystem::path& path, std::string_v
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
     auto mode = st.st_mode & 0777;
     if (mode == 0700) return {};
-    return std::unexpected(IoError::other(std::format("{}: {} ended at mode {:o}, not 0700", label, path.native(), mode)));
+    return std::unexpected(
+        IoError::other(std::format("{}: {} ended at mode {:o}, not 0700", label, path.native(), mode)));
 }
 
 IoResult<> secure_dir(const std::filesystem::path& path)

@@ -15,8 +15,8 @@ namespace quendry::storage {
 
 // The whole file, or none when it cannot be read or holds more than
 // `max_bytes` (no limit when none).
-std::optional<std::string> read_state_file(const std::filesystem::path& path,
-    std::optional<std::size_t> max_bytes = std::nullopt);
+std::optional<std::string> read_state_file(
+    const std::filesystem::path& path, std::optional<std::size_t> max_bytes = std::nullopt);
 
 // Creates `dir` with its missing parents, then writes dir/name atomically, mode 0600.
 IoResult<> write_state_file(const std::filesystem::path& dir, std::string_view name, std::string_view bytes);

@@ -46,7 +46,8 @@ IoResult<StateLock> StateLock::acquire(const std::filesystem::path& dir, std::st
 }
 
 StateLock::StateLock(StateLock&& other) noexcept
-    : guard_(std::move(other.guard_)), fd_(std::exchange(other.fd_, -1))
+    : guard_(std::move(other.guard_))
+    , fd_(std::exchange(other.fd_, -1))
 {
 }
 

@@ -27,7 +27,11 @@ public:
     ~StateLock();
 
 private:
-    StateLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
+    StateLock(std::unique_lock<std::mutex> guard, int fd)
+        : guard_(std::move(guard))
+        , fd_(fd)
+    {
+    }
 
     std::unique_lock<std::mutex> guard_;
     int fd_ = -1;

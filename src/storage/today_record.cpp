@@ -73,8 +73,8 @@ Layouts load_today_record(const std::optional<std::filesystem::path>& state_dir)
     return read_layouts(*state_dir);
 }
 
-std::vector<std::string> today_layout(const std::optional<std::filesystem::path>& state_dir,
-    std::string_view name_space)
+std::vector<std::string> today_layout(
+    const std::optional<std::filesystem::path>& state_dir, std::string_view name_space)
 {
     auto layouts = load_today_record(state_dir);
     auto it = layouts.find(std::string(name_space));
@@ -92,7 +92,7 @@ IoResult<> save_today_layout(const std::optional<std::filesystem::path>& state_d
     }
     auto lock = StateLock::acquire(*state_dir, FILE_NAME);
     if (!lock) return std::unexpected(lock.error());
-    Record record{read_layouts(*state_dir)};
+    Record record {read_layouts(*state_dir)};
     if (removing) {
         record.layouts.erase(std::string(name_space));
     } else {

@@ -18,19 +18,19 @@ namespace quendry::storage {
 inline constexpr std::size_t TODAY_RECORD_MAX_BYTES = 8192;
 inline constexpr std::size_t TODAY_RECORD_MAX_LAYOUTS = 32;
 
-inline constexpr std::array<std::string_view, 7> DEFAULT_LAYOUT{
+inline constexpr std::array<std::string_view, 7> DEFAULT_LAYOUT {
     "sleep_hours", "steps", "active_energy", "workout_minutes", "resting_hr", "hrv", "screen_time_hours"};
 
 using Layouts = std::map<std::string, std::vector<std::string>>;
 
 struct Record {
-    Layouts layouts{};
+    Layouts layouts {};
 
     static constexpr std::string_view record_name = "Record";
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{defaulted("layouts", &Record::layouts)};
+        return std::tuple {defaulted("layouts", &Record::layouts)};
     }
 };
 
@@ -42,8 +42,8 @@ Layouts load_today_record(const std::optional<std::filesystem::path>& state_dir)
 // none gives the default. The Today page arranges its cards by this too.
 std::vector<std::string> normalize_layout(const std::vector<std::string>& stored);
 
-std::vector<std::string> today_layout(const std::optional<std::filesystem::path>& state_dir,
-    std::string_view name_space);
+std::vector<std::string> today_layout(
+    const std::optional<std::filesystem::path>& state_dir, std::string_view name_space);
 // Stores the order (the default order removes the member). A save that
 // would leave a file the reader refuses (a 33rd layout, more than 8192
 // bytes, a key that is no account namespace) fails and leaves the file as it was.

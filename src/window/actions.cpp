@@ -32,8 +32,8 @@ bool ask(const std::function<bool()>& probe)
 GSimpleAction* add_window_action(AdwApplicationWindow* window, const char* name, std::function<void()> on_activate)
 {
     auto action = Ref<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate",
-        [on_activate = std::move(on_activate)](GSimpleAction*, GVariant*) { on_activate(); });
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+        action.get(), "activate", [on_activate = std::move(on_activate)](GSimpleAction*, GVariant*) { on_activate(); });
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
     return action.get();
 }
@@ -64,10 +64,10 @@ void install_refresh_page(AdwApplicationWindow* window, CurrentDestination curre
 
 void install_fullscreen(AdwApplicationWindow* window)
 {
-    auto action = Ref<GSimpleAction>::adopt(
-        g_simple_action_new_stateful("fullscreen", nullptr, g_variant_new_boolean(FALSE)));
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate",
-        [weak = WeakRef<GtkWindow>(GTK_WINDOW(window))](GSimpleAction* self, GVariant*) {
+    auto action
+        = Ref<GSimpleAction>::adopt(g_simple_action_new_stateful("fullscreen", nullptr, g_variant_new_boolean(FALSE)));
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+        action.get(), "activate", [weak = WeakRef<GtkWindow>(GTK_WINDOW(window))](GSimpleAction* self, GVariant*) {
             auto strong = ui_glue::upgrade_or_log(weak, "window");
             if (!strong) return;
             bool next = !gtk_window_is_fullscreen(strong.get());
@@ -77,8 +77,8 @@ void install_fullscreen(AdwApplicationWindow* window)
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
 
     // The window manager can change full screen too; the state follows.
-    core::gobj::connect<void(GtkWindow*, GParamSpec*)>(window, "notify::fullscreened",
-        [weak = WeakRef<GSimpleAction>(action.get())](GtkWindow* self, GParamSpec*) {
+    core::gobj::connect<void(GtkWindow*, GParamSpec*)>(
+        window, "notify::fullscreened", [weak = WeakRef<GSimpleAction>(action.get())](GtkWindow* self, GParamSpec*) {
             auto strong = ui_glue::upgrade_or_log(weak, "action");
             if (!strong) return;
             g_simple_action_set_state(strong.get(), g_variant_new_boolean(gtk_window_is_fullscreen(self)));
@@ -89,14 +89,13 @@ void install_show_sidebar(AdwApplicationWindow* window, AdwNavigationSplitView* 
 {
     auto name = strip_win_prefix(app::SIDEBAR_TOGGLE);
     if (!name) core::fatal("SIDEBAR_TOGGLE is a window action");
-    add_window_action(window, std::string(*name).c_str(),
-        [weak = WeakRef<AdwNavigationSplitView>(split_view)] {
-            auto strong = ui_glue::upgrade_or_log(weak, "split_view");
-            if (!strong) return;
-            if (adw_navigation_split_view_get_collapsed(strong.get())) {
-                adw_navigation_split_view_set_show_content(strong.get(), FALSE);
-            }
-        });
+    add_window_action(window, std::string(*name).c_str(), [weak = WeakRef<AdwNavigationSplitView>(split_view)] {
+        auto strong = ui_glue::upgrade_or_log(weak, "split_view");
+        if (!strong) return;
+        if (adw_navigation_split_view_get_collapsed(strong.get())) {
+            adw_navigation_split_view_set_show_content(strong.get(), FALSE);
+        }
+    });
 }
 
 } // namespace quendry::window::actions

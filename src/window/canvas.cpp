@@ -37,15 +37,15 @@ bool canvas_table_valid(std::span<const CanvasEntry> canvases)
     return true;
 }
 
-CanvasPage build_destination_page(std::string_view title, std::span<const CanvasEntry> canvases,
-    GtkWidget* extra_header_widget)
+CanvasPage build_destination_page(
+    std::string_view title, std::span<const CanvasEntry> canvases, GtkWidget* extra_header_widget)
 {
     if (!canvas_table_valid(canvases)) core::fatal("a destination's canvas table must satisfy the sub-navigation cap");
 
     auto* stack = ADW_VIEW_STACK(adw_view_stack_new());
     for (const auto& entry : canvases) {
-        auto* page = adw_view_stack_add_titled(stack, entry.child, std::string(entry.name).c_str(),
-            std::string(entry.title).c_str());
+        auto* page = adw_view_stack_add_titled(
+            stack, entry.child, std::string(entry.name).c_str(), std::string(entry.title).c_str());
         if (!entry.icon_name.empty()) adw_view_stack_page_set_icon_name(page, std::string(entry.icon_name).c_str());
     }
 

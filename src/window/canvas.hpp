@@ -28,8 +28,8 @@ struct CanvasPage {
 
 // Stops the program when the table has more than five entries or a name
 // given twice: only a wrong table in the program can do that.
-CanvasPage build_destination_page(std::string_view title, std::span<const CanvasEntry> canvases,
-    GtkWidget* extra_header_widget);
+CanvasPage build_destination_page(
+    std::string_view title, std::span<const CanvasEntry> canvases, GtkWidget* extra_header_widget);
 
 bool canvas_table_valid(std::span<const CanvasEntry> canvases);
 

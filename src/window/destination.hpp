@@ -23,19 +23,17 @@ struct Destination {
     bool utility;
 };
 
-inline constexpr std::array<Destination, 10> DESTINATIONS{{
+inline constexpr std::array<Destination, 10> DESTINATIONS {{
     {"today", "Today", "Today", "Today", "weather-clear-symbolic", "win.nav-today", "<Alt>1", false},
     {"twin", "Understory", "Understory", "Understory", "avatar-default-symbolic", "win.nav-twin", "<Alt>2", false},
-    {"calendar", "Calendar", "Calendar", "Calendar", "x-office-calendar-symbolic", "win.nav-calendar", "<Alt>3",
-        false},
+    {"calendar", "Calendar", "Calendar", "Calendar", "x-office-calendar-symbolic", "win.nav-calendar", "<Alt>3", false},
     {"people", "People", "People", "People", "system-users-symbolic", "win.nav-people", "<Alt>4", false},
     {"map", "Places", "Places", "Places", "mark-location-symbolic", "win.nav-map", "<Alt>5", false},
     {"data", "Metric", "Metric", "Metric", "view-grid-symbolic", "win.nav-data", "<Alt>6", false},
     {"money", "Money", "Money", "Money", "x-office-spreadsheet-symbolic", "win.nav-money", "<Alt>7", false},
     {"chat", "Ask", "Ask", "Ask", "user-available-symbolic", "win.nav-chat", "<Alt>0", false},
     {"sources", "Sources", "Sources", "Sources", "application-x-addon-symbolic", "win.nav-sources", "<Alt>8", true},
-    {"settings", "Settings", "Settings", "Settings", "preferences-system-symbolic", "win.nav-settings", "<Alt>9",
-        true},
+    {"settings", "Settings", "Settings", "Settings", "preferences-system-symbolic", "win.nav-settings", "<Alt>9", true},
 }};
 
 // The registry row with this id, or null.

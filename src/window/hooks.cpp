@@ -5,8 +5,8 @@
 #include "window/account_gate/gate.hpp"
 #include "window/auth/controller.hpp"
 #include "window/canvas.hpp"
-#include "window/today/window_entry.hpp"
 #include "window/onboarding/welcome.hpp"
+#include "window/today/window_entry.hpp"
 
 #include <optional>
 #include <string>
@@ -47,7 +47,9 @@ GtkStack* build_sign_in_page(AdwToastOverlay* shell)
     return pending_shell->window_stack.get();
 }
 
-void register_page_actions(AdwApplicationWindow*) {}
+void register_page_actions(AdwApplicationWindow*)
+{
+}
 
 AdwViewStack* money_view_stack()
 {
@@ -61,9 +63,15 @@ AdwViewStack* places_view_stack()
 {
     return nullptr;
 }
-void money_restore_canvas(std::string_view) {}
-void people_show_canvas(std::string_view) {}
-void places_restore_canvas(std::string_view) {}
+void money_restore_canvas(std::string_view)
+{
+}
+void people_show_canvas(std::string_view)
+{
+}
+void places_restore_canvas(std::string_view)
+{
+}
 
 bool metric_dataset_visible()
 {
@@ -74,8 +82,12 @@ bool money_sheet_visible()
     return false;
 }
 
-void wire_desktop_switches() {}
-void start_self_update(AdwToastOverlay*) {}
+void wire_desktop_switches()
+{
+}
+void start_self_update(AdwToastOverlay*)
+{
+}
 void build_sign_in_controller(AdwApplicationWindow* window)
 {
     if (!pending_shell) return;
@@ -110,22 +122,46 @@ void init_page_controllers(AdwApplicationWindow* window)
     today::window_init(window);
 }
 
-void understory_shutdown() {}
-void metric_shutdown() {}
-void sources_teardown() {}
-void money_shutdown() {}
-void calendar_shutdown() {}
-void localsource_shutdown() {}
-void people_cancel_fetches() {}
-void places_shutdown() {}
-void chat_teardown() {}
-void privacy_shutdown() {}
+void understory_shutdown()
+{
+}
+void metric_shutdown()
+{
+}
+void sources_teardown()
+{
+}
+void money_shutdown()
+{
+}
+void calendar_shutdown()
+{
+}
+void localsource_shutdown()
+{
+}
+void people_cancel_fetches()
+{
+}
+void places_shutdown()
+{
+}
+void chat_teardown()
+{
+}
+void privacy_shutdown()
+{
+}
 
-void resident_stop_tray() {}
+void resident_stop_tray()
+{
+}
 void today_teardown()
 {
     today::teardown_all();
 }
-void resident_forget_credential() {}
+void resident_forget_credential()
+{
+}
 
 } // namespace quendry::window::hooks

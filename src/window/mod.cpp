@@ -46,8 +46,8 @@ void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& ta
 {
     for (const auto& destination : DESTINATIONS) {
         auto name = std::string(bare_nav_action(destination));
-        actions::add_window_action(window, name.c_str(),
-            [targets, &destination] { sidebar::on_nav_action(targets, destination); });
+        actions::add_window_action(
+            window, name.c_str(), [targets, &destination] { sidebar::on_nav_action(targets, destination); });
     }
 }
 
@@ -56,8 +56,8 @@ void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& ta
 // everything else has stopped.
 void connect_resident_shutdown(GApplication* application, const WindowHandles& handles)
 {
-    ui_glue::connect_app_shutdown(application, ui_glue::ShutdownStep::Resident,
-        [notifier = handles.notifier, hold = handles.hold] {
+    ui_glue::connect_app_shutdown(
+        application, ui_glue::ShutdownStep::Resident, [notifier = handles.notifier, hold = handles.hold] {
             hooks::resident_stop_tray();
             hooks::today_teardown();
             notifier->withdraw(NoticeKind::BackgroundModeExplainer);
@@ -82,7 +82,8 @@ void connect_controller_shutdowns(GApplication* application)
         {ShutdownStep::Chat, hooks::chat_teardown},
         {ShutdownStep::Privacy, hooks::privacy_shutdown},
     };
-    for (const auto& [step, stop] : steps) ui_glue::connect_app_shutdown(application, step, stop);
+    for (const auto& [step, stop] : steps)
+        ui_glue::connect_app_shutdown(application, step, stop);
 }
 
 } // namespace
@@ -118,11 +119,11 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
 
     // The sidebar.
     handles->primary_list = Ref<GtkListBox>::sink(sidebar::build_destination_list(primary_destinations(), nullptr));
-    handles->utility_list =
-        Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &handles->badge));
+    handles->utility_list
+        = Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &handles->badge));
     gtk_widget_set_name(GTK_WIDGET(handles->primary_list.get()), sidebar::PRIMARY_LIST_NAME);
     gtk_widget_set_name(GTK_WIDGET(handles->utility_list.get()), sidebar::UTILITY_LIST_NAME);
-    sidebar::NavTargets targets{
+    sidebar::NavTargets targets {
         .split_view = core::gobj::WeakRef<AdwNavigationSplitView>(handles->split_view.get()),
         .primary_list = core::gobj::WeakRef<GtkListBox>(handles->primary_list.get()),
         .utility_list = core::gobj::WeakRef<GtkListBox>(handles->utility_list.get()),
@@ -144,9 +145,9 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     handles->top_stack = Ref<GtkStack>::sink(hooks::build_sign_in_page(handles->toast_overlay.get()));
 
     // The window and its breakpoint.
-    auto* window = ADW_APPLICATION_WINDOW(g_object_new(ADW_TYPE_APPLICATION_WINDOW, "application", application,
-        "title", WINDOW_TITLE, "default-width", 1024, "default-height", 600, "width-request", 360, "height-request",
-        300, "content", handles->top_stack.get(), nullptr));
+    auto* window = ADW_APPLICATION_WINDOW(g_object_new(ADW_TYPE_APPLICATION_WINDOW, "application", application, "title",
+        WINDOW_TITLE, "default-width", 1024, "default-height", 600, "width-request", 360, "height-request", 300,
+        "content", handles->top_stack.get(), nullptr));
     auto owned = Ref<AdwApplicationWindow>::retain(window);
     handles->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
     auto* breakpoint = adw_breakpoint_new(adw_breakpoint_condition_parse("max-width: 800px"));

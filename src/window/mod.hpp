@@ -3,11 +3,11 @@
 #pragma once
 
 #include "core/gobj.hpp"
-#include "storage/dirs.hpp"
 #include "storage/desktop.hpp"
-#include "window/restore.hpp"
+#include "storage/dirs.hpp"
 #include "window/notifier.hpp"
 #include "window/pages.hpp"
+#include "window/restore.hpp"
 #include "window/sidebar/badge.hpp"
 #include "window/ui_glue/hold.hpp"
 

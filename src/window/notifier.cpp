@@ -6,7 +6,7 @@ namespace quendry::window {
 
 namespace {
 
-constexpr NoticeText BACKGROUND_MODE_EXPLAINER{
+constexpr NoticeText BACKGROUND_MODE_EXPLAINER {
     "background-mode-explainer",
     "Quendry is still running",
     "Closing the window keeps Quendry running in the background so it can keep checking in. Open it again from the "
@@ -14,7 +14,7 @@ constexpr NoticeText BACKGROUND_MODE_EXPLAINER{
     "app.nav-settings",
 };
 
-constexpr NoticeText REFRESH_FAILING{
+constexpr NoticeText REFRESH_FAILING {
     "refresh-failing",
     "Quendry can't refresh right now",
     "Quendry hasn't been able to reach the server recently. Open the app to check your connection.",
@@ -25,7 +25,8 @@ class ApplicationNotifier final : public Notifier {
 public:
     explicit ApplicationNotifier(GApplication* application)
         : application_(core::gobj::Ref<GApplication>::retain(application))
-    {}
+    {
+    }
 
     void show(NoticeKind kind) override
     {
@@ -52,7 +53,10 @@ public:
 
 class ProfileProbe final : public PowerSaverProbe {
 public:
-    explicit ProfileProbe(core::gobj::Ref<GPowerProfileMonitor> monitor) : monitor_(std::move(monitor)) {}
+    explicit ProfileProbe(core::gobj::Ref<GPowerProfileMonitor> monitor)
+        : monitor_(std::move(monitor))
+    {
+    }
     bool power_saver_enabled() const override
     {
         return monitor_ && g_power_profile_monitor_get_power_saver_enabled(monitor_.get()) != FALSE;

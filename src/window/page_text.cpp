@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view REFRESH_FAILED = "Couldn't refresh — try Refresh above.";
 
-constexpr std::array<std::string_view, 3> DEVICE_KIND_PHRASES{"an iPhone", "an Android phone", "a Mac"};
+constexpr std::array<std::string_view, 3> DEVICE_KIND_PHRASES {"an iPhone", "an Android phone", "a Mac"};
 
 bool read_digits(std::string_view text, std::size_t at, std::size_t count, int& out)
 {
@@ -25,8 +25,8 @@ bool read_digits(std::string_view text, std::size_t at, std::size_t count, int& 
 bool valid_date_time(const LocalDateTime& t)
 {
     if (t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 || t.second > 59) return false;
-    return t.day >= 1 && t.day <= g_date_get_days_in_month(static_cast<GDateMonth>(t.month),
-                                      static_cast<GDateYear>(t.year));
+    return t.day >= 1
+        && t.day <= g_date_get_days_in_month(static_cast<GDateMonth>(t.month), static_cast<GDateYear>(t.year));
 }
 
 using DateTimePtr = std::unique_ptr<GDateTime, decltype(&g_date_time_unref)>;
@@ -34,7 +34,8 @@ using DateTimePtr = std::unique_ptr<GDateTime, decltype(&g_date_time_unref)>;
 DateTimePtr to_gdatetime(const LocalDateTime& t)
 {
     auto zone = std::unique_ptr<GTimeZone, decltype(&g_time_zone_unref)>(g_time_zone_new_utc(), &g_time_zone_unref);
-    return DateTimePtr(g_date_time_new(zone.get(), t.year, t.month, t.day, t.hour, t.minute, t.second), &g_date_time_unref);
+    return DateTimePtr(
+        g_date_time_new(zone.get(), t.year, t.month, t.day, t.hour, t.minute, t.second), &g_date_time_unref);
 }
 
 } // namespace
@@ -79,7 +80,8 @@ std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
     std::string_view rest = text.substr(19);
     if (!rest.empty() && rest.front() == '.') {
         std::size_t digits = 1;
-        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
         if (digits == 1) return std::nullopt;
         rest = rest.substr(digits);
     }
@@ -111,8 +113,7 @@ DayDistance day_distance(const std::optional<LocalDateTime>& t, const LocalDateT
     auto current = to_gdatetime(now);
     // Both are read as the same zone, so the difference is wall-clock
     // elapsed time; the fractions decide the truncation toward zero.
-    GTimeSpan span = g_date_time_difference(current.get(), then.get())
-        + (now.microsecond - t->microsecond);
+    GTimeSpan span = g_date_time_difference(current.get(), then.get()) + (now.microsecond - t->microsecond);
     std::int64_t seconds = span / G_TIME_SPAN_SECOND;
     if (seconds < 86'400) return DayDistance::WithinDay;
     if (seconds < 172'800) return DayDistance::OneToTwoDays;

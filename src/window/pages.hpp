@@ -20,7 +20,7 @@ struct PageSlot {
 // Ten slots in build order: today, twin, data, sources, settings, money,
 // calendar, people, map, chat.
 struct PageRegistry {
-    std::array<PageSlot, 10> slots{{
+    std::array<PageSlot, 10> slots {{
         {"today", {}},
         {"twin", {}},
         {"data", {}},

@@ -53,8 +53,8 @@ void save_navigation(const PersistenceContext& context)
 
 } // namespace restore
 
-void wire_navigation_persistence(AdwApplication* application, AdwApplicationWindow* window,
-    const WindowHandles& handles)
+void wire_navigation_persistence(
+    AdwApplication* application, AdwApplicationWindow* window, const WindowHandles& handles)
 {
     actions::install_refresh_page(window, handles.current,
         {.metric_dataset_visible = hooks::metric_dataset_visible, .money_sheet_visible = hooks::money_sheet_visible});
@@ -65,7 +65,7 @@ void wire_navigation_persistence(AdwApplication* application, AdwApplicationWind
     if (auto name = restore::saved_canvas(record, "people", restore::PEOPLE_CANVASES)) hooks::people_show_canvas(*name);
     if (auto name = restore::saved_canvas(record, "map", restore::PLACES_CANVASES)) hooks::places_restore_canvas(*name);
 
-    PersistenceContext context{
+    PersistenceContext context {
         .top_stack = handles.top_stack,
         .saved_record = handles.saved_record,
         .current = handles.current,

@@ -16,8 +16,8 @@ struct PersistenceContext {
     storage::OptPath state_dir;
 };
 
-void wire_navigation_persistence(AdwApplication* application, AdwApplicationWindow* window,
-    const WindowHandles& handles);
+void wire_navigation_persistence(
+    AdwApplication* application, AdwApplicationWindow* window, const WindowHandles& handles);
 
 } // namespace quendry::window
 

@@ -34,7 +34,8 @@ std::vector<Prompt> pick_three(std::span<const Prompt> own, std::span<const std:
         if (std::ranges::find(taken, candidate) != taken.end()) return;
         taken.push_back(candidate);
     };
-    for (const auto& candidate : own) take(candidate);
+    for (const auto& candidate : own)
+        take(candidate);
     for (auto text : fallbacks) {
         if (auto candidate = from_str(text)) take(*candidate);
     }
@@ -45,8 +46,16 @@ std::string_view indefinite_article(std::string_view word)
 {
     if (word.empty()) return "a";
     switch (word.front()) {
-    case 'a': case 'e': case 'i': case 'o': case 'u':
-    case 'A': case 'E': case 'I': case 'O': case 'U':
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'A':
+    case 'E':
+    case 'I':
+    case 'O':
+    case 'U':
         return "an";
     default:
         return "a";

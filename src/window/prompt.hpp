@@ -18,7 +18,10 @@ public:
     bool operator==(const Prompt&) const = default;
 
 private:
-    explicit Prompt(std::string text) : text_(std::move(text)) {}
+    explicit Prompt(std::string text)
+        : text_(std::move(text))
+    {
+    }
     std::string text_;
     friend std::optional<Prompt> from_string(std::string text);
 };

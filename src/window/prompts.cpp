@@ -35,7 +35,8 @@ PromptsSection build_section()
 void set_prompts(const PromptsSection& section, std::span<const prompt::Prompt> prompts)
 {
     std::vector<std::string> texts;
-    for (const auto& prompt : prompts) texts.push_back(prompt.text());
+    for (const auto& prompt : prompts)
+        texts.push_back(prompt.text());
     if (texts == *section.shown) return;
 
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(section.prompts_box))) {

@@ -14,7 +14,7 @@ struct RefreshAction {
     std::optional<std::string_view> alternate;
 };
 
-inline constexpr std::array<RefreshAction, 10> REFRESH_ACTIONS{{
+inline constexpr std::array<RefreshAction, 10> REFRESH_ACTIONS {{
     {"today", "win.refresh", std::nullopt},
     {"twin", "win.refresh-twin", std::nullopt},
     {"calendar", "win.refresh-calendar", std::nullopt},

@@ -27,8 +27,8 @@ const Destination& find_destination(const NavRecord& record)
     return DESTINATIONS.front();
 }
 
-std::optional<std::string_view> saved_canvas(const NavRecord& record, std::string_view destination,
-    std::span<const std::string_view> allowed)
+std::optional<std::string_view> saved_canvas(
+    const NavRecord& record, std::string_view destination, std::span<const std::string_view> allowed)
 {
     if (destination == NO_CANVAS_DESTINATION) return std::nullopt;
     auto it = record.canvases.find(std::string(destination));

@@ -56,8 +56,10 @@ void navigate(const Destination& destination, AdwNavigationSplitView* split_view
 
     auto* page = page_for_destination(pages, destination.id);
     if (!page) core::fatal("every registry destination has a built page");
-    if (adw_navigation_split_view_get_content(split_view) != page) adw_navigation_split_view_set_content(split_view, page);
-    if (adw_navigation_split_view_get_collapsed(split_view)) adw_navigation_split_view_set_show_content(split_view, TRUE);
+    if (adw_navigation_split_view_get_content(split_view) != page)
+        adw_navigation_split_view_set_content(split_view, page);
+    if (adw_navigation_split_view_get_collapsed(split_view))
+        adw_navigation_split_view_set_show_content(split_view, TRUE);
 }
 
 void on_nav_action(const NavTargets& targets, const Destination& destination)
@@ -74,8 +76,8 @@ void on_nav_action(const NavTargets& targets, const Destination& destination)
 void connect_row_activated(GtkListBox* list, std::span<const Destination* const> destinations, NavTargets targets)
 {
     std::vector<const Destination*> rows(destinations.begin(), destinations.end());
-    core::gobj::connect<void(GtkListBox*, GtkListBoxRow*)>(list, "row-activated",
-        [rows = std::move(rows), targets = std::move(targets)](GtkListBox*, GtkListBoxRow* row) {
+    core::gobj::connect<void(GtkListBox*, GtkListBoxRow*)>(
+        list, "row-activated", [rows = std::move(rows), targets = std::move(targets)](GtkListBox*, GtkListBoxRow* row) {
             int index = gtk_list_box_row_get_index(row);
             if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
             on_nav_action(targets, *rows[static_cast<std::size_t>(index)]);

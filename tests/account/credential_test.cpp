@@ -119,7 +119,7 @@ TEST_F(CredentialStoreTest, SavingTwiceLeavesOneItemWithTheSpecifiedShape)
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(keyring::item_secret(items[0]), VALID_ID + "\nsecond");
     EXPECT_EQ(keyring::item_label(items[0]), "Quendry Linux device credential");
-    const std::map<std::string, std::string> attributes{
+    const std::map<std::string, std::string> attributes {
         {"application", "health.quendry.Quendry"}, {"kind", "device-credential"}};
     auto stored = keyring::item_attributes(items[0]);
     // gnome-keyring may add the item's type as "xdg:schema" once it has
@@ -202,8 +202,8 @@ TEST_F(CredentialStoreTest, RestoreOutcomes)
         }
         EXPECT_TRUE(restored.identity_saved);
         EXPECT_FALSE(restored.removal_failed);
-        EXPECT_EQ(spy.written, std::vector<std::string>{VALID_ID});
-        EXPECT_EQ(sent, std::vector<std::string>{"cred-1"});
+        EXPECT_EQ(spy.written, std::vector<std::string> {VALID_ID});
+        EXPECT_EQ(sent, std::vector<std::string> {"cred-1"});
         EXPECT_EQ(keyring::credential_items().size(), c.items_after);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(CredentialStoreTest, RestoreNeverWritesAnInvalidInstallationId)
         EXPECT_FALSE(restored.identity_saved) << id;
         // The credential itself is still verified and kept as it is.
         EXPECT_EQ(restored.state, RestoreState::Confirmed);
-        EXPECT_EQ(sent, std::vector<std::string>{"cred"});
+        EXPECT_EQ(sent, std::vector<std::string> {"cred"});
     }
 }
 

@@ -24,11 +24,23 @@ std::string example(const std::string& region, PhoneNumberUtil::PhoneNumberForma
     util.Format(number, format, &text);
     return text;
 }
-std::string international(const std::string& region) { return example(region, PhoneNumberUtil::INTERNATIONAL); }
-std::string national(const std::string& region) { return example(region, PhoneNumberUtil::NATIONAL); }
-std::string e164(const std::string& region) { return example(region, PhoneNumberUtil::E164); }
+std::string international(const std::string& region)
+{
+    return example(region, PhoneNumberUtil::INTERNATIONAL);
+}
+std::string national(const std::string& region)
+{
+    return example(region, PhoneNumberUtil::NATIONAL);
+}
+std::string e164(const std::string& region)
+{
+    return example(region, PhoneNumberUtil::E164);
+}
 
-std::size_t position(std::string_view region) { return *country_position(region); }
+std::size_t position(std::string_view region)
+{
+    return *country_position(region);
+}
 
 const std::string_view ENTER = "Enter your phone number.";
 const std::string_view LETTERS = "Enter a phone number without letters or an extension.";
@@ -49,7 +61,8 @@ TEST(CountryList, TextAndOrder)
     ASSERT_EQ(countries.size(), 245u) << "every code must be known to the phone metadata";
     const char* head[] = {"United States", "Hong Kong SAR China", "United Kingdom", "Canada", "Australia",
         "Afghanistan", "Albania", "Algeria"};
-    for (std::size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(countries[i].name, head[i]) << i;
+    for (std::size_t i = 0; i < std::size(head); ++i)
+        EXPECT_EQ(countries[i].name, head[i]) << i;
     const char* tail[] = {"Yemen", "Zambia", "Zimbabwe", "Åland Islands"};
     for (std::size_t i = 0; i < std::size(tail); ++i)
         EXPECT_EQ(countries[countries.size() - std::size(tail) + i].name, tail[i]);
@@ -62,7 +75,8 @@ TEST(CountryList, TextAndOrder)
     EXPECT_EQ(regions.size(), 245u);
     std::set<std::string> metadata;
     PhoneNumberUtil::GetInstance()->GetSupportedRegions(&metadata);
-    for (const auto& r : regions) EXPECT_TRUE(metadata.contains(r)) << r;
+    for (const auto& r : regions)
+        EXPECT_TRUE(metadata.contains(r)) << r;
 }
 
 TEST(CountryList, DisplayTextAndSearch)
@@ -99,9 +113,12 @@ TEST(CountryList, BuiltOnceFromAnyThread)
 {
     const PhoneCountry* seen[4] = {};
     std::thread threads[4];
-    for (int i = 0; i < 4; ++i) threads[i] = std::thread([&, i] { seen[i] = phone_countries().data(); });
-    for (auto& t : threads) t.join();
-    for (auto* s : seen) EXPECT_EQ(s, phone_countries().data());
+    for (int i = 0; i < 4; ++i)
+        threads[i] = std::thread([&, i] { seen[i] = phone_countries().data(); });
+    for (auto& t : threads)
+        t.join();
+    for (auto* s : seen)
+        EXPECT_EQ(s, phone_countries().data());
 }
 
 TEST(PhoneCheck, SevenSentencesInOrder)

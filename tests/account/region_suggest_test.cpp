@@ -38,22 +38,23 @@ TEST_F(ZoneFixture, ZonesMapToTheirCountries)
         {"Europe/Zurich", "CH"},
         {"America/Toronto", "CA"},
         {"Asia/Tokyo", "JP"},
-        {"Europe/Belfast", "GB"},    // one link
-        {"Test/Hop8", "GB"},         // nine links: the tenth name is listed
+        {"Europe/Belfast", "GB"}, // one link
+        {"Test/Hop8", "GB"}, // nine links: the tenth name is listed
         {"Test/Hop9", std::nullopt}, // would need an eleventh name
         {"Test/Hop10", std::nullopt},
         {"Test/Loop1", std::nullopt},
         {"Test/Unlisted", std::nullopt}, // listed with a code the country list lacks
         {"Test/UnlistedLink", std::nullopt},
         {"Europe/Nowhere", std::nullopt},
-        {"GB", std::nullopt},    // a link name, but without "/"
+        {"GB", std::nullopt}, // a link name, but without "/"
         {"Japan", std::nullopt}, // likewise
         {"UTC", std::nullopt},
         {"Etc/UTC", std::nullopt},
         {"Etc/GMT+5", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [name, region] : cases) EXPECT_EQ(zone(name), region) << name;
+    for (const auto& [name, region] : cases)
+        EXPECT_EQ(zone(name), region) << name;
 }
 
 TEST_F(ZoneFixture, CommentLinesOfTheZoneTableAreSkipped)
@@ -91,7 +92,8 @@ TEST(LocaleRegion, Pieces)
         {"en_@GB", std::nullopt},
         {"en_U1", std::nullopt},
     };
-    for (const auto& [name, region] : cases) EXPECT_EQ(region_from_locale(name), region) << name;
+    for (const auto& [name, region] : cases)
+        EXPECT_EQ(region_from_locale(name), region) << name;
     const std::vector<std::string> names = {"en", "fr_XX", "it_IT.UTF-8", "de_DE"};
     EXPECT_EQ(first_locale_region(names), "IT");
 }

@@ -30,7 +30,8 @@ const std::string CREDENTIAL = "QCRED-zx81-Secret-9f1e";
 // Everything written to standard error (the GLib log included) while it lives.
 class StderrCapture {
 public:
-    explicit StderrCapture(const std::filesystem::path& file) : file_(file)
+    explicit StderrCapture(const std::filesystem::path& file)
+        : file_(file)
     {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
@@ -60,10 +61,8 @@ private:
 
 class SecretLeakTest : public keyring::KeyringTest {
 protected:
-
     void collect(const credential::StoreError& error) { outputs.push_back(error.text); }
-    template <typename T>
-    void collect(const credential::StoreResult<T>& result)
+    template <typename T> void collect(const credential::StoreResult<T>& result)
     {
         if (!result) collect(result.error());
     }
@@ -86,7 +85,7 @@ std::string closed_base_url()
 TEST_F(SecretLeakTest, NoFailurePathShowsTheCredential)
 {
     StderrCapture capture(env.root() / "stderr.txt");
-    const credential::CredentialRecord record{core::SecretString(ID), core::SecretString(CREDENTIAL)};
+    const credential::CredentialRecord record {core::SecretString(ID), core::SecretString(CREDENTIAL)};
 
     // The store: unavailable, locked meanwhile, locked at opening.
     credential::CredentialStore none;
@@ -108,7 +107,7 @@ TEST_F(SecretLeakTest, NoFailurePathShowsTheCredential)
 
     // The provisioning answer in every shape that fails to decode.
     FakeApi api;
-    api.script("POST", "/device/linux/revoke", Script{.status = 500, .body = R"({"detail":"nope"})"});
+    api.script("POST", "/device/linux/revoke", Script {.status = 500, .body = R"({"detail":"nope"})"});
     auto session = new_session(provisioning::new_client(api.base_url()), credential::open_collection(), {});
     session->attempt = 1;
     const std::string bodies[] = {
@@ -120,33 +119,33 @@ TEST_F(SecretLeakTest, NoFailurePathShowsTheCredential)
         CREDENTIAL,
     };
     for (const auto& body : bodies) {
-        api.script("POST", "/device/linux/provision", Script{.status = 200, .body = body});
+        api.script("POST", "/device/linux/provision", Script {.status = 200, .body = body});
         auto finished = session::sign_in(session, "+442079460000", "1", ID, 1, false);
         auto* failed = std::get_if<RequestFailed>(&finished.outcome);
         ASSERT_TRUE(failed) << body;
         collect(failed->error);
     }
     api.script("POST", "/device/linux/provision",
-        Script{.status = 200, .body = R"({"credential":")" + CREDENTIAL + R"(")", .truncate_at = 20});
+        Script {.status = 200, .body = R"({"credential":")" + CREDENTIAL + R"(")", .truncate_at = 20});
     collect(std::get<RequestFailed>(session::sign_in(session, "+442079460000", "1", ID, 1, false).outcome).error);
 
     // The credential actions: refused, undecodable, unreachable, timed out.
-    for (const auto& script : {Script{.status = 401, .body = R"({"detail":"revoked"})"},
-             Script{.status = 200, .body = "not json"}, Script{.status = 500, .body = "<html/>"}}) {
+    for (const auto& script : {Script {.status = 401, .body = R"({"detail":"revoked"})"},
+             Script {.status = 200, .body = "not json"}, Script {.status = 500, .body = "<html/>"}}) {
         api.script("POST", "/device/linux/verify", script);
-        auto answer = provisioning::post_credential_action("verify", api.base_url(), session->client.long_client,
-            CREDENTIAL, core::CancelToken());
+        auto answer = provisioning::post_credential_action(
+            "verify", api.base_url(), session->client.long_client, CREDENTIAL, core::CancelToken());
         ASSERT_FALSE(answer);
         collect(answer.error());
     }
-    auto offline = provisioning::post_credential_action("revoke", closed_base_url(), session->client.short_client,
-        CREDENTIAL, core::CancelToken());
+    auto offline = provisioning::post_credential_action(
+        "revoke", closed_base_url(), session->client.short_client, CREDENTIAL, core::CancelToken());
     ASSERT_FALSE(offline);
     collect(offline.error());
 
     // Saving fails after the credential was issued; sign-out and restore offline.
-    api.script("POST", "/device/linux/provision",
-        Script{.status = 200, .body = R"({"credential":")" + CREDENTIAL + R"("})"});
+    api.script(
+        "POST", "/device/linux/provision", Script {.status = 200, .body = R"({"credential":")" + CREDENTIAL + R"("})"});
     keyring::lock(login);
     (void)session::sign_in(session, "+442079460000", "1", ID, 1, false);
     (void)session::sign_out(session, record, 1, false);

@@ -46,13 +46,13 @@ std::string closed_base_url()
 std::size_t count_requests(const FakeApi& api, const std::string& path)
 {
     std::size_t n = 0;
-    for (const auto& r : api.requests()) n += r.path == path;
+    for (const auto& r : api.requests())
+        n += r.path == path;
     return n;
 }
 
 class SessionTest : public keyring::KeyringTest {
 protected:
-
     SessionRef open_session(const std::string& base_url)
     {
         return new_session(provisioning::new_client(base_url), credential::open_collection(), writer_into(&written));
@@ -60,7 +60,7 @@ protected:
 
     void script_provision(int status, std::string body)
     {
-        api.script("POST", "/device/linux/provision", Script{.status = status, .body = std::move(body)});
+        api.script("POST", "/device/linux/provision", Script {.status = status, .body = std::move(body)});
     }
 
     FakeApi api;
@@ -99,16 +99,16 @@ TEST(OtpTiming, Decoding)
 
 TEST(OtpTiming, Words)
 {
-    const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "a minute"}, {59, "a minute"}, {119, "a minute"}, {120, "2 minutes"}, {179, "2 minutes"},
-        {300, "5 minutes"}, {3599, "59 minutes"}};
-    for (auto [seconds, words] : cases) EXPECT_EQ(describe_retry_wait({30, seconds}), words) << seconds;
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "a minute"}, {59, "a minute"}, {119, "a minute"},
+        {120, "2 minutes"}, {179, "2 minutes"}, {300, "5 minutes"}, {3599, "59 minutes"}};
+    for (auto [seconds, words] : cases)
+        EXPECT_EQ(describe_retry_wait({30, seconds}), words) << seconds;
 }
 
 TEST_F(SessionTest, CodeRequest)
 {
     api.script("POST", "/device/otp/request",
-        Script{.status = 200, .body = R"({"retry_after_seconds": 45, "expires_in_seconds": 600, "extra": 1})"});
+        Script {.status = 200, .body = R"({"retry_after_seconds": 45, "expires_in_seconds": 600, "extra": 1})"});
     auto client = provisioning::new_client(api.base_url());
     auto timing = request_otp(client, HANDLE);
     ASSERT_TRUE(timing);
@@ -121,7 +121,7 @@ TEST_F(SessionTest, CodeRequest)
     EXPECT_EQ(sent->header("content-type"), "application/json");
     EXPECT_FALSE(sent->header("authorization"));
 
-    api.script("POST", "/device/otp/request", Script{.status = 429, .body = R"({"detail":"slow down"})"});
+    api.script("POST", "/device/otp/request", Script {.status = 429, .body = R"({"detail":"slow down"})"});
     auto limited = request_otp(client, HANDLE);
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error(), api::ClientError::api(429, "slow down"));
@@ -201,8 +201,8 @@ TEST_F(SessionTest, ACredentialThatCannotBeStoredIsRevokedOnce)
         if (older_item) keyring::create_credential_item("unreadable");
         FakeApi server;
         server.script("POST", "/device/linux/provision",
-            Script{.status = 200, .body = R"({"credential":")" + NEW_CREDENTIAL + R"("})"});
-        server.script("POST", "/device/linux/revoke", Script{.status = 200, .body = R"({"ok":true})"});
+            Script {.status = 200, .body = R"({"credential":")" + NEW_CREDENTIAL + R"("})"});
+        server.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
         auto session = open_session(server.base_url());
         ASSERT_TRUE(session->store.available());
         session->attempt = 1;
@@ -217,7 +217,8 @@ TEST_F(SessionTest, ACredentialThatCannotBeStoredIsRevokedOnce)
         EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
         auto items = keyring::credential_items();
         EXPECT_EQ(items.size(), older_item ? 1u : 0u);
-        for (const auto& item : items) EXPECT_EQ(keyring::item_secret(item), "unreadable");
+        for (const auto& item : items)
+            EXPECT_EQ(keyring::item_secret(item), "unreadable");
     }
 }
 
@@ -228,8 +229,8 @@ TEST_F(SessionTest, AStaleSignInResultIsRevokedNotKept)
         keyring::delete_credential_items();
         FakeApi server;
         server.script("POST", "/device/linux/provision",
-            Script{.status = 200, .body = R"({"credential":")" + NEW_CREDENTIAL + R"("})"});
-        server.script("POST", "/device/linux/revoke", Script{.status = 200, .body = R"({"ok":true})"});
+            Script {.status = 200, .body = R"({"credential":")" + NEW_CREDENTIAL + R"("})"});
+        server.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
         auto session = open_session(server.base_url());
         session->attempt = 1;
         // "Change number" while the provisioning request is out.
@@ -263,11 +264,11 @@ TEST_F(SessionTest, SignOutRemovesLocallyThenRevokes)
         bool confirmed;
     };
     const Case cases[] = {
-        {"revoked", Script{.status = 200, .body = R"({"ok":true})"}, true},
-        {"ok false still decodes", Script{.status = 200, .body = R"({"ok":false})"}, true},
-        {"server no longer knows it", Script{.status = 401, .body = R"({"detail":"unknown"})"}, true},
-        {"server fault", Script{.status = 500, .body = "{}"}, false},
-        {"undecodable answer", Script{.status = 200, .body = "yes"}, false},
+        {"revoked", Script {.status = 200, .body = R"({"ok":true})"}, true},
+        {"ok false still decodes", Script {.status = 200, .body = R"({"ok":false})"}, true},
+        {"server no longer knows it", Script {.status = 401, .body = R"({"detail":"unknown"})"}, true},
+        {"server fault", Script {.status = 500, .body = "{}"}, false},
+        {"undecodable answer", Script {.status = 200, .body = "yes"}, false},
         {"offline", std::nullopt, false},
     };
     for (const auto& c : cases) {
@@ -275,7 +276,7 @@ TEST_F(SessionTest, SignOutRemovesLocallyThenRevokes)
         FakeApi server;
         if (c.revoke) server.script("POST", "/device/linux/revoke", *c.revoke);
         auto session = open_session(c.revoke ? server.base_url() : closed_base_url());
-        credential::CredentialRecord record{core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)};
+        credential::CredentialRecord record {core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)};
         ASSERT_TRUE(credential::store_device_credential(session->store, record));
 
         std::atomic<long> items_at_revoke = -1;
@@ -297,7 +298,7 @@ TEST_F(SessionTest, SignOutRemovesLocallyThenRevokes)
 
 TEST_F(SessionTest, SignOutWithAnUnavailableStoreReportsTheRemovalFailed)
 {
-    api.script("POST", "/device/linux/revoke", Script{.status = 200, .body = R"({"ok":true})"});
+    api.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
     auto session = new_session(provisioning::new_client(api.base_url()), credential::CredentialStore(), {});
     auto finished = session::sign_out(session, {core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)}, 7, false);
     EXPECT_TRUE(finished.removal_failed);
@@ -313,10 +314,10 @@ TEST_F(SessionTest, RestoreAgainstTheServer)
         std::size_t items_after;
     };
     const Case cases[] = {
-        {"verify 200", Script{.status = 200, .body = R"({"ok":true})"}, credential::RestoreState::Confirmed, 1},
-        {"verify 401", Script{.status = 401, .body = R"({"detail":"revoked"})"}, credential::RestoreState::NoCredential,
-            0},
-        {"verify 503", Script{.status = 503, .body = "{}"}, credential::RestoreState::Unconfirmed, 1},
+        {"verify 200", Script {.status = 200, .body = R"({"ok":true})"}, credential::RestoreState::Confirmed, 1},
+        {"verify 401", Script {.status = 401, .body = R"({"detail":"revoked"})"},
+            credential::RestoreState::NoCredential, 0},
+        {"verify 503", Script {.status = 503, .body = "{}"}, credential::RestoreState::Unconfirmed, 1},
         {"server down", std::nullopt, credential::RestoreState::Unconfirmed, 1},
     };
     for (const auto& c : cases) {
@@ -326,14 +327,14 @@ TEST_F(SessionTest, RestoreAgainstTheServer)
         FakeApi server;
         if (c.verify) server.script("POST", "/device/linux/verify", *c.verify);
         written.clear();
-        auto restored = session::restore(provisioning::new_client(c.verify ? server.base_url() : closed_base_url()),
-            writer_into(&written));
+        auto restored = session::restore(
+            provisioning::new_client(c.verify ? server.base_url() : closed_base_url()), writer_into(&written));
         EXPECT_TRUE(restored.store_available);
         ASSERT_TRUE(restored.session);
         EXPECT_EQ(restored.session->attempt.load(), 0u);
         EXPECT_EQ(restored.result.state, c.state);
         EXPECT_TRUE(restored.result.identity_saved);
-        EXPECT_EQ(written, std::vector<std::string>{ID});
+        EXPECT_EQ(written, std::vector<std::string> {ID});
         EXPECT_EQ(keyring::credential_items().size(), c.items_after);
         if (c.verify) {
             EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
@@ -367,10 +368,10 @@ TEST_F(SessionTest, TheClientsTwoTimeOuts)
 
     // The undo of an unsaved sign-in uses the short client, sign-out the long
     // one: with a stalled revoke each returns after its own client's time-out.
-    api.script("POST", "/device/linux/revoke", Script{.stall = true});
+    api.script("POST", "/device/linux/revoke", Script {.stall = true});
     script_provision(200, R"({"credential":")" + NEW_CREDENTIAL + R"("})");
-    provisioning::ProvisioningClient quick_undo{api.base_url(), api::build_http_client(30s),
-        api::build_http_client(1s)};
+    provisioning::ProvisioningClient quick_undo {
+        api.base_url(), api::build_http_client(30s), api::build_http_client(1s)};
     auto session = new_session(quick_undo, credential::CredentialStore(), {});
     session->attempt = 1;
     auto started = std::chrono::steady_clock::now();
@@ -378,8 +379,8 @@ TEST_F(SessionTest, TheClientsTwoTimeOuts)
     EXPECT_TRUE(std::holds_alternative<NotSaved>(finished.outcome));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
 
-    provisioning::ProvisioningClient quick_sign_out{api.base_url(), api::build_http_client(1s),
-        api::build_http_client(30s)};
+    provisioning::ProvisioningClient quick_sign_out {
+        api.base_url(), api::build_http_client(1s), api::build_http_client(30s)};
     auto out_session = new_session(quick_sign_out, credential::CredentialStore(), {});
     started = std::chrono::steady_clock::now();
     auto out = session::sign_out(out_session, {core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)}, 1, false);
@@ -390,21 +391,22 @@ TEST_F(SessionTest, TheClientsTwoTimeOuts)
 
 TEST_F(SessionTest, JobsSendOneMessageThroughTheChannel)
 {
-    api.script("POST", "/device/otp/request", Script{.status = 200, .body = "{}"});
-    api.script("POST", "/device/linux/revoke", Script{.status = 200, .body = R"({"ok":true})"});
+    api.script("POST", "/device/otp/request", Script {.status = 200, .body = "{}"});
+    api.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
     auto [sender, receiver] = core::channel::make_channel<SignInMessage>();
     auto first = provisioning::spawn_worker();
     auto second = provisioning::spawn_worker();
     auto session = open_session(api.base_url());
 
     job::submit_otp_resend(first, sender, session, HANDLE, 4);
-    job::submit_sign_out(second, sender, session, {core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)}, 11,
-        false);
+    job::submit_sign_out(
+        second, sender, session, {core::SecretString(ID), core::SecretString(NEW_CREDENTIAL)}, 11, false);
 
     std::vector<SignInMessage> messages;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (messages.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        while (auto m = receiver.try_recv()) messages.push_back(std::move(*m));
+        while (auto m = receiver.try_recv())
+            messages.push_back(std::move(*m));
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(messages.size(), 2u);

@@ -117,8 +117,9 @@ TEST(LocalDeliveryNote, GivenOnlyForLoopbackHosts)
         auto note = delivery::local_delivery_note(url ? std::optional<std::string_view>(*url) : std::nullopt);
         EXPECT_EQ(note.has_value(), given) << url.value_or("(none)");
         if (note) {
-            EXPECT_EQ(*note, "No code will arrive by iMessage unless this computer runs the development line. The "
-                             "default ./dev.sh prints the code in its terminal instead.");
+            EXPECT_EQ(*note,
+                "No code will arrive by iMessage unless this computer runs the development line. The "
+                "default ./dev.sh prints the code in its terminal instead.");
         }
     }
 }

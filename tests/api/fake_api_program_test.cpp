@@ -18,7 +18,7 @@ namespace {
 
 struct Empty {
     static constexpr std::string_view record_name = "Empty";
-    static constexpr auto record_fields() { return std::tuple{}; }
+    static constexpr auto record_fields() { return std::tuple {}; }
 };
 
 // The fake device API program, run on the fixture routes.
@@ -27,12 +27,12 @@ protected:
     void SetUp() override
     {
         auto routes = std::string(std::getenv("QUENDRY_SOURCE_ROOT")) + "/tests/fixtures/api/routes.json";
-        std::vector<char*> argv{const_cast<char*>(FAKE_API_BINARY), const_cast<char*>("--routes"), routes.data(),
-            nullptr};
+        std::vector<char*> argv {
+            const_cast<char*>(FAKE_API_BINARY), const_cast<char*>("--routes"), routes.data(), nullptr};
         int in_fd = -1, out_fd = -1;
         core::gobj::ErrorPtr error;
-        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-            nullptr, &pid_, &in_fd, &out_fd, nullptr, error.out()))
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+            &pid_, &in_fd, &out_fd, nullptr, error.out()))
             << error.message();
         in_ = fdopen(in_fd, "w");
         out_ = fdopen(out_fd, "r");
@@ -71,8 +71,8 @@ TEST_F(FakeApiProgram, ServesTheFixtureRoutesAndLogsEachRequest)
 {
     auto client = api::build_http_client(10s);
     auto provisioning = account::provisioning::new_client(base_url_);
-    auto verified = account::provisioning::post_credential_action(
-        "verify", base_url_, provisioning.long_client, "cred-9", {});
+    auto verified
+        = account::provisioning::post_credential_action("verify", base_url_, provisioning.long_client, "cred-9", {});
     ASSERT_TRUE(verified) << api::debug_text(verified.error());
     EXPECT_TRUE(verified->ok);
     auto logged = nlohmann::json::parse(read_line());
@@ -80,8 +80,8 @@ TEST_F(FakeApiProgram, ServesTheFixtureRoutesAndLogsEachRequest)
     EXPECT_EQ(logged["path"], "/device/linux/verify");
     EXPECT_EQ(logged["headers"]["authorization"], "Bearer cred-9");
 
-    auto profile = api::fetch<Empty>(client,
-        api::make_request(api::Method::Get, base_url_, "/device/profile"), api::PLAIN_RULES, {});
+    auto profile = api::fetch<Empty>(
+        client, api::make_request(api::Method::Get, base_url_, "/device/profile"), api::PLAIN_RULES, {});
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().kind, api::PageClientError::Kind::SignedOut);
 

@@ -48,9 +48,9 @@ struct StatusCase {
     std::string body;
     std::optional<std::size_t> truncate_at;
     // Expected: none for a decoded record "quarter".
-    std::optional<Kind> kind{};
+    std::optional<Kind> kind {};
     std::uint16_t api_status = 0;
-    std::string text{}; // detail or section; ignored for Network and Malformed
+    std::string text {}; // detail or section; ignored for Network and Malformed
 };
 
 const std::string LONG_BODY = R"({"range":"quarter","padding":")" + std::string(4000, 'x') + R"("})";
@@ -70,12 +70,15 @@ const StatusCase STATUS_CASES[] = {
     {"500 with detail", api::PLAIN_RULES, 500, R"({"detail":"boom"})", {}, Kind::Api, 500, "boom"},
     {"500 with empty detail", api::PLAIN_RULES, 500, R"({"detail":""})", {}, Kind::Api, 500, "unknown error"},
     {"500 with numeric detail", api::PLAIN_RULES, 500, R"({"detail":7})", {}, Kind::Api, 500, "unknown error"},
-    {"500 with detail given twice", api::PLAIN_RULES, 500, R"({"detail":"a","detail":"b"})", {}, Kind::Api, 500, "unknown error"},
+    {"500 with detail given twice", api::PLAIN_RULES, 500, R"({"detail":"a","detail":"b"})", {}, Kind::Api, 500,
+        "unknown error"},
     {"2xx with a key given twice", api::PLAIN_RULES, 200, R"({"range":"a","range":"b"})", {}, Kind::Malformed},
     {"500 with empty body", api::PLAIN_RULES, 500, "", {}, Kind::Api, 500, "unknown error"},
     {"500 cut short", api::PLAIN_RULES, 500, LONG_BODY, 10, Kind::Api, 500, "unknown error"},
-    {"503 with detail", api::PLAIN_RULES, 503, R"({"detail":"maintenance","code":1})", {}, Kind::Api, 503, "maintenance"},
-    {"422 from calendar", api::CALENDAR_RULES, 422, R"({"detail":"bad window"})", {}, Kind::Unprocessable, 0, "bad window"},
+    {"503 with detail", api::PLAIN_RULES, 503, R"({"detail":"maintenance","code":1})", {}, Kind::Api, 503,
+        "maintenance"},
+    {"422 from calendar", api::CALENDAR_RULES, 422, R"({"detail":"bad window"})", {}, Kind::Unprocessable, 0,
+        "bad window"},
     {"422 from metric", api::METRIC_RULES, 422, R"({"detail":"bad source"})", {}, Kind::Unprocessable, 0, "bad source"},
     {"422 from today", api::TODAY_RULES, 422, R"({})", {}, Kind::Unprocessable, 0, "unknown error"},
     {"429 from places", api::PLACES_RULES, 429, R"({"detail":"slow down"})", {}, Kind::RateLimited, 0, "slow down"},
@@ -87,8 +90,10 @@ const StatusCase STATUS_CASES[] = {
     {"422 from chat", api::CHAT_RULES, 422, R"({"detail":"empty"})", {}, Kind::Unprocessable, 0, "empty"},
     {"429 from chat", api::CHAT_RULES, 429, R"({"detail":"later"})", {}, Kind::RateLimited, 0, "later"},
     {"403 ai_declined from chat", api::CHAT_RULES, 403, R"({"detail":"ai_declined"})", {}, Kind::AiDeclined},
-    {"403 AI_DECLINED from chat", api::CHAT_RULES, 403, R"({"detail":"AI_DECLINED"})", {}, Kind::Api, 403, "AI_DECLINED"},
-    {"403 ai_declined from money", api::PLAIN_RULES, 403, R"({"detail":"ai_declined"})", {}, Kind::Api, 403, "ai_declined"},
+    {"403 AI_DECLINED from chat", api::CHAT_RULES, 403, R"({"detail":"AI_DECLINED"})", {}, Kind::Api, 403,
+        "AI_DECLINED"},
+    {"403 ai_declined from money", api::PLAIN_RULES, 403, R"({"detail":"ai_declined"})", {}, Kind::Api, 403,
+        "ai_declined"},
     {"408 from chat", api::CHAT_RULES, 408, R"({"detail":"late"})", {}, Kind::Api, 408, "late"},
 };
 
@@ -120,11 +125,12 @@ TEST_F(RequestPath, SendsTheBearerQueryAndCompactJsonBodyAsGiven)
 {
     fake.script("POST", "/device/people/directory", {.body = R"({"range":"quarter"})"});
     auto request = api::with_json_body(
-        api::with_query(api::bearer_auth(api::make_request(api::Method::Post, fake.base_url(), "/device/people/directory"),
-                            "s3cr3t/+="),
+        api::with_query(
+            api::bearer_auth(
+                api::make_request(api::Method::Post, fake.base_url(), "/device/people/directory"), "s3cr3t/+="),
             {{"range", "last quarter"}, {"q", "a&b=c/é"}}),
         R"({"query":"ann","limit":20})");
-    request = api::with_record_body(std::move(request), SampleRecord{"ann \"b\""});
+    request = api::with_record_body(std::move(request), SampleRecord {"ann \"b\""});
     ASSERT_TRUE(api::fetch<SampleRecord>(client, request, api::PLAIN_RULES, never));
 
     auto sent = fake.last_request();
@@ -143,8 +149,8 @@ TEST_F(RequestPath, MethodsWithoutABodySendNoContentType)
         api::Method method;
         const char* name;
     };
-    for (auto [method, name] : {Case{api::Method::Get, "GET"}, Case{api::Method::Post, "POST"},
-             Case{api::Method::Put, "PUT"}, Case{api::Method::Delete, "DELETE"}}) {
+    for (auto [method, name] : {Case {api::Method::Get, "GET"}, Case {api::Method::Post, "POST"},
+             Case {api::Method::Put, "PUT"}, Case {api::Method::Delete, "DELETE"}}) {
         SCOPED_TRACE(name);
         fake.script(name, "/device/linux/verify", {.body = R"({"range":"x"})"});
         auto request = api::bearer_auth(api::make_request(method, fake.base_url(), "/device/linux/verify"), "c");
@@ -209,7 +215,7 @@ TEST_F(RequestPath, ATimeOutWhileTheBodyArrivesKeepsTheStatus)
         Kind kind;
     };
     auto quick = api::build_http_client(1s);
-    for (auto [status, kind] : {Case{200, Kind::Malformed}, Case{500, Kind::Api}}) {
+    for (auto [status, kind] : {Case {200, Kind::Malformed}, Case {500, Kind::Api}}) {
         SCOPED_TRACE(status);
         fake.script("GET", PATH, {.status = status, .body = LONG_BODY, .stall_body_at = 20});
         auto outcome = api::fetch<SampleRecord>(quick, get(), api::PLAIN_RULES, never);
@@ -226,7 +232,7 @@ TEST_F(RequestPath, TransportFailuresAreNetworkAndNeverShowTheCredential)
 {
     // A port nobody listens on: bind one, then close it.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
@@ -292,7 +298,7 @@ TEST_F(RequestPath, AllProxyCoversHttpWhenNothingMoreSpecificIsSet)
 TEST_F(RequestPath, ACancelEndsARequestStillConnecting)
 {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;

@@ -53,7 +53,7 @@ TEST(BuiltinRoots, AreTheEmbeddedBundle)
     EXPECT_GT(roots.size(), 10'000u);
 }
 
-class TlsTrust : public test::IsolatedTest {};
+class TlsTrust : public test::IsolatedTest { };
 
 TEST_F(TlsTrust, AServerSignedByAnOutsideCaIsRefusedEvenWhenTheEnvironmentNamesIt)
 {
@@ -77,11 +77,14 @@ TEST_F(TlsTrust, AServerSignedByAnOutsideCaIsRefusedEvenWhenTheEnvironmentNamesI
         EXPECT_EQ(answer->status, 200);
     }
 
-    for (auto* name : {"SSL_CERT_FILE", "CURL_CA_BUNDLE", "SSL_CERT_DIR"}) env.set(name, pki.ca.string());
-    for (auto* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) env.set(name, std::nullopt);
+    for (auto* name : {"SSL_CERT_FILE", "CURL_CA_BUNDLE", "SSL_CERT_DIR"})
+        env.set(name, pki.ca.string());
+    for (auto* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.set(name, std::nullopt);
     auto client = api::build_http_client(10s);
     auto request = api::bearer_auth(
-        api::make_request(api::Method::Get, "https://127.0.0.1:" + std::to_string(port), "/device/money/overview"), "c");
+        api::make_request(api::Method::Get, "https://127.0.0.1:" + std::to_string(port), "/device/money/overview"),
+        "c");
     auto outcome = api::fetch<SampleRecord>(client, request, api::PLAIN_RULES, core::CancelToken());
 
     server.stop();

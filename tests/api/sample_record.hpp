@@ -12,6 +12,6 @@ struct SampleRecord {
     static constexpr std::string_view record_name = "SampleRecord";
     static constexpr auto record_fields()
     {
-        return std::tuple{quendry::core::record::required("range", &SampleRecord::range)};
+        return std::tuple {quendry::core::record::required("range", &SampleRecord::range)};
     }
 };

@@ -15,7 +15,8 @@ std::vector<std::string> accels_of(GtkApplication* app, const char* action)
 {
     std::vector<std::string> out;
     char** accels = gtk_application_get_accels_for_action(app, action);
-    for (char** at = accels; at && *at; ++at) out.emplace_back(*at);
+    for (char** at = accels; at && *at; ++at)
+        out.emplace_back(*at);
     g_strfreev(accels);
     return out;
 }
@@ -37,17 +38,17 @@ TEST_F(AppActionsTest, EveryAcceleratorIsRegistered)
 {
     auto* app = GTK_APPLICATION(app_.get());
     using V = std::vector<std::string>;
-    EXPECT_EQ(accels_of(app, "app.about"), V{});
-    EXPECT_EQ(accels_of(app, "app.shortcuts"), V{"<Control>question"});
-    EXPECT_EQ(accels_of(app, "app.quit"), V{"<Control>q"});
-    EXPECT_EQ(accels_of(app, "win.refresh-page"), (V{"<Control>r", "F5"}));
-    EXPECT_EQ(accels_of(app, "win.sync-all"), V{"<Shift><Control>r"});
-    EXPECT_EQ(accels_of(app, "win.fullscreen"), V{"F11"});
-    EXPECT_EQ(accels_of(app, "win.show-sidebar"), V{"F9"});
-    EXPECT_EQ(accels_of(app, "win.metric-back"), V{"<Alt>Left"});
-    EXPECT_EQ(accels_of(app, "win.places-find"), V{"<Control>f"});
-    EXPECT_EQ(accels_of(app, "win.nav-chat"), V{"<Alt>0"});
-    EXPECT_EQ(accels_of(app, "win.nav-settings"), V{"<Alt>9"});
+    EXPECT_EQ(accels_of(app, "app.about"), V {});
+    EXPECT_EQ(accels_of(app, "app.shortcuts"), V {"<Control>question"});
+    EXPECT_EQ(accels_of(app, "app.quit"), V {"<Control>q"});
+    EXPECT_EQ(accels_of(app, "win.refresh-page"), (V {"<Control>r", "F5"}));
+    EXPECT_EQ(accels_of(app, "win.sync-all"), V {"<Shift><Control>r"});
+    EXPECT_EQ(accels_of(app, "win.fullscreen"), V {"F11"});
+    EXPECT_EQ(accels_of(app, "win.show-sidebar"), V {"F9"});
+    EXPECT_EQ(accels_of(app, "win.metric-back"), V {"<Alt>Left"});
+    EXPECT_EQ(accels_of(app, "win.places-find"), V {"<Control>f"});
+    EXPECT_EQ(accels_of(app, "win.nav-chat"), V {"<Alt>0"});
+    EXPECT_EQ(accels_of(app, "win.nav-settings"), V {"<Alt>9"});
 }
 
 TEST_F(AppActionsTest, TargetActionsNeverBuildAWindow)
@@ -67,7 +68,8 @@ TEST_F(AppActionsTest, AboutDialogOverTheWindow)
 {
     open(1024, 720);
     g_action_group_activate_action(G_ACTION_GROUP(app_.get()), "about", nullptr);
-    ASSERT_TRUE(test::run_until([&] { return adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_)); }));
+    ASSERT_TRUE(
+        test::run_until([&] { return adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_)); }));
     test::settle(600);
     auto* dialog = ADW_ABOUT_DIALOG(adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_)));
     EXPECT_STREQ(adw_about_dialog_get_application_name(dialog), "Quendry");

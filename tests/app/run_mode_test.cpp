@@ -24,15 +24,12 @@ TEST(RunMode, ChosenByWholeArguments)
         RunMode expected;
     };
     const Case cases[] = {
-        {{"quendry"}, RunMode::Window},
-        {{"quendry", "--shell-manifest"}, RunMode::ShellManifest},
+        {{"quendry"}, RunMode::Window}, {{"quendry", "--shell-manifest"}, RunMode::ShellManifest},
         {{"quendry", "--mcp-server"}, RunMode::McpServer},
         {{"quendry", "--mcp-server", "--shell-manifest"}, RunMode::ShellManifest},
         {{"quendry", "--shell-manifest", "--mcp-server"}, RunMode::ShellManifest},
-        {{"quendry", "--mcp-server=x"}, RunMode::Window},
-        {{"quendry", "--mcp-serverx"}, RunMode::Window},
-        {{"quendry", "--shell-manifest2"}, RunMode::Window},
-        {{"quendry", "x", "--mcp-server"}, RunMode::McpServer},
+        {{"quendry", "--mcp-server=x"}, RunMode::Window}, {{"quendry", "--mcp-serverx"}, RunMode::Window},
+        {{"quendry", "--shell-manifest2"}, RunMode::Window}, {{"quendry", "x", "--mcp-server"}, RunMode::McpServer},
         {{"--mcp-server"}, RunMode::McpServer}, // the program's own name is scanned too
     };
     for (auto& c : cases) {
@@ -45,9 +42,9 @@ using ExecutableTest = quendry::test::IsolatedTest;
 TEST_F(ExecutableTest, ManifestIsPrintedExactlyAndWins)
 {
     auto bin = quendry::test::quendry_binary();
-    for (auto args : {std::vector<std::string>{bin, "--shell-manifest"},
-             std::vector<std::string>{bin, "--mcp-server", "--shell-manifest"},
-             std::vector<std::string>{bin, "--shell-manifest", "--mcp-server"}}) {
+    for (auto args : {std::vector<std::string> {bin, "--shell-manifest"},
+             std::vector<std::string> {bin, "--mcp-server", "--shell-manifest"},
+             std::vector<std::string> {bin, "--shell-manifest", "--mcp-server"}}) {
         auto result = quendry::test::run_process(args);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.out, MANIFEST);

@@ -15,7 +15,8 @@ bool is_alive(const WeakRef<GObject>& weak)
 void spin(int ms)
 {
     gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+    while (g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE);
 }
 
 } // namespace
@@ -66,8 +67,8 @@ TEST(Gobj, ConnectedCallableIsFreedWithTheObject)
     std::weak_ptr<int> watch = token;
     {
         auto action = Ref<GSimpleAction>::adopt(g_simple_action_new("go", nullptr));
-        connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate",
-            [token](GSimpleAction*, GVariant*) { ++*token; });
+        connect<void(GSimpleAction*, GVariant*)>(
+            action.get(), "activate", [token](GSimpleAction*, GVariant*) { ++*token; });
         g_action_activate(G_ACTION(action.get()), nullptr);
         EXPECT_EQ(*token, 1);
         token.reset();
@@ -82,7 +83,8 @@ TEST(Gobj, SignalConnectionDisconnectsAtScopeEnd)
     int calls = 0;
     {
         SignalConnection conn(G_OBJECT(action.get()),
-            connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate", [&](GSimpleAction*, GVariant*) { ++calls; }));
+            connect<void(GSimpleAction*, GVariant*)>(
+                action.get(), "activate", [&](GSimpleAction*, GVariant*) { ++calls; }));
         g_action_activate(G_ACTION(action.get()), nullptr);
     }
     g_action_activate(G_ACTION(action.get()), nullptr);

@@ -9,15 +9,13 @@ namespace record = quendry::core::record;
 namespace {
 
 // "ok", or the error's message.
-template <typename T>
-std::string strict(std::string_view json)
+template <typename T> std::string strict(std::string_view json)
 {
     auto decoded = record::decode<T>(json);
     return decoded ? "ok" : decoded.error().message();
 }
 
-template <typename T>
-std::string parsed(std::string_view json)
+template <typename T> std::string parsed(std::string_view json)
 {
     auto value = nlohmann::json::parse(json, nullptr, false);
     if (value.is_discarded()) return "not json";
@@ -90,8 +88,7 @@ const Case STRICT_CASES[] = {
     {"the largest u64", &strict<Counts>, R"({"bytes":18446744073709551615})", "ok"},
     {"u64 overflow", &strict<Counts>, R"({"bytes":18446744073709551616})",
         "Counts.bytes: expected an integer, found a floating-point number"},
-    {"negative for unsigned", &strict<Counts>, R"({"bytes":-1})",
-        "Counts.bytes: not a non-negative integer in range"},
+    {"negative for unsigned", &strict<Counts>, R"({"bytes":-1})", "Counts.bytes: not a non-negative integer in range"},
     {"i32 overflow", &strict<Counts>, R"({"small":2147483648})", "Counts.small: integer out of range"},
     {"i32 lowest", &strict<Counts>, R"({"small":-2147483648})", "ok"},
     {"an integer for a float", &strict<Counts>, R"({"ratio":3})", "ok"},
@@ -117,7 +114,8 @@ const Case STRICT_CASES[] = {
     {"any value for a generic field", &strict<Bag>, R"({"extra":{"a":[1,-2,3.5,"x",null,true]}})", "ok"},
     // Counted arrays
     {"counted elements of any shape", &strict<Graph>, R"({"edges":[1,{"a":[2,{"b":null}]},"x",[]],"name":"g"})", "ok"},
-    {"counted elements must be well-formed", &strict<Graph>, R"({"edges":[1,{"a":]})", "Graph: not valid JSON at byte 18"},
+    {"counted elements must be well-formed", &strict<Graph>, R"({"edges":[1,{"a":]})",
+        "Graph: not valid JSON at byte 18"},
     {"a count from an object", &strict<Graph>, R"({"edges":{}})", "Graph.edges: expected an array, found an object"},
     {"a count from null", &strict<Graph>, R"({"edges":null})", "Graph.edges: expected an array, found null"},
     // Flattened part
@@ -158,20 +156,22 @@ const Case PARSED_CASES[] = {
     {"choice object form", &parsed<ProfileOut>, R"({"name":"n","ai_processing":{"declined":null}})", "ok"},
     {"choice in other letter case", &parsed<ProfileOut>, R"({"name":"n","ai_processing":"Declined"})",
         "ProfileOut.ai_processing: unknown variant \"Declined\""},
-    {"flattened part from a parsed value", &parsed<DirectoryCard>,
-        R"({"source_context":{},"id":"x"})", "IdentitySummary.source_context: expected an array, found an object"},
+    {"flattened part from a parsed value", &parsed<DirectoryCard>, R"({"source_context":{},"id":"x"})",
+        "IdentitySummary.source_context: expected an array, found an object"},
 };
 
 } // namespace
 
 TEST(RecordDecode, StrictRules)
 {
-    for (const auto& c : STRICT_CASES) EXPECT_EQ(c.decode(c.input), c.outcome) << c.what << "\n" << c.input;
+    for (const auto& c : STRICT_CASES)
+        EXPECT_EQ(c.decode(c.input), c.outcome) << c.what << "\n" << c.input;
 }
 
 TEST(RecordDecode, ParsedValueRules)
 {
-    for (const auto& c : PARSED_CASES) EXPECT_EQ(c.decode(c.input), c.outcome) << c.what << "\n" << c.input;
+    for (const auto& c : PARSED_CASES)
+        EXPECT_EQ(c.decode(c.input), c.outcome) << c.what << "\n" << c.input;
 }
 
 TEST(RecordDecode, DuplicateKeyIsStrictOnlyOnTheBytePath)
@@ -205,7 +205,7 @@ TEST(RecordDecode, ValuesLandInTheirFields)
     ASSERT_TRUE(today->place);
     EXPECT_EQ(today->place->label, "Home");
     EXPECT_EQ(today->place->recorded_on, std::nullopt);
-    EXPECT_EQ(today->unavailable, std::vector<std::string>{"brief"});
+    EXPECT_EQ(today->unavailable, std::vector<std::string> {"brief"});
 
     auto profile = record::decode<ProfileOut>(R"({"name":"n","ai_processing":{"declined":null}})");
     ASSERT_TRUE(profile);
@@ -221,11 +221,12 @@ TEST(RecordDecode, ValuesLandInTheirFields)
     EXPECT_EQ(card->summary.source_context[1].provider, "y");
     EXPECT_EQ(card->summary.source_context[1].link_count, 2u);
 
-    auto bag = record::decode<Bag>(R"({"canvases":{"b":"y","a":"x"},"extra":{"k":[1,-2,3.5,"é",null]},"numbers":[-1,2]})");
+    auto bag
+        = record::decode<Bag>(R"({"canvases":{"b":"y","a":"x"},"extra":{"k":[1,-2,3.5,"é",null]},"numbers":[-1,2]})");
     ASSERT_TRUE(bag);
     EXPECT_EQ(bag->canvases.at("a"), "x");
     EXPECT_EQ(bag->extra, nlohmann::json::parse(R"({"k":[1,-2,3.5,"é",null]})"));
-    EXPECT_EQ(bag->numbers, (std::vector<std::int64_t>{-1, 2}));
+    EXPECT_EQ(bag->numbers, (std::vector<std::int64_t> {-1, 2}));
 }
 
 TEST(RecordDecode, CountedArraysKeepOnlyTheirLength)

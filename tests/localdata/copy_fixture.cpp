@@ -43,16 +43,24 @@ FixtureCopy write_fixture_copy(const CopySpec& spec)
     fs::create_directory(out.gen_dir);
     fs::permissions(out.gen_dir, fs::perms(0700));
 
-    copy::Manifest manifest{.schemaVersion = 1, .namespace_ = out.generation, .appVersion = "1.9.26",
-        .syncedAt = spec.synced_at, .datasets = {}, .profile = std::nullopt};
+    copy::Manifest manifest {.schemaVersion = 1,
+        .namespace_ = out.generation,
+        .appVersion = "1.9.26",
+        .syncedAt = spec.synced_at,
+        .datasets = {},
+        .profile = std::nullopt};
     for (auto& d : spec.datasets) {
         write_private(out.gen_dir / d.file, d.content);
-        manifest.datasets.push_back({.name = d.name, .file = d.file, .rows = std::nullopt,
-            .bytes = d.content.size(), .syncedAt = spec.synced_at});
+        manifest.datasets.push_back({.name = d.name,
+            .file = d.file,
+            .rows = std::nullopt,
+            .bytes = d.content.size(),
+            .syncedAt = spec.synced_at});
     }
     if (spec.profile) {
         write_private(out.gen_dir / "profile.json", *spec.profile);
-        manifest.profile = copy::Profile{.file = "profile.json", .bytes = spec.profile->size(), .syncedAt = spec.synced_at};
+        manifest.profile
+            = copy::Profile {.file = "profile.json", .bytes = spec.profile->size(), .syncedAt = spec.synced_at};
     }
     write_private(out.gen_dir / "manifest.json", copy::serialize_manifest(manifest));
     write_private(out.dirs.copy_root / "current.json",
@@ -60,7 +68,7 @@ FixtureCopy write_fixture_copy(const CopySpec& spec)
 
     nlohmann::json entry = {{"copy_enabled", true}, {"mcp_enabled", spec.mcp_enabled}};
     if (spec.location) entry["location"] = *spec.location;
-    write_local_data(out.dirs.config_dir, nlohmann::json{{FIXTURE_NAMESPACE, entry}}.dump(2));
+    write_local_data(out.dirs.config_dir, nlohmann::json {{FIXTURE_NAMESPACE, entry}}.dump(2));
     return out;
 }
 

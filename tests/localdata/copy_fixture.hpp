@@ -15,8 +15,8 @@ inline const std::string FIXTURE_NAMESPACE = "0123456789abcdef01234567";
 inline const std::string FIXTURE_GENERATION = FIXTURE_NAMESPACE + "-00112233445566ff";
 
 struct FixtureFile {
-    std::string name;    // dataset name
-    std::string file;    // file name in the generation folder
+    std::string name; // dataset name
+    std::string file; // file name in the generation folder
     std::string content; // bytes written
 };
 
@@ -30,7 +30,7 @@ struct CopySpec {
 
 struct FixtureCopy {
     localdata::export_::copy::LocalDirs dirs;
-    std::filesystem::path folder;  // where generation folders live
+    std::filesystem::path folder; // where generation folders live
     std::filesystem::path gen_dir; // the current generation's folder
     std::string generation = FIXTURE_GENERATION;
 };

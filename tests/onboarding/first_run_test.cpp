@@ -39,8 +39,8 @@ TEST_F(FirstRunTest, LoadingCompletions)
         std::size_t size;
     };
     std::filesystem::create_directories(state);
-    for (auto c : {Case{"{}", 0}, Case{R"({"x":false})", 1}, Case{R"({"a":true,"b":true})", 2}, Case{"[]", 0},
-             Case{R"({"a":1})", 0}, Case{"not json", 0}, Case{R"({"a":true,"a":true})", 0}}) {
+    for (auto c : {Case {"{}", 0}, Case {R"({"x":false})", 1}, Case {R"({"a":true,"b":true})", 2}, Case {"[]", 0},
+             Case {R"({"a":1})", 0}, Case {"not json", 0}, Case {R"({"a":true,"a":true})", 0}}) {
         write_file(file, c.content);
         EXPECT_EQ(onboarding::load_completions(state).size(), c.size) << c.content;
     }

@@ -43,12 +43,13 @@ std::string ns(int i)
 }
 
 const std::vector<std::string> DEFAULT_ORDER(storage::DEFAULT_LAYOUT.begin(), storage::DEFAULT_LAYOUT.end());
-const std::vector<std::string> CUSTOM_ORDER{"steps", "sleep_hours"};
+const std::vector<std::string> CUSTOM_ORDER {"steps", "sleep_hours"};
 
 std::string layouts_json(int count, std::string_view extra = {})
 {
     std::string text = R"({"layouts":{)";
-    for (int i = 0; i < count; ++i) text += std::format(R"({}"{}":["hrv"])", i ? "," : "", ns(i));
+    for (int i = 0; i < count; ++i)
+        text += std::format(R"({}"{}":["hrv"])", i ? "," : "", ns(i));
     return text + std::string(extra) + "}}";
 }
 
@@ -68,7 +69,7 @@ TEST_F(AccountStateTest, TodayRecordLimits)
     EXPECT_TRUE(storage::load_today_record(state).empty());
     // The array form.
     write_state("today-record.json", std::format(R"([{{"{}":["hrv"]}}])", ns(1)));
-    EXPECT_EQ(storage::today_layout(state, ns(1)), std::vector<std::string>{"hrv"});
+    EXPECT_EQ(storage::today_layout(state, ns(1)), std::vector<std::string> {"hrv"});
     EXPECT_TRUE(storage::load_today_record(std::nullopt).empty());
 }
 
@@ -76,7 +77,7 @@ TEST_F(AccountStateTest, TodayLayoutIsNormalised)
 {
     write_state("today-record.json",
         std::format(R"({{"layouts":{{"{}":["steps","bogus","steps","hrv"],"{}":["bogus"]}}}})", ns(1), ns(2)));
-    EXPECT_EQ(storage::today_layout(state, ns(1)), (std::vector<std::string>{"steps", "hrv"}));
+    EXPECT_EQ(storage::today_layout(state, ns(1)), (std::vector<std::string> {"steps", "hrv"}));
     EXPECT_EQ(storage::today_layout(state, ns(2)), DEFAULT_ORDER);
     EXPECT_EQ(storage::today_layout(state, ns(3)), DEFAULT_ORDER);
 }
@@ -84,15 +85,16 @@ TEST_F(AccountStateTest, TodayLayoutIsNormalised)
 TEST_F(AccountStateTest, SavingTheDefaultOrderRemovesTheMember)
 {
     ASSERT_TRUE(storage::save_today_layout(state, ns(1), CUSTOM_ORDER));
-    EXPECT_EQ(read_file(state / "today-record.json"), std::format("{{\n"
-                                                                  "  \"layouts\": {{\n"
-                                                                  "    \"{}\": [\n"
-                                                                  "      \"steps\",\n"
-                                                                  "      \"sleep_hours\"\n"
-                                                                  "    ]\n"
-                                                                  "  }}\n"
-                                                                  "}}",
-                                                          ns(1)));
+    EXPECT_EQ(read_file(state / "today-record.json"),
+        std::format("{{\n"
+                    "  \"layouts\": {{\n"
+                    "    \"{}\": [\n"
+                    "      \"steps\",\n"
+                    "      \"sleep_hours\"\n"
+                    "    ]\n"
+                    "  }}\n"
+                    "}}",
+            ns(1)));
     ASSERT_TRUE(storage::save_today_layout(state, ns(1), DEFAULT_ORDER));
     EXPECT_EQ(read_file(state / "today-record.json"), "{\n  \"layouts\": {}\n}");
     EXPECT_TRUE(storage::save_today_layout(std::nullopt, ns(1), CUSTOM_ORDER));
@@ -100,7 +102,8 @@ TEST_F(AccountStateTest, SavingTheDefaultOrderRemovesTheMember)
 
 TEST_F(AccountStateTest, ASaveNeverLeavesAFileTheReaderRefuses)
 {
-    for (int i = 0; i < 32; ++i) ASSERT_TRUE(storage::save_today_layout(state, ns(i), CUSTOM_ORDER)) << i;
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(storage::save_today_layout(state, ns(i), CUSTOM_ORDER)) << i;
     auto before = read_file(state / "today-record.json");
     auto refused = storage::save_today_layout(state, ns(32), CUSTOM_ORDER);
     ASSERT_FALSE(refused);
@@ -128,9 +131,8 @@ TEST_F(AccountStateTest, OneDamagedEntryCostsNoOtherAccountItsRecords)
         std::string content;
         std::size_t kept;
     };
-    const auto good = [](int i) {
-        return std::format(R"("{}":{{"copy_enabled":true,"directory":"/copies/{}"}})", ns(i), i);
-    };
+    const auto good
+        = [](int i) { return std::format(R"("{}":{{"copy_enabled":true,"directory":"/copies/{}"}})", ns(i), i); };
     const auto today_good = [](int i) { return std::format(R"("{}":["hrv"])", ns(i)); };
     const Case cases[] = {
         {"retire without generation", "local-data.json",
@@ -156,7 +158,7 @@ TEST_F(AccountStateTest, OneDamagedEntryCostsNoOtherAccountItsRecords)
             EXPECT_EQ(storage::load_today_record(state).size(), c.kept) << c.what;
             ASSERT_TRUE(storage::save_today_layout(state, ns(9), CUSTOM_ORDER));
             EXPECT_EQ(storage::load_today_record(state).size(), c.kept + 1) << c.what;
-            EXPECT_EQ(storage::today_layout(state, ns(1)), std::vector<std::string>{"hrv"}) << c.what;
+            EXPECT_EQ(storage::today_layout(state, ns(1)), std::vector<std::string> {"hrv"}) << c.what;
         } else if (file == "local-data.json") {
             write_config(file, c.content);
             EXPECT_EQ(storage::load_local_data(config).size(), c.kept) << c.what;
@@ -182,41 +184,55 @@ TEST_F(AccountStateTest, LocalDataEntries)
     auto entry = storage::local_data_entry(config, ns(1));
     EXPECT_TRUE(entry.copy_enabled);
     EXPECT_EQ(entry.retire, std::nullopt);
-    EXPECT_EQ(storage::local_data_entry_str(config, ns(2)), localdata::NamespaceRecord{});
+    EXPECT_EQ(storage::local_data_entry_str(config, ns(2)), localdata::NamespaceRecord {});
 
-    localdata::NamespaceRecord full{.copy_enabled = true, .mcp_enabled = false, .synced_at = "2026-01-02T03:04:05Z",
-        .files = 3, .bytes = 1024, .directory = "/home/p/Quendry local copy", .skipped = 2, .location = std::nullopt,
-        .retire = localdata::Retire{"/old", "g1"}};
+    localdata::NamespaceRecord full {.copy_enabled = true,
+        .mcp_enabled = false,
+        .synced_at = "2026-01-02T03:04:05Z",
+        .files = 3,
+        .bytes = 1024,
+        .directory = "/home/p/Quendry local copy",
+        .skipped = 2,
+        .location = std::nullopt,
+        .retire = localdata::Retire {"/old", "g1"}};
     ASSERT_TRUE(storage::save_local_data_entry_str(config, ns(1), full));
-    EXPECT_EQ(read_file(config / "local-data.json"), std::format("{{\n"
-                                                                 "  \"{}\": {{\n"
-                                                                 "    \"copy_enabled\": true,\n"
-                                                                 "    \"mcp_enabled\": false,\n"
-                                                                 "    \"synced_at\": \"2026-01-02T03:04:05Z\",\n"
-                                                                 "    \"files\": 3,\n"
-                                                                 "    \"bytes\": 1024,\n"
-                                                                 "    \"directory\": \"/home/p/Quendry local copy\",\n"
-                                                                 "    \"skipped\": 2,\n"
-                                                                 "    \"location\": null,\n"
-                                                                 "    \"retire\": {{\n"
-                                                                 "      \"base\": \"/old\",\n"
-                                                                 "      \"generation\": \"g1\"\n"
-                                                                 "    }}\n"
-                                                                 "  }}\n"
-                                                                 "}}",
-                                                         ns(1)));
+    EXPECT_EQ(read_file(config / "local-data.json"),
+        std::format("{{\n"
+                    "  \"{}\": {{\n"
+                    "    \"copy_enabled\": true,\n"
+                    "    \"mcp_enabled\": false,\n"
+                    "    \"synced_at\": \"2026-01-02T03:04:05Z\",\n"
+                    "    \"files\": 3,\n"
+                    "    \"bytes\": 1024,\n"
+                    "    \"directory\": \"/home/p/Quendry local copy\",\n"
+                    "    \"skipped\": 2,\n"
+                    "    \"location\": null,\n"
+                    "    \"retire\": {{\n"
+                    "      \"base\": \"/old\",\n"
+                    "      \"generation\": \"g1\"\n"
+                    "    }}\n"
+                    "  }}\n"
+                    "}}",
+            ns(1)));
     EXPECT_EQ(storage::local_data_entry(config, ns(1)), full);
     struct stat st {};
     ASSERT_EQ(::stat((config / "local-data.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     auto cleared = storage::clear_copy_facts(full);
-    EXPECT_EQ(cleared, (localdata::NamespaceRecord{.copy_enabled = true}));
-    auto synced = storage::record_copy_sync({.mcp_enabled = true, .location = "/mine", .retire = localdata::Retire{"b", "g"}},
-        {"t", 4, 5, 6}, "/dir");
-    EXPECT_EQ(synced, (localdata::NamespaceRecord{.copy_enabled = true, .mcp_enabled = true, .synced_at = "t",
-                          .files = 4, .bytes = 5, .directory = "/dir", .skipped = 6, .location = "/mine",
-                          .retire = localdata::Retire{"b", "g"}}));
+    EXPECT_EQ(cleared, (localdata::NamespaceRecord {.copy_enabled = true}));
+    auto synced = storage::record_copy_sync(
+        {.mcp_enabled = true, .location = "/mine", .retire = localdata::Retire {"b", "g"}}, {"t", 4, 5, 6}, "/dir");
+    EXPECT_EQ(synced,
+        (localdata::NamespaceRecord {.copy_enabled = true,
+            .mcp_enabled = true,
+            .synced_at = "t",
+            .files = 4,
+            .bytes = 5,
+            .directory = "/dir",
+            .skipped = 6,
+            .location = "/mine",
+            .retire = localdata::Retire {"b", "g"}}));
 }
 
 TEST_F(AccountStateTest, LocalSourcesEntries)
@@ -224,23 +240,24 @@ TEST_F(AccountStateTest, LocalSourcesEntries)
     ASSERT_TRUE(storage::forget_local_sources_entry(config, ns(1)));
     EXPECT_EQ(read_file(config / "local-sources.json"), "{}");
 
-    localsource::NamespaceRecord record{.calendars_enabled = true, .calendar_uids = {"a", "b"}, .events = 4};
+    localsource::NamespaceRecord record {.calendars_enabled = true, .calendar_uids = {"a", "b"}, .events = 4};
     ASSERT_TRUE(storage::save_local_sources_entry(config, ns(1), record));
     ASSERT_TRUE(storage::save_local_sources_entry(config, ns(2), {}));
     EXPECT_EQ(storage::local_sources_entry(config, ns(1)), record);
     ASSERT_TRUE(storage::forget_local_sources_entry(config, ns(1)));
-    EXPECT_EQ(storage::local_sources_entry(config, ns(1)), localsource::NamespaceRecord{});
+    EXPECT_EQ(storage::local_sources_entry(config, ns(1)), localsource::NamespaceRecord {});
     EXPECT_EQ(storage::load_local_sources(config).size(), 1u);
-    EXPECT_EQ(read_file(config / "local-sources.json"), std::format("{{\n"
-                                                                    "  \"{}\": {{\n"
-                                                                    "    \"calendars_enabled\": false,\n"
-                                                                    "    \"calendar_uids\": [],\n"
-                                                                    "    \"read_at\": null,\n"
-                                                                    "    \"events\": null,\n"
-                                                                    "    \"skipped\": null\n"
-                                                                    "  }}\n"
-                                                                    "}}",
-                                                            ns(2)));
+    EXPECT_EQ(read_file(config / "local-sources.json"),
+        std::format("{{\n"
+                    "  \"{}\": {{\n"
+                    "    \"calendars_enabled\": false,\n"
+                    "    \"calendar_uids\": [],\n"
+                    "    \"read_at\": null,\n"
+                    "    \"events\": null,\n"
+                    "    \"skipped\": null\n"
+                    "  }}\n"
+                    "}}",
+            ns(2)));
 }
 
 namespace {
@@ -289,7 +306,8 @@ TEST_F(AccountStateTest, ThreadsOfOneProcessLoseNoUpdate)
     for (int account = 1; account <= 4; ++account) {
         threads.emplace_back([&, account] { bump_files(config, ns(account), ROUNDS); });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     auto entries = storage::load_local_data(config);
     for (int account = 1; account <= 4; ++account) {
         EXPECT_EQ(storage::local_data_or_default(entries, ns(account)).files, ROUNDS) << account;

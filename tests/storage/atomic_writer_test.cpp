@@ -50,7 +50,7 @@ TEST_F(AtomicWriterTest, WritingTwiceLeavesOnlyTheTarget)
     ASSERT_TRUE(storage::write_atomic(dir, target, "first", 0600));
     ASSERT_TRUE(storage::write_atomic(dir, target, "second", 0600));
     EXPECT_EQ(read_file(target), "second");
-    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    EXPECT_EQ(list_dir(dir), std::vector<std::string> {"navigation.json"});
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -71,12 +71,13 @@ TEST_F(AtomicWriterTest, SweepRemovesOnlyTemporariesOfDeadProcessesForThisTarget
         {".navigation.json.tmp-" + live + "-0011223344556677", true},
         {".navigation.json.tmp-" + own + "-0011223344556677", true},
         {".navigation.json.tmp-notapid-0011223344556677", true},
-        {".navigation.json.tmp-" + dead, true},             // no "-" after the pid
-        {".navigation.json.tmp-99999999999-00", true},      // does not fit 32 bits
+        {".navigation.json.tmp-" + dead, true}, // no "-" after the pid
+        {".navigation.json.tmp-99999999999-00", true}, // does not fit 32 bits
         {".desktop.json.tmp-" + dead + "-0011223344556677", true}, // another target
-        {"navigation.json.tmp-" + dead + "-00", true},      // not hidden
+        {"navigation.json.tmp-" + dead + "-00", true}, // not hidden
     };
-    for (auto& c : cases) write_file(dir / c.name, "stale");
+    for (auto& c : cases)
+        write_file(dir / c.name, "stale");
 
     ASSERT_TRUE(storage::write_atomic(dir, target, "{}", 0600));
 
@@ -96,7 +97,7 @@ TEST_F(AtomicWriterTest, DroppedWriterLeavesNoFileAndTheTargetUnchanged)
         EXPECT_TRUE(std::filesystem::exists(writer->temp_path()));
     }
     EXPECT_EQ(read_file(target), "old");
-    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    EXPECT_EQ(list_dir(dir), std::vector<std::string> {"navigation.json"});
 }
 
 TEST_F(AtomicWriterTest, FinishedWriterRefusesMoreWork)
@@ -140,7 +141,7 @@ TEST_F(AtomicWriterTest, FailedRenameKeepsTheTargetAndRemovesTheTemporary)
     std::filesystem::create_directories(target / "inside");
     auto result = storage::write_atomic(dir, target, "x", 0600);
     ASSERT_FALSE(result);
-    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    EXPECT_EQ(list_dir(dir), std::vector<std::string> {"navigation.json"});
     EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
@@ -182,5 +183,5 @@ TEST_F(AtomicWriterTest, KilledWriterLeavesOldOrNewContent)
     }
     // The next write sweeps the temporaries the killed writers left.
     ASSERT_TRUE(storage::write_atomic(dir, target, "{}", 0600));
-    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"navigation.json"});
+    EXPECT_EQ(list_dir(dir), std::vector<std::string> {"navigation.json"});
 }

@@ -124,8 +124,8 @@ TEST_F(InstallationIdTest, StoringAnIdHandedInFromOutside)
     EXPECT_EQ(inode_of(file), inode);
 
     // A damaged id never replaces the good one.
-    for (std::string bad : {std::string(""), std::string("0123456789ABCDEF0123456789abcdef"), ID32 + "\n",
-             ID64 + "0", std::string("../../etc/passwd")}) {
+    for (std::string bad : {std::string(""), std::string("0123456789ABCDEF0123456789abcdef"), ID32 + "\n", ID64 + "0",
+             std::string("../../etc/passwd")}) {
         auto stored = storage::store_installation_id(bad);
         ASSERT_FALSE(stored) << bad;
         EXPECT_EQ(stored.error().kind, storage::IoErrorKind::InvalidInput);

@@ -17,7 +17,7 @@ unsigned mode_of(const std::filesystem::path& p)
     return st.st_mode & 0777;
 }
 
-class PrivateDirTest : public quendry::test::IsolatedTest {};
+class PrivateDirTest : public quendry::test::IsolatedTest { };
 
 } // namespace
 

@@ -64,7 +64,8 @@ TEST_F(WindowStateTest, NavigationValidation)
         std::size_t canvases;
     };
     const std::string eleven = R"({"destination":"map","canvases":)" + canvases_json(11) + "}";
-    const std::string ten_one_bad = R"({"destination":"map","canvases":)" + canvases_json(9, R"(,"money":"Accounts")") + "}";
+    const std::string ten_one_bad
+        = R"({"destination":"map","canvases":)" + canvases_json(9, R"(,"money":"Accounts")") + "}";
     const std::string ten = R"({"canvases":)" + canvases_json(10) + "}";
     const Case cases[] = {
         {"capital letter", R"({"destination":"Money"})", std::nullopt, 0},
@@ -88,20 +89,21 @@ TEST_F(WindowStateTest, NavigationValidation)
         EXPECT_EQ(record.destination, c.destination) << c.what;
         EXPECT_EQ(record.canvases.size(), c.canvases) << c.what;
     }
-    EXPECT_EQ(storage::load_navigation_file(std::nullopt), storage::NavRecord{});
+    EXPECT_EQ(storage::load_navigation_file(std::nullopt), storage::NavRecord {});
 }
 
 TEST_F(WindowStateTest, NavigationIsWrittenIndented)
 {
-    storage::NavRecord record{"money", {{"money", "accounts"}, {"map", "history"}}};
+    storage::NavRecord record {"money", {{"money", "accounts"}, {"map", "history"}}};
     ASSERT_TRUE(storage::save_navigation_file(state, record));
-    EXPECT_EQ(read_file(state / "navigation.json"), "{\n"
-                                                    "  \"destination\": \"money\",\n"
-                                                    "  \"canvases\": {\n"
-                                                    "    \"map\": \"history\",\n"
-                                                    "    \"money\": \"accounts\"\n"
-                                                    "  }\n"
-                                                    "}");
+    EXPECT_EQ(read_file(state / "navigation.json"),
+        "{\n"
+        "  \"destination\": \"money\",\n"
+        "  \"canvases\": {\n"
+        "    \"map\": \"history\",\n"
+        "    \"money\": \"accounts\"\n"
+        "  }\n"
+        "}");
     struct stat st {};
     ASSERT_EQ(::stat((state / "navigation.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -116,21 +118,22 @@ TEST_F(WindowStateTest, NavigationIsWrittenIndented)
 TEST_F(WindowStateTest, DesktopPrefs)
 {
     auto only_keep = prefs_from(R"({"keep_running":true})");
-    EXPECT_EQ(only_keep, (storage::DesktopPrefs{.keep_running = true}));
-    EXPECT_EQ(prefs_from(R"({"keep_running":"yes","notifications":true})"), storage::DesktopPrefs{});
-    EXPECT_EQ(prefs_from(R"({"notifications":true,"notifications":true})"), storage::DesktopPrefs{});
-    EXPECT_EQ(prefs_from(R"([true,true])"), (storage::DesktopPrefs{.keep_running = true, .notifications = true}));
-    EXPECT_EQ(prefs_from(R"({"keep_running":null})"), storage::DesktopPrefs{});
+    EXPECT_EQ(only_keep, (storage::DesktopPrefs {.keep_running = true}));
+    EXPECT_EQ(prefs_from(R"({"keep_running":"yes","notifications":true})"), storage::DesktopPrefs {});
+    EXPECT_EQ(prefs_from(R"({"notifications":true,"notifications":true})"), storage::DesktopPrefs {});
+    EXPECT_EQ(prefs_from(R"([true,true])"), (storage::DesktopPrefs {.keep_running = true, .notifications = true}));
+    EXPECT_EQ(prefs_from(R"({"keep_running":null})"), storage::DesktopPrefs {});
 
-    storage::DesktopPrefs prefs{.notifications = true, .background_notice_shown = true};
+    storage::DesktopPrefs prefs {.notifications = true, .background_notice_shown = true};
     ASSERT_TRUE(storage::save_desktop_prefs(prefs));
-    EXPECT_EQ(read_file(config / "desktop.json"), "{\n"
-                                                  "  \"keep_running\": false,\n"
-                                                  "  \"notifications\": true,\n"
-                                                  "  \"launch_at_login\": false,\n"
-                                                  "  \"background_explained\": false,\n"
-                                                  "  \"background_notice_shown\": true\n"
-                                                  "}");
+    EXPECT_EQ(read_file(config / "desktop.json"),
+        "{\n"
+        "  \"keep_running\": false,\n"
+        "  \"notifications\": true,\n"
+        "  \"launch_at_login\": false,\n"
+        "  \"background_explained\": false,\n"
+        "  \"background_notice_shown\": true\n"
+        "}");
     EXPECT_EQ(storage::load_desktop_prefs(), prefs);
 }
 
@@ -142,5 +145,5 @@ TEST_F(WindowStateTest, DesktopPrefsWithoutAConfigDirectory)
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, storage::IoErrorKind::NotFound);
     EXPECT_EQ(saved.error().message, "no XDG config directory could be resolved");
-    EXPECT_EQ(storage::load_desktop_prefs(), storage::DesktopPrefs{});
+    EXPECT_EQ(storage::load_desktop_prefs(), storage::DesktopPrefs {});
 }

@@ -41,7 +41,8 @@ std::string api_fixture(const std::string& name)
     return out.str();
 }
 
-FakeApi::FakeApi() : server_(std::make_unique<httplib::Server>())
+FakeApi::FakeApi()
+    : server_(std::make_unique<httplib::Server>())
 {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res); };
     server_->Get(".*", handler);
@@ -122,7 +123,8 @@ void FakeApi::handle(const void* request, void* response)
     recorded.raw_path = req.target.substr(0, question);
     recorded.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
     recorded.path = req.path;
-    for (const auto& [name, value] : req.headers) recorded.headers.emplace(lower(name), value);
+    for (const auto& [name, value] : req.headers)
+        recorded.headers.emplace(lower(name), value);
     recorded.body = req.body;
 
     Script script;
@@ -171,8 +173,8 @@ void FakeApi::handle(const void* request, void* response)
     if (script.truncate_at) {
         auto body = std::make_shared<std::string>(script.body);
         auto cut = std::min(*script.truncate_at, body->size());
-        res.set_content_provider(body->size(), script.content_type,
-            [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        res.set_content_provider(
+            body->size(), script.content_type, [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset < cut) {
                     sink.write(body->data() + offset, cut - offset);
                     return true;

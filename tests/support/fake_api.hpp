@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,27 +26,27 @@ namespace quendry::test {
 
 struct Script {
     int status = 200;
-    std::string body{};
+    std::string body {};
     std::string content_type = "application/json";
     // Waits this long before answering.
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay {0};
     // Never answers (until the next release_stalls() or the server stops).
     bool stall = false;
     // Advertises the whole body but sends only this many bytes, then drops
     // the connection.
-    std::optional<std::size_t> truncate_at{};
+    std::optional<std::size_t> truncate_at {};
     // Advertises the whole body, sends this many bytes, then goes silent
     // (until the next release_stalls() or the server stops).
-    std::optional<std::size_t> stall_body_at{};
+    std::optional<std::size_t> stall_body_at {};
 };
 
 struct RecordedRequest {
     std::string method;
     std::string raw_path; // as sent, before "?"
-    std::string path;     // percent-decoded
-    std::string query;    // as sent, after "?"
+    std::string path; // percent-decoded
+    std::string query; // as sent, after "?"
     std::multimap<std::string, std::string> headers; // names in lower case
-    std::string body{};
+    std::string body {};
 
     std::optional<std::string> header(const std::string& lower_name) const;
 };

@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     std::optional<std::filesystem::path> routes;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--routes" && i + 1 < argc) routes = argv[++i];
+        if (arg == "--routes" && i + 1 < argc)
+            routes = argv[++i];
         else {
             std::fprintf(stderr, "usage: fake-api --routes ROUTES.json\n");
             return 2;
@@ -77,9 +78,10 @@ int main(int argc, char** argv)
     }
     std::mutex out;
     api.on_request([&](const quendry::test::RecordedRequest& request) {
-        nlohmann::json line{{"method", request.method}, {"path", request.raw_path}, {"query", request.query},
-            {"body", request.body}};
-        for (const auto& [name, value] : request.headers) line["headers"][name] = value;
+        nlohmann::json line {
+            {"method", request.method}, {"path", request.raw_path}, {"query", request.query}, {"body", request.body}};
+        for (const auto& [name, value] : request.headers)
+            line["headers"][name] = value;
         std::lock_guard lock(out);
         std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     });
@@ -90,7 +92,7 @@ int main(int argc, char** argv)
 
     std::thread([&] {
         std::string ignored;
-        while (std::getline(std::cin, ignored)) {}
+        while (std::getline(std::cin, ignored)) { }
         kill(getpid(), SIGTERM);
     }).detach();
     int signal = 0;

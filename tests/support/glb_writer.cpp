@@ -38,8 +38,7 @@ size_t components_of(const std::string& type)
     throw std::invalid_argument("unknown accessor type " + type);
 }
 
-template <typename T>
-std::vector<uint8_t> little_endian_bytes(std::span<const T> values)
+template <typename T> std::vector<uint8_t> little_endian_bytes(std::span<const T> values)
 {
     std::vector<uint8_t> out;
     out.reserve(values.size() * sizeof(T));

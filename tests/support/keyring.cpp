@@ -30,8 +30,7 @@ GDBusConnection* bus()
     return connection;
 }
 
-Variant call(const std::string& path, const char* interface, const char* method, GVariant* args,
-    const char* reply_type)
+Variant call(const std::string& path, const char* interface, const char* method, GVariant* args, const char* reply_type)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus(), BUS_NAME, path.c_str(), interface, method, args,
@@ -84,8 +83,8 @@ Variant property(const std::string& path, const char* interface, const char* nam
 
 std::string default_alias()
 {
-    auto reply = call(SERVICE_PATH, "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"),
-        "(o)");
+    auto reply
+        = call(SERVICE_PATH, "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), "(o)");
     const char* path = nullptr;
     g_variant_get(reply.get(), "(&o)", &path);
     return path;
@@ -118,14 +117,16 @@ std::vector<std::string> credential_items()
     GVariantIter* iter = nullptr;
     g_variant_get(reply.get(), "(ao)", &iter);
     const char* path = nullptr;
-    while (g_variant_iter_next(iter, "&o", &path)) items.emplace_back(path);
+    while (g_variant_iter_next(iter, "&o", &path))
+        items.emplace_back(path);
     g_variant_iter_free(iter);
     return items;
 }
 
 void delete_credential_items()
 {
-    for (const auto& item : credential_items()) call(item, "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)");
+    for (const auto& item : credential_items())
+        call(item, "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)");
 }
 
 std::string create_credential_item(const std::string& secret, bool replace)
@@ -166,7 +167,8 @@ std::map<std::string, std::string> item_attributes(const std::string& item_path)
     g_variant_iter_init(&iter, value.get());
     const char* key = nullptr;
     const char* text = nullptr;
-    while (g_variant_iter_next(&iter, "{&s&s}", &key, &text)) attributes[key] = text;
+    while (g_variant_iter_next(&iter, "{&s&s}", &key, &text))
+        attributes[key] = text;
     return attributes;
 }
 

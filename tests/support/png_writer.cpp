@@ -43,8 +43,8 @@ uint8_t paeth(int a, int b, int c)
     return uint8_t(pb <= pc ? b : c);
 }
 
-void filter_row(uint8_t type, std::span<const uint8_t> cur, std::span<const uint8_t> prev, size_t bpp,
-    std::vector<uint8_t>& out)
+void filter_row(
+    uint8_t type, std::span<const uint8_t> cur, std::span<const uint8_t> prev, size_t bpp, std::vector<uint8_t>& out)
 {
     out.push_back(type);
     for (size_t i = 0; i < cur.size(); ++i) {
@@ -53,11 +53,20 @@ void filter_row(uint8_t type, std::span<const uint8_t> cur, std::span<const uint
         int c = i >= bpp ? prev[i - bpp] : 0;
         int predictor = 0;
         switch (type) {
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) / 2; break;
-        case 4: predictor = paeth(a, b, c); break;
-        default: break;
+        case 1:
+            predictor = a;
+            break;
+        case 2:
+            predictor = b;
+            break;
+        case 3:
+            predictor = (a + b) / 2;
+            break;
+        case 4:
+            predictor = paeth(a, b, c);
+            break;
+        default:
+            break;
         }
         out.push_back(uint8_t(cur[i] - predictor));
     }

@@ -12,7 +12,8 @@ namespace quendry::test {
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input)
 {
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     GPid pid = 0;
@@ -37,7 +38,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     auto drain = [](int fd, std::string& into) {
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            into.append(buf, static_cast<std::size_t>(n));
         ::close(fd);
     };
     drain(out_fd, result.out);

@@ -6,7 +6,7 @@ namespace quendry::test {
 
 bool run_until(const std::function<bool()>& done, int timeout_ms)
 {
-    gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
+    gint64 deadline = g_get_monotonic_time() + gint64 {timeout_ms} * 1000;
     while (!done()) {
         if (g_get_monotonic_time() > deadline) return false;
         g_main_context_iteration(nullptr, FALSE);
@@ -17,10 +17,9 @@ bool run_until(const std::function<bool()>& done, int timeout_ms)
 
 void settle(int ms)
 {
-    gint64 deadline = g_get_monotonic_time() + gint64{ms} * 1000;
+    gint64 deadline = g_get_monotonic_time() + gint64 {ms} * 1000;
     while (g_get_monotonic_time() < deadline) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) { }
         g_usleep(2000);
     }
 }

@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         const char* argv[] = {"python3", "-m", "dbusmock", "--template", "notification_daemon", nullptr};
-        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-            &mock_, nullptr));
+        ASSERT_TRUE(g_spawn_async(
+            nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &mock_, nullptr));
         bus_ = core::gobj::Ref<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
         ASSERT_TRUE(test::run_until([&] { return name_owned(); }, 15000)) << "notification mock did not appear";
         // The application picks its notification server when it registers.
@@ -55,7 +55,8 @@ protected:
         g_variant_get(reply, "(a(tav))", &iter);
         guint64 stamp = 0;
         GVariant* args = nullptr;
-        while (g_variant_iter_next(iter, "(t@av)", &stamp, &args)) out.push_back(args);
+        while (g_variant_iter_next(iter, "(t@av)", &stamp, &args))
+            out.push_back(args);
         g_variant_iter_free(iter);
         g_variant_unref(reply);
         return out;
@@ -65,7 +66,8 @@ protected:
     {
         GVariant* boxed = g_variant_get_child_value(args, index);
         GVariant* value = g_variant_get_variant(boxed);
-        std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
+        std::string text
+            = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
         g_variant_unref(value);
         g_variant_unref(boxed);
         return text;
@@ -104,7 +106,8 @@ TEST_F(NoticesTest, ShowingTwiceReplacesAndWithdrawClosesTheNotice)
     EXPECT_EQ(arg_uint(notify[0], 1), 0u);
     // The second one replaces the first on the desktop.
     EXPECT_NE(arg_uint(notify[1], 1), 0u);
-    for (auto* args : notify) g_variant_unref(args);
+    for (auto* args : notify)
+        g_variant_unref(args);
 
     test::settle(300);
     notifier->withdraw(window::NoticeKind::RefreshFailing);
@@ -121,7 +124,8 @@ TEST_F(NoticesTest, ABrowserThatCannotStartBecomesAToast)
     window::ui_glue::launch_uri(window_, handles()->toast_overlay.get(), "https://quendry.invalid/terms");
     auto toast_shown = [&] {
         for (auto* label : test::find_all(GTK_WIDGET(window_), GTK_TYPE_LABEL)) {
-            if (std::string_view(gtk_label_get_text(GTK_LABEL(label))) == window::ui_glue::BROWSER_FAILED_TOAST) return true;
+            if (std::string_view(gtk_label_get_text(GTK_LABEL(label))) == window::ui_glue::BROWSER_FAILED_TOAST)
+                return true;
         }
         return false;
     };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace quendry;
 using window::restore::NavRecord;
 
@@ -10,7 +9,7 @@ namespace {
 
 NavRecord record(std::optional<std::string> destination, std::map<std::string, std::string> canvases = {})
 {
-    return NavRecord{std::move(destination), std::move(canvases)};
+    return NavRecord {std::move(destination), std::move(canvases)};
 }
 
 } // namespace
@@ -29,7 +28,7 @@ TEST(Restore, SavedCanvasOnlyFromTheAllowedNames)
     EXPECT_EQ(saved_canvas(saved, "money", window::restore::MONEY_CANVASES), "accounts");
     EXPECT_EQ(saved_canvas(saved, "people", window::restore::PEOPLE_CANVASES), std::nullopt);
     EXPECT_EQ(saved_canvas(saved, "map", window::restore::PLACES_CANVASES), std::nullopt);
-    const std::array<std::string_view, 1> week{"week"};
+    const std::array<std::string_view, 1> week {"week"};
     EXPECT_EQ(saved_canvas(saved, "calendar", week), std::nullopt);
 }
 

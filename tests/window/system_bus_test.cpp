@@ -21,9 +21,11 @@ protected:
     void SetUp() override
     {
         auto config = env.root() / "system-bus.conf";
-        test::write_file(config, R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+        test::write_file(config,
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:tmpdir=)" + env.root().string() + R"(</listen>
+<busconfig><type>system</type><listen>unix:tmpdir=)"
+                + env.root().string() + R"(</listen>
 <auth>EXTERNAL</auth>
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>)");
@@ -34,7 +36,8 @@ protected:
             nullptr, nullptr, &daemon_, nullptr, &out, nullptr, nullptr));
         std::string address;
         char c = 0;
-        while (read(out, &c, 1) == 1 && c != '\n') address += c;
+        while (read(out, &c, 1) == 1 && c != '\n')
+            address += c;
         close(out);
         ASSERT_FALSE(address.empty());
         address_ = address;
@@ -48,8 +51,8 @@ protected:
         std::string env_arg = "DBUS_SYSTEM_BUS_ADDRESS=" + address_;
         const char* mock_argv[] = {"env", env_arg.c_str(), "python3", "-m", "dbusmock", "--system", "--template",
             template_name, "--parameters", parameters, nullptr};
-        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(mock_argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-            nullptr, &mock_, nullptr));
+        ASSERT_TRUE(g_spawn_async(
+            nullptr, const_cast<char**>(mock_argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &mock_, nullptr));
         ASSERT_TRUE(test::run_until([&] { return has_owner(name); }, 15000)) << template_name << " did not appear";
     }
 
@@ -62,16 +65,16 @@ protected:
     Ref<GDBusConnection> connect_bus()
     {
         return Ref<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            static_cast<GDBusConnectionFlags>(
+                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr));
     }
 
     bool has_owner(const char* name)
     {
         GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (!reply) return false;
         gboolean owned = FALSE;
         g_variant_get(reply, "(b)", &owned);
@@ -105,8 +108,10 @@ TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
     int wake_refreshes = 0;
     auto wake = window::ui_glue::subscribe_prepare_for_sleep(bus_.get(), [&] { ++wake_refreshes; });
     std::vector<std::optional<bool>> heard;
-    auto subscription = window::ui_glue::dbus_signal_subscribe(bus_.get(), window::ui_glue::prepare_for_sleep_match(),
-        [&](const char*, GVariant* parameters) { heard.push_back(window::ui_glue::prepare_for_sleep_value(parameters)); });
+    auto subscription = window::ui_glue::dbus_signal_subscribe(
+        bus_.get(), window::ui_glue::prepare_for_sleep_match(), [&](const char*, GVariant* parameters) {
+            heard.push_back(window::ui_glue::prepare_for_sleep_value(parameters));
+        });
     ASSERT_TRUE(subscription);
 
     // Another peer sends the very same signal from its own name.
@@ -119,7 +124,7 @@ TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
     login1_emits(false);
     ASSERT_TRUE(test::run_until([&] { return !heard.empty(); }));
     test::settle(200);
-    EXPECT_EQ(heard, (std::vector<std::optional<bool>>{false}));
+    EXPECT_EQ(heard, (std::vector<std::optional<bool>> {false}));
 
     login1_emits(true);
     ASSERT_TRUE(test::run_until([&] { return heard.size() == 2; }));
@@ -152,8 +157,8 @@ TEST_F(PrivateSystemBus, PowerSaverProbeAsksTheSystemEachTime)
 {
     EXPECT_FALSE(window::null_power_probe()->power_saver_enabled());
 
-    start_mock("upower_power_profiles_daemon", "org.freedesktop.UPower.PowerProfiles",
-        R"({"ActiveProfile": "power-saver"})");
+    start_mock(
+        "upower_power_profiles_daemon", "org.freedesktop.UPower.PowerProfiles", R"({"ActiveProfile": "power-saver"})");
     // The monitor finds the system bus through the environment.
     env.set("DBUS_SYSTEM_BUS_ADDRESS", address_);
     auto monitor = Ref<GPowerProfileMonitor>::adopt(g_power_profile_monitor_dup_default());
@@ -163,7 +168,8 @@ TEST_F(PrivateSystemBus, PowerSaverProbeAsksTheSystemEachTime)
 
     GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.UPower.PowerProfiles",
         "/org/freedesktop/UPower/PowerProfiles", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.freedesktop.UPower.PowerProfiles", "ActiveProfile", g_variant_new_string("balanced")),
+        g_variant_new(
+            "(ssv)", "org.freedesktop.UPower.PowerProfiles", "ActiveProfile", g_variant_new_string("balanced")),
         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     ASSERT_NE(reply, nullptr);
     g_variant_unref(reply);

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> ids_of(std::span<const window::Destination* const> rows)
 {
     std::vector<std::string> ids;
-    for (const auto* row : rows) ids.emplace_back(row->id);
+    for (const auto* row : rows)
+        ids.emplace_back(row->id);
     return ids;
 }
 
@@ -24,11 +25,12 @@ std::vector<std::string> ids_of(std::span<const window::Destination* const> rows
 TEST(Destinations, SplitIntoEightPrimaryAndTwoUtilityRowsInRegistryOrder)
 {
     EXPECT_EQ(ids_of(window::primary_destinations()),
-        (std::vector<std::string>{"today", "twin", "calendar", "people", "map", "data", "money", "chat"}));
-    EXPECT_EQ(ids_of(window::utility_destinations()), (std::vector<std::string>{"sources", "settings"}));
+        (std::vector<std::string> {"today", "twin", "calendar", "people", "map", "data", "money", "chat"}));
+    EXPECT_EQ(ids_of(window::utility_destinations()), (std::vector<std::string> {"sources", "settings"}));
     EXPECT_EQ(window::destination_by_id("chat")->accelerator, "<Alt>0");
     EXPECT_EQ(window::destination_by_id("Money"), nullptr);
-    for (const auto& row : window::DESTINATIONS) EXPECT_EQ("nav-" + std::string(row.id), window::bare_nav_action(row));
+    for (const auto& row : window::DESTINATIONS)
+        EXPECT_EQ("nav-" + std::string(row.id), window::bare_nav_action(row));
 }
 
 TEST(RefreshActions, TableRows)
@@ -83,7 +85,7 @@ TEST(ShortcutsText, ListsNineGeneralAndTenNavigationEntriesInOrder)
     for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
         entries.emplace_back((*it)[1], (*it)[2]);
     }
-    const std::vector<std::pair<std::string, std::string>> expected{
+    const std::vector<std::pair<std::string, std::string>> expected {
         {"Keyboard Shortcuts", "&lt;Primary&gt;question"},
         {"Quit", "&lt;Primary&gt;q"},
         {"Show Sidebar", "F9"},

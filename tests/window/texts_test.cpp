@@ -13,7 +13,7 @@ namespace {
 
 LocalDateTime at(int day, int hour, int minute = 0, int second = 0)
 {
-    return LocalDateTime{2026, 3, day, hour, minute, second, 0};
+    return LocalDateTime {2026, 3, day, hour, minute, second, 0};
 }
 
 } // namespace
@@ -30,22 +30,22 @@ TEST(PageText, RefreshFailedNotice)
 
 TEST(PageText, NaiveTimestamps)
 {
-    EXPECT_EQ(parse_naive_timestamp("2026-03-10T08:30:15"), (LocalDateTime{2026, 3, 10, 8, 30, 15, 0}));
-    EXPECT_EQ(parse_naive_timestamp("2026-03-10T08:30:15.25"), (LocalDateTime{2026, 3, 10, 8, 30, 15, 250000}));
+    EXPECT_EQ(parse_naive_timestamp("2026-03-10T08:30:15"), (LocalDateTime {2026, 3, 10, 8, 30, 15, 0}));
+    EXPECT_EQ(parse_naive_timestamp("2026-03-10T08:30:15.25"), (LocalDateTime {2026, 3, 10, 8, 30, 15, 250000}));
     for (const char* refused : {"2026-03-10T08:30:15Z", "2026-03-10 08:30:15", "2026-02-30T08:30:15",
              "2026-03-10T08:30", "2026-03-10T08:30:15.", "2026-03-10T24:00:00", ""}) {
         EXPECT_EQ(parse_naive_timestamp(refused), std::nullopt) << refused;
     }
 }
 
-class Rfc3339Test : public test::IsolatedTest {};
+class Rfc3339Test : public test::IsolatedTest { };
 
 TEST_F(Rfc3339Test, ConvertsToTheLocalZone)
 {
     env.set("TZ", "UTC");
     tzset();
-    EXPECT_EQ(parse_rfc3339_local("2026-03-10T08:30:15Z"), (LocalDateTime{2026, 3, 10, 8, 30, 15, 0}));
-    EXPECT_EQ(parse_rfc3339_local("2026-03-10T08:30:15.5+02:00"), (LocalDateTime{2026, 3, 10, 6, 30, 15, 500000}));
+    EXPECT_EQ(parse_rfc3339_local("2026-03-10T08:30:15Z"), (LocalDateTime {2026, 3, 10, 8, 30, 15, 0}));
+    EXPECT_EQ(parse_rfc3339_local("2026-03-10T08:30:15.5+02:00"), (LocalDateTime {2026, 3, 10, 6, 30, 15, 500000}));
     EXPECT_EQ(parse_rfc3339_local("2026-03-10T08:30:15"), std::nullopt);
     EXPECT_EQ(parse_rfc3339_local("2026-W10-2T08:30:15Z"), std::nullopt);
 }
@@ -68,7 +68,8 @@ TEST(PageText, DayDistanceCountsElapsedHours)
         {at(10, 8), DayDistance::TwoDaysOrMore},
         {at(1, 8), DayDistance::TwoDaysOrMore},
     };
-    for (const auto& c : cases) EXPECT_EQ(day_distance(c.t, now), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(day_distance(c.t, now), c.expected);
     EXPECT_EQ(days_ago_label(DayDistance::WithinDay, 0), "today");
     EXPECT_EQ(days_ago_label(DayDistance::OneToTwoDays, 1), "yesterday");
     EXPECT_EQ(days_ago_label(DayDistance::TwoDaysOrMore, 5), "5 days ago");
@@ -77,10 +78,10 @@ TEST(PageText, DayDistanceCountsElapsedHours)
 
 TEST(PageText, DevicePhrasesAndDotJoin)
 {
-    std::vector<std::string> out{"first"};
+    std::vector<std::string> out {"first"};
     const int kinds[] = {2, 0, 1};
     device_kind_phrases(kinds, out);
-    EXPECT_EQ(out, (std::vector<std::string>{"first", "a Mac", "an iPhone", "an Android phone"}));
+    EXPECT_EQ(out, (std::vector<std::string> {"first", "a Mac", "an iPhone", "an Android phone"}));
     EXPECT_EQ(window::text::join_with_dot("a", "b"), "a · b");
 }
 
@@ -91,7 +92,8 @@ TEST(Prompt, LengthCountsCharactersNotBytes)
     EXPECT_FALSE(from_str(std::string(401, 'x')));
     EXPECT_FALSE(from_str(""));
     std::string wide;
-    for (int i = 0; i < 400; ++i) wide += "é";
+    for (int i = 0; i < 400; ++i)
+        wide += "é";
     EXPECT_TRUE(from_str(wide));
     EXPECT_FALSE(from_str("\xff"));
 }
@@ -100,7 +102,7 @@ TEST(Prompt, PickThreeTakesOwnThenFallbacksWithoutRepeats)
 {
     using window::prompt::from_str;
     using window::prompt::pick_three;
-    std::vector own{*from_str("A"), *from_str("B")};
+    std::vector own {*from_str("A"), *from_str("B")};
     const std::string_view fallbacks[] = {"B", "C", "D"};
     auto picked = pick_three(own, fallbacks);
     ASSERT_EQ(picked.size(), 3u);

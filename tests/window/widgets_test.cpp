@@ -63,7 +63,8 @@ TEST_F(KitTest, RowTitlesAreNeverMarkup)
     auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(window::ui_glue::heading_label("Heading & <more>")));
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(list));
-    for (int side : {0, 1}) (side ? gtk_widget_set_margin_end : gtk_widget_set_margin_start)(box, 24);
+    for (int side : {0, 1})
+        (side ? gtk_widget_set_margin_end : gtk_widget_set_margin_start)(box, 24);
     gtk_widget_set_margin_top(box, 24);
     show(box, 480, 300);
     for (auto text : {"<b>&", "Tom & Jerry", "<i>a < b</i>", "R&D <team>", "Heading & <more>"}) {
@@ -86,11 +87,11 @@ TEST_F(KitTest, AttentionBadgeShowsCountsAndDescribesItsRow)
     window::sidebar::attach_attention_badge(badge, row);
     window::sidebar::set_attention_badge(badge, 3);
     EXPECT_STREQ(gtk_label_get_text(badge.label.get()), "3");
-    EXPECT_EQ(gtk_test_accessible_check_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                  "3 sources need attention"),
+    EXPECT_EQ(gtk_test_accessible_check_property(
+                  GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "3 sources need attention"),
         nullptr);
-    EXPECT_EQ(gtk_test_accessible_check_property(GTK_ACCESSIBLE(badge.label.get()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                  "3 sources need attention"),
+    EXPECT_EQ(gtk_test_accessible_check_property(
+                  GTK_ACCESSIBLE(badge.label.get()), GTK_ACCESSIBLE_PROPERTY_LABEL, "3 sources need attention"),
         nullptr);
     window::sidebar::set_attention_badge(badge, 0);
     EXPECT_FALSE(gtk_test_accessible_has_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION));
@@ -106,7 +107,8 @@ TEST_F(KitTest, CanvasSwitcherMovesToTheBottomAtSevenHundredPixels)
         {"spending", "Spending", adw_status_page_new(), "mark-location-symbolic"},
     };
     adw_status_page_set_title(ADW_STATUS_PAGE(entries[0].child), "Overview");
-    auto page = window::canvas::build_destination_page("Money", entries, GTK_WIDGET(window::ui_glue::refresh_button("win.refresh-money")));
+    auto page = window::canvas::build_destination_page(
+        "Money", entries, GTK_WIDGET(window::ui_glue::refresh_button("win.refresh-money")));
     auto* view = adw_navigation_view_new();
     adw_navigation_view_add(ADW_NAVIGATION_VIEW(view), page.page);
     show(view, 701, 500);
@@ -127,8 +129,8 @@ TEST_F(KitTest, CanvasSwitcherMovesToTheBottomAtSevenHundredPixels)
 TEST(Canvas, TableHoldsAtMostFiveUniqueNames)
 {
     using window::canvas::CanvasEntry;
-    const CanvasEntry five[] = {{"a", "A", nullptr}, {"b", "B", nullptr}, {"c", "C", nullptr}, {"d", "D", nullptr},
-        {"e", "E", nullptr}};
+    const CanvasEntry five[]
+        = {{"a", "A", nullptr}, {"b", "B", nullptr}, {"c", "C", nullptr}, {"d", "D", nullptr}, {"e", "E", nullptr}};
     const CanvasEntry six[] = {{"a", "A", nullptr}, {"b", "B", nullptr}, {"c", "C", nullptr}, {"d", "D", nullptr},
         {"e", "E", nullptr}, {"f", "F", nullptr}};
     const CanvasEntry repeated[] = {{"a", "A", nullptr}, {"a", "Again", nullptr}};
@@ -152,8 +154,9 @@ TEST_F(KitTest, MainMenuEndsWithQuitAndNeverListsRefresh)
         }
         sections.push_back(labels);
     }
-    EXPECT_EQ(sections, (std::vector<std::vector<std::string>>{{"Sync all sources", "Full screen"},
-                            {"About Quendry", "Keyboard Shortcuts"}, {"Sign out"}, {"Quit"}}));
+    EXPECT_EQ(sections,
+        (std::vector<std::vector<std::string>> {
+            {"Sync all sources", "Full screen"}, {"About Quendry", "Keyboard Shortcuts"}, {"Sign out"}, {"Quit"}}));
 }
 
 TEST_F(KitTest, TwoColumnsStackAtEightHundredSixtyThreePixels)
@@ -175,7 +178,7 @@ TEST_F(KitTest, PromptBlockRebuildsOnlyOnChangeAndHidesWhenEmpty)
     auto section = window::prompts::build_section();
     auto held = Ref<GtkBox>::sink(section.section);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(section.section)));
-    std::vector prompts{*window::prompt::from_str("What & <why>?"), *window::prompt::from_str("Where?")};
+    std::vector prompts {*window::prompt::from_str("What & <why>?"), *window::prompt::from_str("Where?")};
     window::prompts::set_prompts(section, prompts);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(section.section)));
     GtkWidget* first = gtk_widget_get_first_child(GTK_WIDGET(section.prompts_box));
@@ -243,7 +246,7 @@ TEST_F(PromptWindowTest, AskPromptOpensAskBeforeFillingTheComposer)
     GVariant* parameter = g_variant_ref_sink(g_variant_new_string(longest.c_str()));
     window::prompts::on_prompt_action(window_, parameter, check_order);
     g_variant_unref(parameter);
-    EXPECT_EQ(steps, (std::vector<std::string>{"current:chat", "restore:400"}));
+    EXPECT_EQ(steps, (std::vector<std::string> {"current:chat", "restore:400"}));
     window::prompts::on_prompt_action(window_, nullptr, restore);
     EXPECT_EQ(steps.size(), 2u);
 }

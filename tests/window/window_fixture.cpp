@@ -116,7 +116,8 @@ void resize_to(GtkWindow* window, int width, int height)
     gtk_window_set_default_size(window, width + frame_w, height + frame_h);
     EXPECT_TRUE(run_until([&] {
         return gtk_widget_get_width(GTK_WIDGET(window)) == width && gtk_widget_get_height(GTK_WIDGET(window)) == height;
-    })) << "size " << gtk_widget_get_width(GTK_WIDGET(window)) << "x" << gtk_widget_get_height(GTK_WIDGET(window));
+    })) << "size "
+        << gtk_widget_get_width(GTK_WIDGET(window)) << "x" << gtk_widget_get_height(GTK_WIDGET(window));
     settle();
 }
 

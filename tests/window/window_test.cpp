@@ -63,8 +63,8 @@ TEST_F(WindowTest, WideWindowShowsEightPlusTwoRowsAndOpensOnToday)
     open(1024, 600);
     auto h = handles();
     EXPECT_EQ(row_titles(h->primary_list.get()),
-        (std::vector<std::string>{"Today", "Understory", "Calendar", "People", "Places", "Metric", "Money", "Ask"}));
-    EXPECT_EQ(row_titles(h->utility_list.get()), (std::vector<std::string>{"Sources", "Settings"}));
+        (std::vector<std::string> {"Today", "Understory", "Calendar", "People", "Places", "Metric", "Money", "Ask"}));
+    EXPECT_EQ(row_titles(h->utility_list.get()), (std::vector<std::string> {"Sources", "Settings"}));
     EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(h->primary_list.get())), "sidebar-primary-list");
     EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(h->utility_list.get())), "sidebar-utility-list");
     EXPECT_FALSE(adw_navigation_split_view_get_collapsed(h->split_view.get()));
@@ -197,8 +197,9 @@ TEST_F(WindowTest, QuittingWritesNavigationFirstAndReleasesTheHoldLast)
     g_signal_emit_by_name(app_.get(), "shutdown");
     window::ui_glue::set_shutdown_observer({});
 
-    EXPECT_EQ(order, (std::vector<std::string>{"navigation", "understory", "metric", "sources", "money", "calendar",
-                         "localsource", "people", "places", "chat", "privacy", "resident"}));
+    EXPECT_EQ(order,
+        (std::vector<std::string> {"navigation", "understory", "metric", "sources", "money", "calendar", "localsource",
+            "people", "places", "chat", "privacy", "resident"}));
     EXPECT_TRUE(written_before_controllers);
     EXPECT_TRUE(held_until_resident);
     EXPECT_EQ(*h->hold, nullptr);
@@ -231,8 +232,8 @@ TEST_F(WindowTest, RefreshPageReachesTheVisiblePagesAction)
     int money = 0, money_sheet = 0, today = 0;
     auto add = [&](const char* name, int& counter) {
         auto* action = g_simple_action_new(name, nullptr);
-        core::gobj::connect<void(GSimpleAction*, GVariant*)>(action, "activate",
-            [&counter](GSimpleAction*, GVariant*) { ++counter; });
+        core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+            action, "activate", [&counter](GSimpleAction*, GVariant*) { ++counter; });
         g_action_map_add_action(G_ACTION_MAP(window_), G_ACTION(action));
         g_object_unref(action);
     };
@@ -264,8 +265,8 @@ void window_manager_sets_fullscreen(GtkWindow* window, bool on)
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     if (on) {
-        XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+        XChangeProperty(
+            display, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&fullscreen), 1);
     } else {
         XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
     }
@@ -313,7 +314,8 @@ TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
         EXPECT_TRUE(window::ui_glue::upgrade_or_log(weak, "split_view"));
     }
     std::vector<std::string> lines;
-    guint handler = g_log_set_handler(window::ui_glue::WEAK_LOG_DOMAIN, G_LOG_LEVEL_MASK,
+    guint handler = g_log_set_handler(
+        window::ui_glue::WEAK_LOG_DOMAIN, G_LOG_LEVEL_MASK,
         [](const char*, GLogLevelFlags level, const char* message, gpointer data) {
             EXPECT_EQ(level & G_LOG_LEVEL_MASK, G_LOG_LEVEL_DEBUG);
             static_cast<std::vector<std::string>*>(data)->emplace_back(message);
@@ -321,7 +323,7 @@ TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
         &lines);
     EXPECT_FALSE(window::ui_glue::upgrade_or_log(weak, "split_view"));
     g_log_remove_handler(window::ui_glue::WEAK_LOG_DOMAIN, handler);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Failed to upgrade `split_view`"}));
+    EXPECT_EQ(lines, (std::vector<std::string> {"Failed to upgrade `split_view`"}));
 }
 
 TEST_F(WindowTest, CloseRequestFollowsTheBackgroundChoice)

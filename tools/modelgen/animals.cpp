@@ -17,8 +17,14 @@ namespace {
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr V3 X = {1, 0, 0}, Y = {0, 1, 0}, Z = {0, 0, 1};
 
-float radians(float degrees) { return degrees * PI / 180.0f; }
-float frac(float x) { return x - std::floor(x); }
+float radians(float degrees)
+{
+    return degrees * PI / 180.0f;
+}
+float frac(float x)
+{
+    return x - std::floor(x);
+}
 float smooth(float e0, float e1, float x)
 {
     const float t = std::fmin(std::fmax((x - e0) / (e1 - e0), 0.0f), 1.0f);
@@ -35,9 +41,18 @@ float grain(float u, float v, uint32_t salt)
     return float(h & 255u) / 255.0f - 0.5f;
 }
 
-uint8_t channel(float x) { return uint8_t(std::lround(std::fmin(std::fmax(x, 0.0f), 255.0f))); }
-Rgba rgb(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b), 255}; }
-Rgba scaled(Rgba c, float k) { return {channel(c.r * k), channel(c.g * k), channel(c.b * k), 255}; }
+uint8_t channel(float x)
+{
+    return uint8_t(std::lround(std::fmin(std::fmax(x, 0.0f), 255.0f)));
+}
+Rgba rgb(int r, int g, int b)
+{
+    return {uint8_t(r), uint8_t(g), uint8_t(b), 255};
+}
+Rgba scaled(Rgba c, float k)
+{
+    return {channel(c.r * k), channel(c.g * k), channel(c.b * k), 255};
+}
 Rgba mix(Rgba a, Rgba b, float t)
 {
     return {channel(a.r + (b.r - a.r) * t), channel(a.g + (b.g - a.g) * t), channel(a.b + (b.b - a.b) * t), 255};
@@ -115,7 +130,7 @@ std::vector<V3> bent_path(V3 from, float length, float a0, float a1, int steps, 
     V3 p = from;
     for (int i = 0; i < steps; ++i) {
         const float a = radians(a0 + (a1 - a0) * (float(i) + 0.5f) / float(steps));
-        p = p + V3{0, std::sin(a), heading * std::cos(a)} * (length / float(steps));
+        p = p + V3 {0, std::sin(a), heading * std::cos(a)} * (length / float(steps));
         points.push_back(p);
     }
     return points;
@@ -166,13 +181,13 @@ QuadRig quadruped(Builder& b, const Quad& q)
     // Neck and head.
     const V3 neck_base = rig.centre + rig.axis * (q.length * 0.36f) + rig.up * (q.girth * 0.35f);
     const float rise = radians(q.neck_rise);
-    rig.head_centre = neck_base + V3{0, std::sin(rise), std::cos(rise)} * q.neck_len;
+    rig.head_centre = neck_base + V3 {0, std::sin(rise), std::cos(rise)} * q.neck_len;
     rig.head_r = q.head;
     rig.neck = b.joint("neck", rig.body, neck_base);
-    rig.head = b.joint("head", rig.neck, rig.head_centre - V3{0, 0, q.head.z * 0.5f});
+    rig.head = b.joint("head", rig.neck, rig.head_centre - V3 {0, 0, q.head.z * 0.5f});
     const Painter body_paint = q.look.body;
-    const Region neck_region =
-        b.paint(1, q.look.neck ? q.look.neck : Painter([body_paint](float u, float v) { return body_paint(frac(u + 0.25f), v); }));
+    const Region neck_region = b.paint(1,
+        q.look.neck ? q.look.neck : Painter([body_paint](float u, float v) { return body_paint(frac(u + 0.25f), v); }));
     b.tube(neck_region,
         {{neck_base - rig.axis * 0.05f, q.neck_r, q.neck_r, rigid(rig.neck)},
             {neck_base + (rig.head_centre - neck_base) * 0.5f, q.neck_r * 0.9f, q.neck_r * 0.9f, rigid(rig.neck)},
@@ -182,22 +197,22 @@ QuadRig quadruped(Builder& b, const Quad& q)
     b.ellipsoid(head_region, rig.head_centre, q.head, 16, 12, rig.head);
 
     const V3 hc = rig.head_centre;
-    rig.snout_tip = hc + V3{0, -q.head.y * q.snout_drop, q.head.z * 0.55f + q.snout_len};
+    rig.snout_tip = hc + V3 {0, -q.head.y * q.snout_drop, q.head.z * 0.55f + q.snout_len};
     if (q.snout_len > 0.0f) {
         const Region snout_region = b.paint(1, q.look.snout);
-        const V3 snout_centre = hc + V3{0, -q.head.y * q.snout_drop, q.head.z * 0.55f + q.snout_len * 0.5f};
-        b.ellipsoid(snout_region, snout_centre, {q.snout_r, q.snout_r * 0.8f, q.snout_len * 0.5f + q.head.z * 0.3f},
-            12, 8, rig.head);
+        const V3 snout_centre = hc + V3 {0, -q.head.y * q.snout_drop, q.head.z * 0.55f + q.snout_len * 0.5f};
+        b.ellipsoid(snout_region, snout_centre, {q.snout_r, q.snout_r * 0.8f, q.snout_len * 0.5f + q.head.z * 0.3f}, 12,
+            8, rig.head);
     }
     if (q.nose) {
         const Region nose_region = b.paint(1, fur(q.look.nose, 0.05f));
         const float nr = std::fmax(q.snout_r * 0.35f, 0.015f);
-        b.ellipsoid(nose_region, rig.snout_tip + V3{0, q.snout_r * 0.35f, 0}, {nr * 1.2f, nr * 0.8f, nr}, 8, 6,
-            rig.head);
+        b.ellipsoid(
+            nose_region, rig.snout_tip + V3 {0, q.snout_r * 0.35f, 0}, {nr * 1.2f, nr * 0.8f, nr}, 8, 6, rig.head);
     }
     const Region eye_region = b.paint(1, eye_paint(q.look.eye));
     for (float side : {1.0f, -1.0f}) {
-        b.ellipsoid(eye_region, hc + V3{side * q.head.x * 0.55f, q.head.y * 0.3f, q.head.z * 0.72f},
+        b.ellipsoid(eye_region, hc + V3 {side * q.head.x * 0.55f, q.head.y * 0.3f, q.head.z * 0.72f},
             {q.eye_r, q.eye_r, q.eye_r}, 10, 6, rig.head);
     }
 
@@ -205,10 +220,10 @@ QuadRig quadruped(Builder& b, const Quad& q)
         const Region ear_region = b.paint(1, q.look.ear);
         for (int i = 0; i < 2; ++i) {
             const float side = i == 0 ? 1.0f : -1.0f;
-            const V3 base = hc + V3{side * q.head.x * 0.55f, q.head.y * 0.7f, -q.head.z * 0.15f};
+            const V3 base = hc + V3 {side * q.head.x * 0.55f, q.head.y * 0.7f, -q.head.z * 0.15f};
             rig.ears[i] = b.joint(i == 0 ? "ear-left" : "ear-right", rig.head, base);
             const float tilt = radians(q.ear_tilt);
-            const V3 dir = normalize(V3{side * std::sin(tilt), std::cos(tilt), -0.1f});
+            const V3 dir = normalize(V3 {side * std::sin(tilt), std::cos(tilt), -0.1f});
             switch (q.ears) {
             case Ears::Pointed:
                 b.tube(ear_region,
@@ -222,12 +237,13 @@ QuadRig quadruped(Builder& b, const Quad& q)
                     Z * (q.ear_size * 0.2f), 10, 6, [&](V3, float) { return rigid(rig.ears[i]); });
                 break;
             case Ears::Floppy: {
-                const V3 down = normalize(V3{side * 0.9f, -0.6f, -0.1f});
-                b.ellipsoid(ear_region, base + down * (q.ear_size * 0.5f), down * (q.ear_size * 0.55f),
-                    Z * q.ear_width, X * (q.ear_width * 0.3f), 10, 6, [&](V3, float) { return rigid(rig.ears[i]); });
+                const V3 down = normalize(V3 {side * 0.9f, -0.6f, -0.1f});
+                b.ellipsoid(ear_region, base + down * (q.ear_size * 0.5f), down * (q.ear_size * 0.55f), Z * q.ear_width,
+                    X * (q.ear_width * 0.3f), 10, 6, [&](V3, float) { return rigid(rig.ears[i]); });
                 break;
             }
-            case Ears::None: break;
+            case Ears::None:
+                break;
             }
         }
     }
@@ -440,9 +456,9 @@ Model panda()
     // Black patches around the eyes.
     const Region patch = b.paint(1, fur(black, 0.05f));
     for (float side : {1.0f, -1.0f}) {
-        const V3 at = rig.head_centre + V3{side * q.head.x * 0.5f, q.head.y * 0.22f, q.head.z * 0.68f};
-        b.ellipsoid(patch, at, normalize(V3{side * 0.8f, -0.5f, 0}) * 0.085f, normalize(V3{0.5f, side * 0.8f, 0}) * 0.06f,
-            Z * 0.05f, 10, 6, [&](V3, float) { return rigid(rig.head); });
+        const V3 at = rig.head_centre + V3 {side * q.head.x * 0.5f, q.head.y * 0.22f, q.head.z * 0.68f};
+        b.ellipsoid(patch, at, normalize(V3 {side * 0.8f, -0.5f, 0}) * 0.085f,
+            normalize(V3 {0.5f, side * 0.8f, 0}) * 0.06f, Z * 0.05f, 10, 6, [&](V3, float) { return rigid(rig.head); });
     }
     return b.finish();
 }
@@ -458,7 +474,8 @@ Model elephant()
     q.ears = Ears::None, q.eye_r = 0.04f;
     q.tail_len = 0.6f, q.tail_r = 0.04f, q.tail_tip_r = 0.02f, q.tail_from = -80.0f, q.tail_to = -80.0f;
     auto wrinkled = [=](float u, float v) {
-        return scaled(frac(v * 16.0f + 0.1f * std::sin(u * 20.0f)) < 0.15f ? dark : grey, 1.0f + 0.08f * grain(u, v, 3));
+        return scaled(
+            frac(v * 16.0f + 0.1f * std::sin(u * 20.0f)) < 0.15f ? dark : grey, 1.0f + 0.08f * grain(u, v, 3));
     };
     q.look.body = wrinkled;
     q.look.head = wrinkled;
@@ -471,12 +488,12 @@ Model elephant()
     const V3 hc = rig.head_centre;
 
     // The trunk hangs from the face and curls forward at the tip.
-    const V3 trunk_base = hc + V3{0, -q.head.y * 0.15f, q.head.z * 0.8f};
+    const V3 trunk_base = hc + V3 {0, -q.head.y * 0.15f, q.head.z * 0.8f};
     std::vector<V3> path = {trunk_base};
     V3 p = trunk_base;
     const float angles[] = {-20, -55, -80, -88, -85, -70, -40, -10};
     for (float a : angles) {
-        p = p + V3{0, std::sin(radians(a)), std::cos(radians(a))} * 0.16f;
+        p = p + V3 {0, std::sin(radians(a)), std::cos(radians(a))} * 0.16f;
         path.push_back(p);
     }
     int trunk[4];
@@ -495,22 +512,24 @@ Model elephant()
     // Tusks.
     const Region tusk = b.paint(1, solid(ivory));
     for (float side : {1.0f, -1.0f}) {
-        const V3 base = hc + V3{side * 0.16f, -q.head.y * 0.45f, q.head.z * 0.55f};
+        const V3 base = hc + V3 {side * 0.16f, -q.head.y * 0.45f, q.head.z * 0.55f};
         b.tube(tusk,
-            {{base, 0.045f, 0.045f, rigid(rig.head)}, {base + V3{side * 0.03f, -0.12f, 0.14f}, 0.035f, 0.035f, rigid(rig.head)},
-                {base + V3{side * 0.05f, -0.14f, 0.32f}, 0.004f, 0.004f, rigid(rig.head)}},
+            {{base, 0.045f, 0.045f, rigid(rig.head)},
+                {base + V3 {side * 0.03f, -0.12f, 0.14f}, 0.035f, 0.035f, rigid(rig.head)},
+                {base + V3 {side * 0.05f, -0.14f, 0.32f}, 0.004f, 0.004f, rigid(rig.head)}},
             8, X, false, false);
     }
     // Big flat ears.
     const Region ear = b.paint(1, [=](float u, float v) {
-        return scaled(v > 0.5f && std::fabs(u - 0.5f) < 0.3f ? rgb(170, 150, 150) : grey, 1.0f + 0.06f * grain(u, v, 4));
+        return scaled(
+            v > 0.5f && std::fabs(u - 0.5f) < 0.3f ? rgb(170, 150, 150) : grey, 1.0f + 0.06f * grain(u, v, 4));
     });
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? 1.0f : -1.0f;
-        const V3 base = hc + V3{side * q.head.x * 0.85f, q.head.y * 0.3f, -q.head.z * 0.25f};
+        const V3 base = hc + V3 {side * q.head.x * 0.85f, q.head.y * 0.3f, -q.head.z * 0.25f};
         const int joint = b.joint(i == 0 ? "ear-left" : "ear-right", rig.head, base);
-        b.ellipsoid(ear, base + V3{side * 0.22f, -0.1f, -0.08f}, normalize(V3{side * 0.05f, 0, 1}) * 0.05f, Y * 0.42f,
-            normalize(V3{1, 0, -side * 0.3f}) * 0.3f, 12, 8, [=](V3, float) { return rigid(joint); });
+        b.ellipsoid(ear, base + V3 {side * 0.22f, -0.1f, -0.08f}, normalize(V3 {side * 0.05f, 0, 1}) * 0.05f, Y * 0.42f,
+            normalize(V3 {1, 0, -side * 0.3f}) * 0.3f, 12, 8, [=](V3, float) { return rigid(joint); });
         b.rotate(joint, {{Y, side * 0.18f, 2, float(i)}});
     }
     b.rotate(trunk[0], {{X, 0.05f, 1, 0.0f}});
@@ -540,7 +559,7 @@ Model hippo()
     // Nostrils on top of the broad muzzle, eyes set high.
     const Region nostril = b.paint(1, solid(rgb(50, 34, 44)));
     for (float side : {1.0f, -1.0f}) {
-        b.ellipsoid(nostril, rig.snout_tip + V3{side * 0.1f, q.snout_r * 0.55f, -0.12f}, {0.04f, 0.025f, 0.03f}, 8, 5,
+        b.ellipsoid(nostril, rig.snout_tip + V3 {side * 0.1f, q.snout_r * 0.55f, -0.12f}, {0.04f, 0.025f, 0.03f}, 8, 5,
             rig.head);
     }
     return b.finish();
@@ -565,7 +584,7 @@ Model camel()
     const QuadRig rig = quadruped(b, q);
     // One hump.
     const Region hump = b.paint(1, fur(sand, 0.08f));
-    b.ellipsoid(hump, rig.centre + V3{0, q.girth * 0.75f, -0.02f}, {0.2f, 0.3f, 0.33f}, 14, 8, rig.body);
+    b.ellipsoid(hump, rig.centre + V3 {0, q.girth * 0.75f, -0.02f}, {0.2f, 0.3f, 0.33f}, 14, 8, rig.body);
     return b.finish();
 }
 
@@ -592,19 +611,19 @@ Model goat()
     // Horns sweeping back and a beard.
     const Region horns = b.paint(1, banded(horn, rgb(80, 74, 64), 0.8f));
     for (float side : {1.0f, -1.0f}) {
-        const auto path = bent_path(hc + V3{side * 0.05f, q.head.y * 0.7f, 0.02f}, 0.22f, 75.0f, -10.0f, 5, -1.0f);
+        const auto path = bent_path(hc + V3 {side * 0.05f, q.head.y * 0.7f, 0.02f}, 0.22f, 75.0f, -10.0f, 5, -1.0f);
         std::vector<Builder::TubePoint> points;
         for (size_t k = 0; k < path.size(); ++k) {
             const float r = 0.028f * (1.0f - float(k) / float(path.size()));
-            points.push_back({path[k] + V3{side * 0.02f * float(k), 0, 0}, r + 0.002f, r + 0.002f, rigid(rig.head)});
+            points.push_back({path[k] + V3 {side * 0.02f * float(k), 0, 0}, r + 0.002f, r + 0.002f, rigid(rig.head)});
         }
         b.tube(horns, points, 8, X, false, false);
     }
     const Region beard = b.paint(1, fur(shade));
-    const V3 chin = rig.snout_tip + V3{0, -q.snout_r * 0.6f, -0.08f};
+    const V3 chin = rig.snout_tip + V3 {0, -q.snout_r * 0.6f, -0.08f};
     b.tube(beard,
-        {{chin, 0.025f, 0.015f, rigid(rig.head)}, {chin + V3{0, -0.07f, -0.01f}, 0.02f, 0.012f, rigid(rig.head)},
-            {chin + V3{0, -0.12f, -0.02f}, 0.003f, 0.003f, rigid(rig.head)}},
+        {{chin, 0.025f, 0.015f, rigid(rig.head)}, {chin + V3 {0, -0.07f, -0.01f}, 0.02f, 0.012f, rigid(rig.head)},
+            {chin + V3 {0, -0.12f, -0.02f}, 0.003f, 0.003f, rigid(rig.head)}},
         8, X, false, false);
     return b.finish();
 }
@@ -636,9 +655,9 @@ Model gorilla()
     const QuadRig rig = quadruped(b, q);
     // A heavy brow ridge over the eyes and the crest on top.
     const Region brow = b.paint(1, fur(black, 0.1f));
-    b.ellipsoid(brow, rig.head_centre + V3{0, q.head.y * 0.48f, q.head.z * 0.62f}, {0.15f, 0.045f, 0.06f}, 12, 6,
-        rig.head);
-    b.ellipsoid(brow, rig.head_centre + V3{0, q.head.y * 0.85f, -0.02f}, {0.08f, 0.1f, 0.13f}, 10, 6, rig.head);
+    b.ellipsoid(
+        brow, rig.head_centre + V3 {0, q.head.y * 0.48f, q.head.z * 0.62f}, {0.15f, 0.045f, 0.06f}, 12, 6, rig.head);
+    b.ellipsoid(brow, rig.head_centre + V3 {0, q.head.y * 0.85f, -0.02f}, {0.08f, 0.1f, 0.13f}, 10, 6, rig.head);
     return b.finish();
 }
 
@@ -679,22 +698,22 @@ Model seal()
     b.tube(b.paint(2, spotted), points, 16, X, true, false);
     const V3 hc = {0, 0.57f, 0.56f};
     b.ellipsoid(b.paint(1, fur(grey, 0.06f)), hc, {0.1f, 0.095f, 0.12f}, 14, 10, head);
-    b.ellipsoid(b.paint(1, fur(light, 0.06f)), hc + V3{0, -0.03f, 0.1f}, {0.06f, 0.05f, 0.07f}, 10, 8, head);
-    b.ellipsoid(b.paint(1, solid(rgb(30, 26, 26))), hc + V3{0, -0.01f, 0.17f}, {0.02f, 0.015f, 0.012f}, 8, 5, head);
+    b.ellipsoid(b.paint(1, fur(light, 0.06f)), hc + V3 {0, -0.03f, 0.1f}, {0.06f, 0.05f, 0.07f}, 10, 8, head);
+    b.ellipsoid(b.paint(1, solid(rgb(30, 26, 26))), hc + V3 {0, -0.01f, 0.17f}, {0.02f, 0.015f, 0.012f}, 8, 5, head);
     const Region eye = b.paint(1, eye_paint(rgb(24, 18, 14)));
     for (float side : {1.0f, -1.0f}) {
-        b.ellipsoid(eye, hc + V3{side * 0.055f, 0.035f, 0.08f}, {0.03f, 0.03f, 0.03f}, 10, 6, head);
+        b.ellipsoid(eye, hc + V3 {side * 0.055f, 0.035f, 0.08f}, {0.03f, 0.03f, 0.03f}, 10, 6, head);
     }
     // Fore flippers and the rear flippers together.
     const Region flipper = b.paint(1, fur(spot, 0.08f));
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? 1.0f : -1.0f;
         const int f = b.joint(i == 0 ? "flipper-left" : "flipper-right", chest, {side * 0.17f, 0.12f, 0.22f});
-        b.ellipsoid(flipper, {side * 0.24f, 0.05f, 0.26f}, normalize(V3{side, -0.4f, 0.2f}) * 0.12f, Z * 0.06f,
+        b.ellipsoid(flipper, {side * 0.24f, 0.05f, 0.26f}, normalize(V3 {side, -0.4f, 0.2f}) * 0.12f, Z * 0.06f,
             Y * 0.02f, 10, 6, [=](V3, float) { return rigid(f); });
         b.rotate(f, {{Z, side * 0.15f, 2, 0.0f}});
-        b.ellipsoid(flipper, {side * 0.06f, 0.05f, -0.88f}, normalize(V3{side * 0.6f, 0, -1}) * 0.13f,
-            normalize(V3{1, 0, side * 0.6f}) * 0.06f, Y * 0.02f, 10, 6, [=](V3, float) { return rigid(tail); });
+        b.ellipsoid(flipper, {side * 0.06f, 0.05f, -0.88f}, normalize(V3 {side * 0.6f, 0, -1}) * 0.13f,
+            normalize(V3 {1, 0, side * 0.6f}) * 0.06f, Y * 0.02f, 10, 6, [=](V3, float) { return rigid(tail); });
     }
     b.breathe(chest, {0.02f, 0.03f, 0.0f}, 2, 0.0f);
     b.rotate(neck, {{X, 0.05f, 1, 0.0f}});
@@ -714,8 +733,7 @@ Model dolphin()
     const int head = b.joint("head", body, {0, 0.36f, 0.35f});
     const int chain[4] = {tail2, tail1, body, head};
     const std::vector<V3> spine = {{0, 0.38f, -0.95f}, {0, 0.37f, -0.8f}, {0, 0.36f, -0.55f}, {0, 0.35f, -0.25f},
-        {0, 0.35f, 0.05f}, {0, 0.36f, 0.3f}, {0, 0.36f, 0.5f}, {0, 0.34f, 0.62f}, {0, 0.32f, 0.72f},
-        {0, 0.31f, 0.82f}};
+        {0, 0.35f, 0.05f}, {0, 0.36f, 0.3f}, {0, 0.36f, 0.5f}, {0, 0.34f, 0.62f}, {0, 0.32f, 0.72f}, {0, 0.31f, 0.82f}};
     const float radii[] = {0.03f, 0.06f, 0.11f, 0.16f, 0.18f, 0.16f, 0.12f, 0.06f, 0.04f, 0.03f};
     std::vector<Builder::TubePoint> points;
     for (size_t k = 0; k < spine.size(); ++k) {
@@ -743,12 +761,12 @@ Model dolphin()
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? 1.0f : -1.0f;
         const int f = b.joint(i == 0 ? "fin-left" : "fin-right", body, {side * 0.14f, 0.28f, 0.22f});
-        b.ellipsoid(fin, {side * 0.22f, 0.22f, 0.16f}, normalize(V3{side, -0.5f, -0.5f}) * 0.12f,
-            normalize(V3{0, 0.3f, 1}) * 0.04f, Y * 0.012f, 10, 6, [=](V3, float) { return rigid(f); });
+        b.ellipsoid(fin, {side * 0.22f, 0.22f, 0.16f}, normalize(V3 {side, -0.5f, -0.5f}) * 0.12f,
+            normalize(V3 {0, 0.3f, 1}) * 0.04f, Y * 0.012f, 10, 6, [=](V3, float) { return rigid(f); });
         b.rotate(f, {{Z, side * 0.2f, 1, 0.5f}});
         // The flukes spread flat at the tail's end.
-        b.ellipsoid(fin, {side * 0.13f, 0.38f, -0.98f}, normalize(V3{side, 0, -0.45f}) * 0.15f,
-            normalize(V3{0.45f, 0, side}) * 0.06f, Y * 0.015f, 10, 6, [=](V3, float) { return rigid(tail2); });
+        b.ellipsoid(fin, {side * 0.13f, 0.38f, -0.98f}, normalize(V3 {side, 0, -0.45f}) * 0.15f,
+            normalize(V3 {0.45f, 0, side}) * 0.06f, Y * 0.015f, 10, 6, [=](V3, float) { return rigid(tail2); });
     }
     b.rotate(tail1, {{X, 0.1f, 1, 0.0f}});
     b.rotate(tail2, {{X, 0.2f, 1, -0.9f}});
@@ -767,12 +785,13 @@ Model octopus()
         // Round blotches on a loose grid.
         const float gx = u * 16.0f, gy = v * 10.0f;
         const float fx = frac(gx + 0.5f * std::floor(gy)) - 0.5f, fy = frac(gy) - 0.5f;
-        const bool blotch = fx * fx + fy * fy < 0.06f + 0.04f * grain(std::floor(gx) / 16.0f, std::floor(gy) / 10.0f, 9);
+        const bool blotch
+            = fx * fx + fy * fy < 0.06f + 0.04f * grain(std::floor(gx) / 16.0f, std::floor(gy) / 10.0f, 9);
         return scaled(blotch ? dark : red, 1.0f + 0.06f * grain(u, v, 1));
     };
     // The mantle rises up and back over the eyes.
-    b.ellipsoid(b.paint(2, skin), {0, 0.48f, -0.1f}, X * 0.26f, normalize(V3{0, 0.45f, 1}) * 0.24f,
-        normalize(V3{0, 1, -0.45f}) * 0.34f, 16, 12, [=](V3, float) { return rigid(mantle); });
+    b.ellipsoid(b.paint(2, skin), {0, 0.48f, -0.1f}, X * 0.26f, normalize(V3 {0, 0.45f, 1}) * 0.24f,
+        normalize(V3 {0, 1, -0.45f}) * 0.34f, 16, 12, [=](V3, float) { return rigid(mantle); });
     b.ellipsoid(b.paint(1, skin), {0, 0.26f, 0.02f}, {0.22f, 0.14f, 0.22f}, 14, 8, mantle);
     const Region eye = b.paint(1, eye_paint(rgb(230, 190, 60)));
     for (float side : {1.0f, -1.0f}) {
@@ -789,18 +808,18 @@ Model octopus()
         const V3 out = {std::sin(heading), 0, std::cos(heading)};
         const V3 side = cross(Y, out);
         int joints[3];
-        const V3 start = out * 0.12f + V3{0, 0.2f, 0};
+        const V3 start = out * 0.12f + V3 {0, 0.2f, 0};
         joints[0] = b.joint("arm-" + std::to_string(a + 1) + "-1", mantle, start);
-        joints[1] = b.joint("arm-" + std::to_string(a + 1) + "-2", joints[0], out * 0.35f + V3{0, 0.05f, 0});
-        joints[2] = b.joint("arm-" + std::to_string(a + 1) + "-3", joints[1], out * 0.55f + V3{0, 0.04f, 0});
+        joints[1] = b.joint("arm-" + std::to_string(a + 1) + "-2", joints[0], out * 0.35f + V3 {0, 0.05f, 0});
+        joints[2] = b.joint("arm-" + std::to_string(a + 1) + "-3", joints[1], out * 0.55f + V3 {0, 0.04f, 0});
         std::vector<Builder::TubePoint> points;
         const int steps = 8;
         for (int k = 0; k <= steps; ++k) {
             const float t = float(k) / float(steps);
             const float reach = 0.12f + 0.55f * t;
             const float curl = t > 0.6f ? (t - 0.6f) * 2.5f : 0.0f;
-            V3 at = out * (reach - 0.12f * curl * curl) + side * (0.06f * std::sin(t * 3.0f + float(a))) +
-                    V3{0, 0.2f * (1.0f - t) * (1.0f - t) + 0.045f * (1.0f - t) + 0.12f * curl * curl, 0};
+            V3 at = out * (reach - 0.12f * curl * curl) + side * (0.06f * std::sin(t * 3.0f + float(a)))
+                + V3 {0, 0.2f * (1.0f - t) * (1.0f - t) + 0.045f * (1.0f - t) + 0.12f * curl * curl, 0};
             const float r = 0.06f * (1.0f - t) + 0.012f;
             at.y = std::fmax(at.y, r);
             points.push_back({at, r, r * 0.85f, chain_binding(joints, 3, t)});
@@ -823,25 +842,26 @@ Model eagle()
     const int head = b.joint("head", neck, {0, 0.7f, 0.14f});
     const int tail = b.joint("tail", body, {0, 0.3f, -0.2f});
     // Upright body.
-    b.ellipsoid(b.paint(2, [=](float u, float v) {
-        return scaled(v > 0.85f ? white : brown, 1.0f + 0.15f * grain(u, v, 1));
-    }),
-        {0, 0.45f, 0}, X * 0.15f, normalize(V3{0, 0.35f, -1}) * 0.14f, normalize(V3{0, 1, 0.35f}) * 0.26f, 14, 10,
+    b.ellipsoid(
+        b.paint(2, [=](float u, float v) { return scaled(v > 0.85f ? white : brown, 1.0f + 0.15f * grain(u, v, 1)); }),
+        {0, 0.45f, 0}, X * 0.15f, normalize(V3 {0, 0.35f, -1}) * 0.14f, normalize(V3 {0, 1, 0.35f}) * 0.26f, 14, 10,
         [=](V3, float) { return rigid(body); });
     const V3 hc = {0, 0.76f, 0.16f};
     b.ellipsoid(b.paint(1, fur(white, 0.05f)), hc, {0.085f, 0.09f, 0.1f}, 12, 8, head);
     // Hooked yellow beak.
     b.tube(b.paint(1, solid(yellow)),
-        {{hc + V3{0, 0.0f, 0.06f}, 0.04f, 0.035f, rigid(head)}, {hc + V3{0, -0.005f, 0.12f}, 0.028f, 0.03f, rigid(head)},
-            {hc + V3{0, -0.02f, 0.17f}, 0.015f, 0.02f, rigid(head)}, {hc + V3{0, -0.05f, 0.19f}, 0.003f, 0.003f, rigid(head)}},
+        {{hc + V3 {0, 0.0f, 0.06f}, 0.04f, 0.035f, rigid(head)},
+            {hc + V3 {0, -0.005f, 0.12f}, 0.028f, 0.03f, rigid(head)},
+            {hc + V3 {0, -0.02f, 0.17f}, 0.015f, 0.02f, rigid(head)},
+            {hc + V3 {0, -0.05f, 0.19f}, 0.003f, 0.003f, rigid(head)}},
         8, X, false, false);
     const Region eye = b.paint(1, eye_paint(rgb(200, 150, 30)));
     for (float side : {1.0f, -1.0f}) {
-        b.ellipsoid(eye, hc + V3{side * 0.062f, 0.02f, 0.05f}, {0.018f, 0.018f, 0.018f}, 8, 6, head);
+        b.ellipsoid(eye, hc + V3 {side * 0.062f, 0.02f, 0.05f}, {0.018f, 0.018f, 0.018f}, 8, 6, head);
     }
     // White fan tail.
     b.ellipsoid(b.paint(1, fur(white, 0.05f)), {0, 0.22f, -0.28f}, X * 0.1f, Y * 0.02f,
-        normalize(V3{0, -0.8f, -1}) * 0.2f, 10, 6, [=](V3, float) { return rigid(tail); });
+        normalize(V3 {0, -0.8f, -1}) * 0.2f, 10, 6, [=](V3, float) { return rigid(tail); });
     // Wings spread wide, darker at the tips; two joints each so they flex.
     const Region wing = b.paint(2, [=](float u, float v) {
         Rgba c = v > 0.7f ? dark : brown;
@@ -870,14 +890,15 @@ Model eagle()
     for (float side : {1.0f, -1.0f}) {
         const int j = b.joint(side > 0 ? "leg-left" : "leg-right", root, {side * 0.06f, 0.28f, 0.02f});
         b.tube(leg,
-            {{{side * 0.06f, 0.3f, 0.02f}, 0.04f, 0.04f, rigid(j)}, {{side * 0.065f, 0.12f, 0.04f}, 0.018f, 0.018f, rigid(j)},
+            {{{side * 0.06f, 0.3f, 0.02f}, 0.04f, 0.04f, rigid(j)},
+                {{side * 0.065f, 0.12f, 0.04f}, 0.018f, 0.018f, rigid(j)},
                 {{side * 0.07f, 0.0f, 0.06f}, 0.018f, 0.018f, rigid(j)}},
             8, Z, false, false);
         for (float toe : {-0.5f, 0.0f, 0.5f}) {
             const V3 from = {side * 0.07f, 0.012f, 0.06f};
             b.tube(leg,
-                {{from, 0.012f, 0.012f, rigid(j)}, {from + V3{toe * 0.05f, 0.0f, 0.06f}, 0.009f, 0.009f, rigid(j)},
-                    {from + V3{toe * 0.06f, -0.005f, 0.08f}, 0.002f, 0.002f, rigid(j)}},
+                {{from, 0.012f, 0.012f, rigid(j)}, {from + V3 {toe * 0.05f, 0.0f, 0.06f}, 0.009f, 0.009f, rigid(j)},
+                    {from + V3 {toe * 0.06f, -0.005f, 0.08f}, 0.002f, 0.002f, rigid(j)}},
                 6, Y, false, false);
         }
     }

@@ -8,8 +8,21 @@
 namespace quendry::tools::modelgen {
 
 inline constexpr std::array<std::string_view, 15> ANIMALS = {
-    "camel", "cat", "chihuahua", "dolphin", "eagle", "elephant", "fox", "goat", "gorilla", "hippo", "octopus",
-    "panda", "seal", "tiger", "wolf",
+    "camel",
+    "cat",
+    "chihuahua",
+    "dolphin",
+    "eagle",
+    "elephant",
+    "fox",
+    "goat",
+    "gorilla",
+    "hippo",
+    "octopus",
+    "panda",
+    "seal",
+    "tiger",
+    "wolf",
 };
 
 // One of the names above; Y up, facing +Z, standing on y = 0.

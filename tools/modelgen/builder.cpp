@@ -13,11 +13,26 @@ constexpr int CELL = 32;
 
 } // namespace
 
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+float dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 normalize(V3 a)
 {
     const float length = std::sqrt(dot(a, a));
@@ -88,8 +103,8 @@ Region Builder::paint(int cells, const Painter& painter)
     }
     // Inset by one texel so nearest sampling never reaches a neighbour.
     const float texel = 1.0f / float(ATLAS);
-    return {float(x0) / float(ATLAS) + texel, float(y0) / float(ATLAS) + texel,
-        float(x0 + side) / float(ATLAS) - texel, float(y0 + side) / float(ATLAS) - texel};
+    return {float(x0) / float(ATLAS) + texel, float(y0) / float(ATLAS) + texel, float(x0 + side) / float(ATLAS) - texel,
+        float(y0 + side) / float(ATLAS) - texel};
 }
 
 void Builder::ellipsoid(const Region& region, V3 centre, V3 ax, V3 ay, V3 az, int segments, int rings,
@@ -102,10 +117,10 @@ void Builder::ellipsoid(const Region& region, V3 centre, V3 ax, V3 ay, V3 az, in
         for (int s = 0; s <= segments; ++s) {
             const float u = float(s) / float(segments);
             const float theta = TAU * u;
-            const V3 p = centre + ax * (std::sin(phi) * std::cos(theta)) + ay * (std::sin(phi) * std::sin(theta)) +
-                         az * (-std::cos(phi));
-            model_.vertices.push_back({p, region.u0 + (region.u1 - region.u0) * u,
-                region.v0 + (region.v1 - region.v0) * v, bind(p, v)});
+            const V3 p = centre + ax * (std::sin(phi) * std::cos(theta)) + ay * (std::sin(phi) * std::sin(theta))
+                + az * (-std::cos(phi));
+            model_.vertices.push_back(
+                {p, region.u0 + (region.u1 - region.u0) * u, region.v0 + (region.v1 - region.v0) * v, bind(p, v)});
         }
     }
     const int row = segments + 1;
@@ -140,8 +155,8 @@ void Builder::tube(const Region& region, const std::vector<TubePoint>& points, i
         for (int s = 0; s <= segments; ++s) {
             const float u = float(s) / float(segments);
             const float theta = TAU * u;
-            const V3 p = points[k].at + side * (std::cos(theta) * points[k].r1) +
-                         second * (std::sin(theta) * points[k].r2);
+            const V3 p
+                = points[k].at + side * (std::cos(theta) * points[k].r1) + second * (std::sin(theta) * points[k].r2);
             model_.vertices.push_back({p, region.u0 + (region.u1 - region.u0) * u,
                 region.v0 + (region.v1 - region.v0) * v, points[k].binding});
         }
@@ -169,7 +184,7 @@ void Builder::tube(const Region& region, const std::vector<TubePoint>& points, i
 
 void Builder::rotate(int joint, const std::vector<Wave>& waves)
 {
-    Track track{joint, Path::Rotation, {}};
+    Track track {joint, Path::Rotation, {}};
     for (int k = 0; k <= KEYS; ++k) {
         V3 r;
         for (const Wave& w : waves) {
@@ -190,7 +205,7 @@ void Builder::rotate(int joint, const std::vector<Wave>& waves)
 
 void Builder::breathe(int joint, V3 amplitude, int cycles, float phase)
 {
-    Track track{joint, Path::Scale, {}};
+    Track track {joint, Path::Scale, {}};
     for (int k = 0; k <= KEYS; ++k) {
         const float s = std::sin(TAU * float(cycles * (k % KEYS)) / float(KEYS) + phase);
         track.values.push_back({1.0f + amplitude.x * s, 1.0f + amplitude.y * s, 1.0f + amplitude.z * s, 0.0f});
@@ -200,7 +215,7 @@ void Builder::breathe(int joint, V3 amplitude, int cycles, float phase)
 
 void Builder::bob(int joint, V3 offset, int cycles, float phase)
 {
-    Track track{joint, Path::Translation, {}};
+    Track track {joint, Path::Translation, {}};
     const V3 rest = local_translation(joint);
     for (int k = 0; k <= KEYS; ++k) {
         const float s = std::sin(TAU * float(cycles * (k % KEYS)) / float(KEYS) + phase);

@@ -26,7 +26,8 @@ public:
     // Appends a 4-byte aligned buffer view and returns its index.
     size_t view(const void* data, size_t size, int target)
     {
-        while (bin_.size() % 4 != 0) bin_.push_back(0);
+        while (bin_.size() % 4 != 0)
+            bin_.push_back(0);
         ordered_json v = {{"buffer", 0}, {"byteOffset", bin_.size()}, {"byteLength", size}};
         if (target != 0) v["target"] = target;
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -54,7 +55,8 @@ private:
 
 void put_le32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
 }
 
 } // namespace
@@ -65,8 +67,8 @@ std::vector<uint8_t> write_glb(const Model& model)
 
     std::vector<float> positions, uvs, weights;
     std::vector<uint8_t> joints;
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-        std::numeric_limits<float>::max()};
+    float lo[3]
+        = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float hi[3] = {-lo[0], -lo[1], -lo[2]};
     for (const Vertex& v : model.vertices) {
         const float p[3] = {v.position.x, v.position.y, v.position.z};
@@ -80,32 +82,31 @@ std::vector<uint8_t> write_glb(const Model& model)
         weights.insert(weights.end(), v.binding.weights.begin(), v.binding.weights.end());
     }
     const size_t count = model.vertices.size();
-    const size_t position_accessor =
-        bin.accessor(bin.view(positions.data(), positions.size() * 4, ARRAY_BUFFER), FLOAT, count, "VEC3");
+    const size_t position_accessor
+        = bin.accessor(bin.view(positions.data(), positions.size() * 4, ARRAY_BUFFER), FLOAT, count, "VEC3");
     bin.last_accessor()["min"] = {lo[0], lo[1], lo[2]};
     bin.last_accessor()["max"] = {hi[0], hi[1], hi[2]};
     const size_t uv_accessor = bin.accessor(bin.view(uvs.data(), uvs.size() * 4, ARRAY_BUFFER), FLOAT, count, "VEC2");
-    const size_t joint_accessor =
-        bin.accessor(bin.view(joints.data(), joints.size(), ARRAY_BUFFER), UNSIGNED_BYTE, count, "VEC4");
-    const size_t weight_accessor =
-        bin.accessor(bin.view(weights.data(), weights.size() * 4, ARRAY_BUFFER), FLOAT, count, "VEC4");
-    const size_t index_accessor =
-        bin.accessor(bin.view(model.indices.data(), model.indices.size() * 2, ELEMENT_ARRAY_BUFFER), UNSIGNED_SHORT,
+    const size_t joint_accessor
+        = bin.accessor(bin.view(joints.data(), joints.size(), ARRAY_BUFFER), UNSIGNED_BYTE, count, "VEC4");
+    const size_t weight_accessor
+        = bin.accessor(bin.view(weights.data(), weights.size() * 4, ARRAY_BUFFER), FLOAT, count, "VEC4");
+    const size_t index_accessor
+        = bin.accessor(bin.view(model.indices.data(), model.indices.size() * 2, ELEMENT_ARRAY_BUFFER), UNSIGNED_SHORT,
             model.indices.size(), "SCALAR");
 
     // Joints carry no rest rotation, so each inverse bind matrix is a plain
     // translation by minus the joint's bind position.
     std::vector<float> inverse_bind;
     for (const Joint& j : model.joints) {
-        inverse_bind.insert(inverse_bind.end(),
-            {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -j.position.x, -j.position.y, -j.position.z, 1});
+        inverse_bind.insert(
+            inverse_bind.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -j.position.x, -j.position.y, -j.position.z, 1});
     }
-    const size_t inverse_bind_accessor = bin.accessor(
-        bin.view(inverse_bind.data(), inverse_bind.size() * 4, 0), FLOAT, model.joints.size(), "MAT4");
+    const size_t inverse_bind_accessor
+        = bin.accessor(bin.view(inverse_bind.data(), inverse_bind.size() * 4, 0), FLOAT, model.joints.size(), "MAT4");
 
-    const size_t time_accessor =
-        bin.accessor(bin.view(model.key_times.data(), model.key_times.size() * 4, 0), FLOAT, model.key_times.size(),
-            "SCALAR");
+    const size_t time_accessor = bin.accessor(
+        bin.view(model.key_times.data(), model.key_times.size() * 4, 0), FLOAT, model.key_times.size(), "SCALAR");
     bin.last_accessor()["min"] = {model.key_times.front()};
     bin.last_accessor()["max"] = {model.key_times.back()};
 
@@ -115,9 +116,10 @@ std::vector<uint8_t> write_glb(const Model& model)
         const bool rotation = track.path == Path::Rotation;
         const size_t width = rotation ? 4 : 3;
         std::vector<float> values;
-        for (const auto& value : track.values) values.insert(values.end(), value.begin(), value.begin() + ptrdiff_t(width));
-        const size_t output = bin.accessor(bin.view(values.data(), values.size() * 4, 0), FLOAT, track.values.size(),
-            rotation ? "VEC4" : "VEC3");
+        for (const auto& value : track.values)
+            values.insert(values.end(), value.begin(), value.begin() + ptrdiff_t(width));
+        const size_t output = bin.accessor(
+            bin.view(values.data(), values.size() * 4, 0), FLOAT, track.values.size(), rotation ? "VEC4" : "VEC3");
         samplers.push_back({{"input", time_accessor}, {"output", output}, {"interpolation", "LINEAR"}});
         const char* path = rotation ? "rotation" : track.path == Path::Scale ? "scale" : "translation";
         channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", track.joint}, {"path", path}}}});
@@ -145,7 +147,8 @@ std::vector<uint8_t> write_glb(const Model& model)
     roots.push_back(mesh_node);
 
     ordered_json skin_joints = ordered_json::array();
-    for (size_t i = 0; i < model.joints.size(); ++i) skin_joints.push_back(i);
+    for (size_t i = 0; i < model.joints.size(); ++i)
+        skin_joints.push_back(i);
 
     ordered_json doc = {
         {"asset", {{"version", "2.0"}, {"generator", "quendry-modelgen"}}},
@@ -171,11 +174,13 @@ std::vector<uint8_t> write_glb(const Model& model)
         {"buffers", {{{"byteLength", 0}}}},
     };
     std::vector<uint8_t>& data = bin.bin();
-    while (data.size() % 4 != 0) data.push_back(0);
+    while (data.size() % 4 != 0)
+        data.push_back(0);
     doc["buffers"][0]["byteLength"] = data.size();
 
     std::string json = doc.dump();
-    while (json.size() % 4 != 0) json.push_back(' ');
+    while (json.size() % 4 != 0)
+        json.push_back(' ');
 
     std::vector<uint8_t> out;
     put_le32(out, 0x46546C67);

@@ -46,7 +46,8 @@ std::vector<uint8_t> write_png_rgba(uint32_t width, uint32_t height, std::span<c
     raw.reserve((row_bytes + 1) * height);
     for (uint32_t y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), pixels.begin() + ptrdiff_t(y * row_bytes), pixels.begin() + ptrdiff_t((y + 1) * row_bytes));
+        raw.insert(
+            raw.end(), pixels.begin() + ptrdiff_t(y * row_bytes), pixels.begin() + ptrdiff_t((y + 1) * row_bytes));
     }
     uLongf packed_size = compressBound(uLong(raw.size()));
     std::vector<uint8_t> packed(packed_size);

@@ -13,7 +13,7 @@ void submit_code_request(const provisioning::ProvisioningWorker& worker, Results
     provisioning::job::submit_plain<SignInMessage>(worker, std::move(results),
         [session = std::move(session), handle = std::move(handle), attempt, resend](const core::CancelToken&) {
             auto result = request_otp(session->client, handle);
-            return SignInMessage(CodeRequested{std::move(result), handle, attempt, resend});
+            return SignInMessage(CodeRequested {std::move(result), handle, attempt, resend});
         });
 }
 
@@ -23,9 +23,8 @@ void submit_session_restore(const provisioning::ProvisioningWorker& worker, Resu
     provisioning::ProvisioningClient client, credential::IdentityWriter write_identity)
 {
     provisioning::job::submit_plain<SignInMessage>(worker, std::move(results),
-        [client = std::move(client), write_identity = std::move(write_identity)](const core::CancelToken&) {
-            return SignInMessage(session::restore(client, write_identity));
-        });
+        [client = std::move(client), write_identity = std::move(write_identity)](
+            const core::CancelToken&) { return SignInMessage(session::restore(client, write_identity)); });
 }
 
 void submit_otp_request(const provisioning::ProvisioningWorker& worker, Results results, SessionRef session,
@@ -65,8 +64,8 @@ void submit_sign_out(const provisioning::ProvisioningWorker& worker, Results res
     credential::CredentialRecord record, std::uint64_t session_number, bool local_copy_failed)
 {
     provisioning::job::submit_plain<SignInMessage>(worker, std::move(results),
-        [session = std::move(session), record = std::move(record), session_number,
-            local_copy_failed](const core::CancelToken&) {
+        [session = std::move(session), record = std::move(record), session_number, local_copy_failed](
+            const core::CancelToken&) {
             return SignInMessage(session::sign_out(session, record, session_number, local_copy_failed));
         });
 }

@@ -25,7 +25,7 @@ struct SignedIn {
 struct StaleAdopted {
     credential::CredentialRecord record;
 };
-struct Discarded {};
+struct Discarded { };
 struct RequestFailed {
     api::ClientError error;
 };

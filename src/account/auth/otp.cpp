@@ -12,7 +12,10 @@ namespace quendry::account::auth {
 
 namespace {
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool is_success(std::uint16_t status)
+{
+    return status >= 200 && status <= 299;
+}
 
 // A JSON integer from 0 to the largest signed 64-bit value; fractions,
 // exponents and larger numbers do not count.
@@ -48,11 +51,11 @@ std::string describe_retry_wait(const OtpTiming& timing)
     return std::to_string(timing.expires_in / 60) + " minutes";
 }
 
-std::expected<OtpTiming, api::ClientError> request_otp(const provisioning::ProvisioningClient& client,
-    std::string_view handle)
+std::expected<OtpTiming, api::ClientError> request_otp(
+    const provisioning::ProvisioningClient& client, std::string_view handle)
 {
     auto request = api::with_json_body(api::make_request(api::Method::Post, client.base_url, "/device/otp/request"),
-        core::record::encode_compact(OtpRequest{std::string(handle)}));
+        core::record::encode_compact(OtpRequest {std::string(handle)}));
     auto sent = api::send(client.long_client, request, core::CancelToken());
     if (!sent) return std::unexpected(api::ClientError::network(std::move(sent.error())));
     if (!is_success(sent->status)) {

@@ -18,7 +18,7 @@ struct OtpRequest {
     std::string handle; // E.164
 
     static constexpr std::string_view record_name = "OtpRequest";
-    static constexpr auto record_fields() { return std::tuple{core::record::required("handle", &OtpRequest::handle)}; }
+    static constexpr auto record_fields() { return std::tuple {core::record::required("handle", &OtpRequest::handle)}; }
 };
 
 struct OtpTiming {
@@ -34,7 +34,7 @@ OtpTiming decode_otp_response(std::string_view body);
 std::string describe_retry_wait(const OtpTiming& timing);
 
 // POST /device/otp/request with the 30-second client, one attempt.
-std::expected<OtpTiming, api::ClientError> request_otp(const provisioning::ProvisioningClient& client,
-    std::string_view handle);
+std::expected<OtpTiming, api::ClientError> request_otp(
+    const provisioning::ProvisioningClient& client, std::string_view handle);
 
 } // namespace quendry::account::auth

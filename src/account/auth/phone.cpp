@@ -27,18 +27,15 @@ constexpr std::string_view NO_REGION = "Choose a country phone number.";
 bool is_white_space(gunichar c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Splits valid UTF-8 into code points with their byte offsets.
-template <typename F>
-bool for_each_char(std::string_view text, F&& visit)
+template <typename F> bool for_each_char(std::string_view text, F&& visit)
 {
     if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return false;
     for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
-        if (!visit(g_utf8_get_char(p), static_cast<std::size_t>(p - text.data()), g_utf8_next_char(p) - p))
-            break;
+        if (!visit(g_utf8_get_char(p), static_cast<std::size_t>(p - text.data()), g_utf8_next_char(p) - p)) break;
     return true;
 }
 
@@ -60,8 +57,8 @@ bool has_only_phone_characters(std::string_view text)
 {
     bool ok = true;
     const bool valid = for_each_char(text, [&](gunichar c, std::size_t, std::size_t) {
-        ok = (c >= '0' && c <= '9') || is_white_space(c) || (c < 0x80 && std::string_view("+-().").find(char(c))
-            != std::string_view::npos);
+        ok = (c >= '0' && c <= '9') || is_white_space(c)
+            || (c < 0x80 && std::string_view("+-().").find(char(c)) != std::string_view::npos);
         return ok;
     });
     return valid && ok;
@@ -69,8 +66,8 @@ bool has_only_phone_characters(std::string_view text)
 
 } // namespace
 
-std::expected<ValidPhone, std::string_view> validate_phone_number(const std::optional<Region>& region,
-    std::string_view text)
+std::expected<ValidPhone, std::string_view> validate_phone_number(
+    const std::optional<Region>& region, std::string_view text)
 {
     // Text that is not UTF-8 cannot come from an entry; it fails as letters would.
     if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::unexpected(NO_LETTERS);
@@ -103,14 +100,14 @@ std::expected<ValidPhone, std::string_view> validate_phone_number(const std::opt
     return valid;
 }
 
-PhoneTextReaction react_to_phone_text(std::optional<std::size_t> selected, bool country_suggested,
-    std::string_view text)
+PhoneTextReaction react_to_phone_text(
+    std::optional<std::size_t> selected, bool country_suggested, std::string_view text)
 {
     const auto countries = phone_countries();
     if (selected && *selected >= countries.size()) selected.reset();
     const std::optional<Region> region = selected ? std::optional<Region>(countries[*selected].region) : std::nullopt;
 
-    PhoneTextReaction reaction{std::nullopt, std::nullopt, country_suggested};
+    PhoneTextReaction reaction {std::nullopt, std::nullopt, country_suggested};
     auto checked = validate_phone_number(region, text);
     if (!checked) {
         if (!text.empty() && !text.starts_with('+')) reaction.country_suggested = false;

@@ -14,14 +14,14 @@ namespace quendry::account::auth {
 
 struct ValidPhone {
     std::string national; // the metadata's national format
-    std::string e164;     // "+" and digits: the handle that is sent
+    std::string e164; // "+" and digits: the handle that is sent
     bool code_in_text = false; // the calling code came from the text, not the picker
     Region region;
 };
 
 // The seven checks in order; a failure is the sentence shown under the entry.
-std::expected<ValidPhone, std::string_view> validate_phone_number(const std::optional<Region>& region,
-    std::string_view text);
+std::expected<ValidPhone, std::string_view> validate_phone_number(
+    const std::optional<Region>& region, std::string_view text);
 
 // What a change of the phone entry's text does to the form. The window's
 // "changed" handler applies it: selects `select` when set, replaces the text
@@ -35,7 +35,7 @@ struct PhoneTextReaction {
 
 // `selected` is the picker's position (none when nothing is selected);
 // `country_suggested` is true while the picker still shows the form's own guess.
-PhoneTextReaction react_to_phone_text(std::optional<std::size_t> selected, bool country_suggested,
-    std::string_view text);
+PhoneTextReaction react_to_phone_text(
+    std::optional<std::size_t> selected, bool country_suggested, std::string_view text);
 
 } // namespace quendry::account::auth

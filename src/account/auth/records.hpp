@@ -15,8 +15,8 @@ namespace quendry::account::auth {
 enum class AiChoice { Granted, Declined };
 constexpr auto enum_texts(AiChoice)
 {
-    return std::array{std::pair{AiChoice::Granted, std::string_view("granted")},
-        std::pair{AiChoice::Declined, std::string_view("declined")}};
+    return std::array {std::pair {AiChoice::Granted, std::string_view("granted")},
+        std::pair {AiChoice::Declined, std::string_view("declined")}};
 }
 
 // GET /device/profile.
@@ -39,7 +39,7 @@ struct ProfileOut {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("name", &ProfileOut::name),
             optional("handle", &ProfileOut::handle),
             required("region", &ProfileOut::region),
@@ -64,7 +64,7 @@ struct BirthDateSet {
     static constexpr std::string_view record_name = "BirthDateSet";
     static constexpr auto record_fields()
     {
-        return std::tuple{core::record::required("birth_date_set", &BirthDateSet::birth_date_set)};
+        return std::tuple {core::record::required("birth_date_set", &BirthDateSet::birth_date_set)};
     }
 };
 
@@ -76,7 +76,7 @@ struct ProvisionResponse {
     static constexpr std::string_view record_name = "ProvisionResponse";
     static constexpr auto record_fields()
     {
-        return std::tuple{core::record::required("credential", &ProvisionResponse::credential)};
+        return std::tuple {core::record::required("credential", &ProvisionResponse::credential)};
     }
 };
 
@@ -87,7 +87,8 @@ struct DeletionScheduled {
     static constexpr std::string_view record_name = "DeletionScheduled";
     static constexpr auto record_fields()
     {
-        return std::tuple{core::record::required("deletion_scheduled_for", &DeletionScheduled::deletion_scheduled_for)};
+        return std::tuple {
+            core::record::required("deletion_scheduled_for", &DeletionScheduled::deletion_scheduled_for)};
     }
 };
 

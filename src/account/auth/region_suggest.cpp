@@ -16,8 +16,7 @@ constexpr std::string_view ZONEINFO_PREFIX = "/usr/share/zoneinfo/";
 constexpr int MAX_LOOKUPS = 10;
 
 // Calls visit(fields) for each line, split at runs of white space.
-template <typename F>
-void for_each_line_fields(std::string_view text, F&& visit)
+template <typename F> void for_each_line_fields(std::string_view text, F&& visit)
 {
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -54,13 +53,17 @@ std::string read_text_file(std::string_view path)
     return std::string(contents, length);
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 } // namespace
 
 std::string zone_name(std::string_view identifier)
 {
-    while (identifier.starts_with(':')) identifier.remove_prefix(1);
+    while (identifier.starts_with(':'))
+        identifier.remove_prefix(1);
     if (identifier.starts_with(ZONEINFO_PREFIX)) return std::string(identifier.substr(ZONEINFO_PREFIX.size()));
     if (!identifier.starts_with('/')) return std::string(identifier);
 
@@ -72,8 +75,7 @@ std::string zone_name(std::string_view identifier)
     return std::string(path.substr(ZONEINFO_PREFIX.size()));
 }
 
-std::optional<Region> region_for_zone(std::string_view zone, std::string_view zone_table,
-    std::string_view zone_source)
+std::optional<Region> region_for_zone(std::string_view zone, std::string_view zone_table, std::string_view zone_source)
 {
     std::string current(zone);
     for (int lookups = 1;; ++lookups) {
@@ -108,7 +110,7 @@ std::optional<Region> region_from_locale(std::string_view name)
         const auto cut = name.find_first_of("_-");
         const auto piece = name.substr(0, cut);
         if (!first && piece.size() == 2 && is_ascii_letter(piece[0]) && is_ascii_letter(piece[1])) {
-            const std::string code{g_ascii_toupper(piece[0]), g_ascii_toupper(piece[1])};
+            const std::string code {g_ascii_toupper(piece[0]), g_ascii_toupper(piece[1])};
             if (auto region = supported_region(code)) return region;
         }
         first = false;
@@ -124,15 +126,15 @@ std::optional<Region> first_locale_region(std::span<const std::string> language_
     return std::nullopt;
 }
 
-std::optional<Region> suggest_region(std::string_view zone, std::string_view zone_table,
-    std::string_view zone_source, std::span<const std::string> language_names)
+std::optional<Region> suggest_region(std::string_view zone, std::string_view zone_table, std::string_view zone_source,
+    std::span<const std::string> language_names)
 {
     if (auto region = region_for_zone(zone, zone_table, zone_source)) return region;
     return first_locale_region(language_names);
 }
 
-std::optional<Region> region_candidates(std::string_view time_zone_identifier,
-    std::span<const std::string> language_names)
+std::optional<Region> region_candidates(
+    std::string_view time_zone_identifier, std::span<const std::string> language_names)
 {
     const auto table = read_text_file(ZONE_TABLE_PATH);
     const auto source = read_text_file(ZONE_SOURCE_PATH);
@@ -145,7 +147,8 @@ std::optional<Region> suggest_local_region()
     const std::string identifier = g_time_zone_get_identifier(zone);
     g_time_zone_unref(zone);
     std::vector<std::string> names;
-    for (const char* const* name = g_get_language_names(); name && *name; ++name) names.emplace_back(*name);
+    for (const char* const* name = g_get_language_names(); name && *name; ++name)
+        names.emplace_back(*name);
     return region_candidates(identifier, names);
 }
 

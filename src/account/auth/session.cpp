@@ -9,13 +9,16 @@ namespace quendry::account::auth {
 
 namespace {
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool is_success(std::uint16_t status)
+{
+    return status >= 200 && status <= 299;
+}
 
 // Revokes with the short client; nobody waits on the answer.
 void revoke_quietly(const provisioning::ProvisioningClient& client, const core::SecretString& credential)
 {
-    (void)provisioning::post_credential_action("revoke", client.base_url, client.short_client, credential.expose(),
-        core::CancelToken());
+    (void)provisioning::post_credential_action(
+        "revoke", client.base_url, client.short_client, credential.expose(), core::CancelToken());
 }
 
 } // namespace
@@ -23,10 +26,9 @@ void revoke_quietly(const provisioning::ProvisioningClient& client, const core::
 std::expected<core::SecretString, api::ClientError> provision(const provisioning::ProvisioningClient& client,
     std::string_view handle, std::string_view code, std::string_view installation_id)
 {
-    auto request = api::with_json_body(
-        api::make_request(api::Method::Post, client.base_url, "/device/linux/provision"),
+    auto request = api::with_json_body(api::make_request(api::Method::Post, client.base_url, "/device/linux/provision"),
         core::record::encode_compact(
-            ProvisionRequest{std::string(handle), std::string(code), std::string(installation_id)}));
+            ProvisionRequest {std::string(handle), std::string(code), std::string(installation_id)}));
     auto sent = api::send(client.long_client, request, core::CancelToken());
     if (!sent) return std::unexpected(api::ClientError::network(std::move(sent.error())));
     auto& response = *sent;
@@ -57,20 +59,20 @@ SignInFinished sign_in(const SessionRef& session, std::string handle, std::strin
     const bool current = session->attempt.load(std::memory_order_acquire) == attempt;
 
     if (!issued) {
-        if (current) return {RequestFailed{std::move(issued.error())}, attempt};
-        return {Discarded{}, attempt};
+        if (current) return {RequestFailed {std::move(issued.error())}, attempt};
+        return {Discarded {}, attempt};
     }
     if (!current) {
         revoke_quietly(session->client, *issued);
-        return {Discarded{}, attempt};
+        return {Discarded {}, attempt};
     }
 
-    credential::CredentialRecord record{core::SecretString(installation_id), std::move(*issued)};
-    if (credential::store_device_credential(session->store, record)) return {SignedIn{std::move(record)}, attempt};
+    credential::CredentialRecord record {core::SecretString(installation_id), std::move(*issued)};
+    if (credential::store_device_credential(session->store, record)) return {SignedIn {std::move(record)}, attempt};
 
     revoke_quietly(session->client, record.credential);
     const bool cleanup_failed = !credential::delete_device_credential(session->store).has_value();
-    return {NotSaved{cleanup_failed}, attempt};
+    return {NotSaved {cleanup_failed}, attempt};
 }
 
 Restored restore(provisioning::ProvisioningClient client, credential::IdentityWriter write_identity)
@@ -86,11 +88,11 @@ SignOutFinished sign_out(const SessionRef& session, credential::CredentialRecord
     bool local_copy_failed)
 {
     const bool removal_failed = !credential::delete_device_credential(session->store).has_value();
-    auto answer = provisioning::post_credential_action("revoke", session->client.base_url,
-        session->client.long_client, record.credential.expose(), core::CancelToken());
+    auto answer = provisioning::post_credential_action("revoke", session->client.base_url, session->client.long_client,
+        record.credential.expose(), core::CancelToken());
     // A 401 means the server no longer knows the credential: revoked as well.
-    const bool revoke_confirmed = answer.has_value()
-        || (answer.error().kind == api::ClientError::Kind::Api && answer.error().status == 401);
+    const bool revoke_confirmed
+        = answer.has_value() || (answer.error().kind == api::ClientError::Kind::Api && answer.error().status == 401);
     return {session_number, revoke_confirmed, removal_failed, local_copy_failed};
 }
 

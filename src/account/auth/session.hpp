@@ -20,7 +20,7 @@ struct ProvisionRequest {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("handle", &ProvisionRequest::handle),
             required("code", &ProvisionRequest::code),
             required("installation_id", &ProvisionRequest::installation_id),

@@ -27,8 +27,8 @@ IdentityLoader state_identity_loader()
 credential::CredentialVerifier verifier_for(const provisioning::ProvisioningClient& client)
 {
     return [client](const core::SecretString& credential) {
-        auto answer = provisioning::post_credential_action("verify", client.base_url, client.long_client,
-            credential.expose(), core::CancelToken());
+        auto answer = provisioning::post_credential_action(
+            "verify", client.base_url, client.long_client, credential.expose(), core::CancelToken());
         if (answer) return credential::VerifyAnswer::Accepted;
         if (answer.error().kind == api::ClientError::Kind::Api && answer.error().status == 401)
             return credential::VerifyAnswer::Rejected;

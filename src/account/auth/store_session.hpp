@@ -20,15 +20,18 @@ namespace quendry::account::auth {
 
 struct StoreSession {
     StoreSession(provisioning::ProvisioningClient c, credential::CredentialStore s, credential::IdentityWriter w)
-        : client(std::move(c)), store(std::move(s)), write_identity(std::move(w))
-    {}
+        : client(std::move(c))
+        , store(std::move(s))
+        , write_identity(std::move(w))
+    {
+    }
 
     provisioning::ProvisioningClient client;
     credential::CredentialStore store;
     credential::IdentityWriter write_identity;
     // Bumped by the main thread for every code request and every abandoned
     // attempt; a provisioning job compares it with its own number.
-    std::atomic<std::uint64_t> attempt{0};
+    std::atomic<std::uint64_t> attempt {0};
 };
 
 using SessionRef = std::shared_ptr<StoreSession>;

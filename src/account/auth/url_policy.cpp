@@ -6,9 +6,18 @@ namespace quendry::account::auth {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_hex_letter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_ascii_alpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_hex_letter(char c)
+{
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool is_valid_port(std::string_view port)
 {
@@ -92,15 +101,24 @@ std::expected<void, UrlPolicyError> check_base_url(std::string_view url)
 std::string_view url_error_message(UrlPolicyError error)
 {
     switch (error) {
-    case UrlPolicyError::NotAUrl: return "not a valid http(s) URL";
-    case UrlPolicyError::Scheme: return "only http and https are allowed";
-    case UrlPolicyError::PlainHttpNotLoopback: return "http is only allowed to a loopback host";
-    case UrlPolicyError::UserInfo: return "a URL with embedded userinfo (user@host) is never allowed";
-    case UrlPolicyError::Path: return "the API base URL must not carry a path beyond root";
-    case UrlPolicyError::Query: return "the API base URL must not carry a query string";
-    case UrlPolicyError::Fragment: return "the API base URL must not carry a fragment";
-    case UrlPolicyError::Authority: return "the URL's authority is malformed";
-    case UrlPolicyError::Port: return "the URL's port is malformed";
+    case UrlPolicyError::NotAUrl:
+        return "not a valid http(s) URL";
+    case UrlPolicyError::Scheme:
+        return "only http and https are allowed";
+    case UrlPolicyError::PlainHttpNotLoopback:
+        return "http is only allowed to a loopback host";
+    case UrlPolicyError::UserInfo:
+        return "a URL with embedded userinfo (user@host) is never allowed";
+    case UrlPolicyError::Path:
+        return "the API base URL must not carry a path beyond root";
+    case UrlPolicyError::Query:
+        return "the API base URL must not carry a query string";
+    case UrlPolicyError::Fragment:
+        return "the API base URL must not carry a fragment";
+    case UrlPolicyError::Authority:
+        return "the URL's authority is malformed";
+    case UrlPolicyError::Port:
+        return "the URL's port is malformed";
     }
     return "not a valid http(s) URL";
 }

@@ -24,8 +24,8 @@ enum class UrlPolicyError : std::uint8_t {
 };
 
 // Compared as exact, case-sensitive text.
-inline constexpr std::array<std::string_view, 5> LOCAL_API_HOSTS = {"localhost", "127.0.0.1", "0.0.0.0", "::1",
-    "[::1]"};
+inline constexpr std::array<std::string_view, 5> LOCAL_API_HOSTS
+    = {"localhost", "127.0.0.1", "0.0.0.0", "::1", "[::1]"};
 
 bool is_local_api_host(std::string_view host);
 

@@ -42,9 +42,12 @@ namespace {
 FailureKind kind_of(const api::ClientError& error)
 {
     switch (error.kind) {
-    case api::ClientError::Kind::Network: return FailureKind::Network;
-    case api::ClientError::Kind::Api: return FailureKind::Api;
-    case api::ClientError::Kind::Malformed: return FailureKind::Malformed;
+    case api::ClientError::Kind::Network:
+        return FailureKind::Network;
+    case api::ClientError::Kind::Api:
+        return FailureKind::Api;
+    case api::ClientError::Kind::Malformed:
+        return FailureKind::Malformed;
     }
     return FailureKind::Network;
 }

@@ -1,8 +1,8 @@
 // The fixed sentences of the sign-in flow and the rules that pick them.
 #pragma once
 
-#include "account/credential/restore.hpp"
 #include "account/auth/url_policy.hpp"
+#include "account/credential/restore.hpp"
 #include "api/client_error.hpp"
 
 #include <cstdint>
@@ -14,10 +14,10 @@ namespace quendry::account::auth {
 
 inline constexpr std::string_view NETWORK_TEXT = "Couldn't reach the server. Check your connection and try again.";
 inline constexpr std::string_view MALFORMED_TEXT = "Couldn't understand the server's response. Try again in a moment.";
-inline constexpr std::string_view STORAGE_REFUSAL_TEXT =
-    "Quendry can't sign in until local storage is available. Use Retry above, then try again.";
-inline constexpr std::string_view IDENTITY_REFUSAL_TEXT =
-    "This device couldn't establish an identity to sign in with. Try Retry, or restart Quendry.";
+inline constexpr std::string_view STORAGE_REFUSAL_TEXT
+    = "Quendry can't sign in until local storage is available. Use Retry above, then try again.";
+inline constexpr std::string_view IDENTITY_REFUSAL_TEXT
+    = "This device couldn't establish an identity to sign in with. Try Retry, or restart Quendry.";
 inline constexpr std::string_view CONFIG_ERROR_TITLE = "Quendry can't start";
 
 // What decides a failed request's sentence: its kind and, for an API

@@ -24,8 +24,8 @@ using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 StoreResult<std::string> read_default_alias(SecretService* service)
 {
-    auto reply = call_service(service, SERVICE_PATH, SERVICE_INTERFACE, "ReadAlias", g_variant_new("(s)", "default"),
-        G_VARIANT_TYPE("(o)"));
+    auto reply = call_service(
+        service, SERVICE_PATH, SERVICE_INTERFACE, "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
     if (!reply) return std::unexpected(reply.error());
     const char* path = nullptr;
     g_variant_get(reply->get(), "(&o)", &path);
@@ -37,8 +37,8 @@ StoreResult<> unlock_collection(SecretService* service, const std::string& path)
     GVariantBuilder objects;
     g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
     g_variant_builder_add(&objects, "o", path.c_str());
-    auto reply = call_service(service, SERVICE_PATH, SERVICE_INTERFACE, "Unlock", g_variant_new("(ao)", &objects),
-        G_VARIANT_TYPE("(aoo)"));
+    auto reply = call_service(
+        service, SERVICE_PATH, SERVICE_INTERFACE, "Unlock", g_variant_new("(ao)", &objects), G_VARIANT_TYPE("(aoo)"));
     if (!reply) return std::unexpected(reply.error());
     const char* prompt = nullptr;
     g_variant_get_child(reply->get(), 1, "&o", &prompt);
@@ -70,16 +70,18 @@ GVariant* item_properties()
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(ITEM_LABEL));
-    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
-        g_variant_builder_end(&attributes));
+    g_variant_builder_add(
+        &properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", g_variant_builder_end(&attributes));
     return g_variant_builder_end(&properties);
 }
 
 } // namespace
 
 CredentialStore::CredentialStore(Ref<SecretService> service, std::string collection_path)
-    : service_(std::move(service)), collection_path_(std::move(collection_path))
-{}
+    : service_(std::move(service))
+    , collection_path_(std::move(collection_path))
+{
+}
 
 StoreResult<CredentialStore> open_secret_service()
 {

@@ -25,7 +25,7 @@ inline constexpr const char* ITEM_LABEL = "Quendry Linux device credential";
 
 enum class StoreErrorKind {
     Unavailable, // the store holds no collection
-    Failed,      // a keyring operation failed
+    Failed, // a keyring operation failed
 };
 
 // `text` is the service's one-line description, for diagnosis only: callers
@@ -38,8 +38,7 @@ struct StoreError {
     static StoreError failed(std::string text) { return {StoreErrorKind::Failed, std::move(text)}; }
 };
 
-template <typename T = void>
-using StoreResult = std::expected<T, StoreError>;
+template <typename T = void> using StoreResult = std::expected<T, StoreError>;
 
 // The default collection, opened and unlocked, with the service session it
 // was reached through; or nothing.

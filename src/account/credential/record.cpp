@@ -46,7 +46,7 @@ std::optional<CredentialRecord> decode_secret(std::span<const char> bytes)
     if (!is_utf8(text)) return std::nullopt;
     const auto newline = text.find('\n');
     if (newline == std::string_view::npos) return std::nullopt;
-    return CredentialRecord{
+    return CredentialRecord {
         core::SecretString(text.substr(0, newline)),
         core::SecretString(text.substr(newline + 1)),
     };

@@ -4,8 +4,8 @@
 
 namespace quendry::account::credential {
 
-RestoreResult load_device_credential(const CredentialStore& store, const IdentityWriter& write_identity,
-    const CredentialVerifier& verify)
+RestoreResult load_device_credential(
+    const CredentialStore& store, const IdentityWriter& write_identity, const CredentialVerifier& verify)
 {
     RestoreResult result;
     auto read = read_stored_record(store);

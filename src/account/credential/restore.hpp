@@ -30,13 +30,13 @@ struct RestoreResult {
 enum class VerifyAnswer {
     Accepted, // a 2xx answer whose body decodes, whatever its `ok` says
     Rejected, // 401: the server no longer accepts it
-    Unknown,  // anything else: unreachable, undecodable, another status
+    Unknown, // anything else: unreachable, undecodable, another status
 };
 
 using IdentityWriter = std::function<storage::IoResult<>(std::string_view installation_id)>;
 using CredentialVerifier = std::function<VerifyAnswer(const core::SecretString& credential)>;
 
-RestoreResult load_device_credential(const CredentialStore& store, const IdentityWriter& write_identity,
-    const CredentialVerifier& verify);
+RestoreResult load_device_credential(
+    const CredentialStore& store, const IdentityWriter& write_identity, const CredentialVerifier& verify);
 
 } // namespace quendry::account::credential

@@ -15,8 +15,8 @@ struct PromptState {
     bool vanished = false;
 };
 
-void on_prompt_completed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-    gpointer data)
+void on_prompt_completed(
+    GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer data)
 {
     auto* state = static_cast<PromptState*>(data);
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)"))) return;
@@ -35,10 +35,14 @@ void on_service_vanished(GDBusConnection*, const char*, gpointer data)
 // Completed signal is delivered here and nowhere else, whichever thread runs.
 class ThreadContext {
 public:
-    ThreadContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+    ThreadContext()
+        : context_(g_main_context_new())
+    {
+        g_main_context_push_thread_default(context_);
+    }
     ~ThreadContext()
     {
-        while (g_main_context_iteration(context_, FALSE)) {}
+        while (g_main_context_iteration(context_, FALSE)) { }
         g_main_context_pop_thread_default(context_);
         g_main_context_unref(context_);
     }
@@ -80,22 +84,22 @@ StoreResult<> run_prompt(SecretService* service, const std::string& prompt_path)
     // depend on how the library tracks well-known names.
     core::gobj::GStr owner(g_dbus_proxy_get_name_owner(proxy));
     const guint subscription = g_dbus_connection_signal_subscribe(bus, owner ? owner.get() : name, PROMPT_INTERFACE,
-        "Completed",
-        prompt_path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_prompt_completed, &state, nullptr);
-    const guint watch = g_bus_watch_name_on_connection(bus, name, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-        on_service_vanished, &state, nullptr);
+        "Completed", prompt_path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_prompt_completed, &state, nullptr);
+    const guint watch = g_bus_watch_name_on_connection(
+        bus, name, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr, on_service_vanished, &state, nullptr);
 
     // No parent window: the service places its own prompt.
     auto started = call_service(service, prompt_path, PROMPT_INTERFACE, "Prompt", g_variant_new("(s)", ""), nullptr);
-    while (started && !state.completed && !state.vanished) g_main_context_iteration(context.get(), TRUE);
+    while (started && !state.completed && !state.vanished)
+        g_main_context_iteration(context.get(), TRUE);
 
     g_bus_unwatch_name(watch);
     g_dbus_connection_signal_unsubscribe(bus, subscription);
 
     if (!started) return std::unexpected(started.error());
     if (state.completed && !state.dismissed) return {};
-    return std::unexpected(StoreError::failed(state.dismissed ? "The keyring prompt was dismissed"
-                                                              : "The secret service left the bus during a prompt"));
+    return std::unexpected(StoreError::failed(
+        state.dismissed ? "The keyring prompt was dismissed" : "The secret service left the bus during a prompt"));
 }
 
 StoreResult<std::vector<std::string>> search_items(SecretService* service, const std::string& collection_path)
@@ -112,7 +116,8 @@ StoreResult<std::vector<std::string>> search_items(SecretService* service, const
     GVariantIter* iter = nullptr;
     g_variant_get(reply->get(), "(ao)", &iter);
     const char* path = nullptr;
-    while (g_variant_iter_next(iter, "&o", &path)) paths.emplace_back(path);
+    while (g_variant_iter_next(iter, "&o", &path))
+        paths.emplace_back(path);
     g_variant_iter_free(iter);
     return paths;
 }

@@ -8,7 +8,7 @@ namespace quendry::account::provisioning {
 
 ProvisioningClient new_client(std::string_view base_url)
 {
-    return ProvisioningClient{std::string(base_url), api::build_http_client(std::chrono::seconds(30)),
+    return ProvisioningClient {std::string(base_url), api::build_http_client(std::chrono::seconds(30)),
         api::build_http_client(std::chrono::seconds(10))};
 }
 

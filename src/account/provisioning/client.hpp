@@ -16,7 +16,7 @@ namespace quendry::account::provisioning {
 
 struct ProvisioningClient {
     std::string base_url;
-    api::HttpClient long_client;  // 30 s
+    api::HttpClient long_client; // 30 s
     api::HttpClient short_client; // 10 s
 };
 
@@ -28,14 +28,14 @@ struct ErrorBody {
     std::string detail;
 
     static constexpr std::string_view record_name = "ErrorBody";
-    static constexpr auto record_fields() { return std::tuple{core::record::required("detail", &ErrorBody::detail)}; }
+    static constexpr auto record_fields() { return std::tuple {core::record::required("detail", &ErrorBody::detail)}; }
 };
 
 struct OkResponse {
     bool ok = false;
 
     static constexpr std::string_view record_name = "OkResponse";
-    static constexpr auto record_fields() { return std::tuple{core::record::required("ok", &OkResponse::ok)}; }
+    static constexpr auto record_fields() { return std::tuple {core::record::required("ok", &OkResponse::ok)}; }
 };
 
 std::string read_error_detail(const api::Response& response);

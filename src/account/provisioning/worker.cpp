@@ -55,7 +55,10 @@ struct JobQueue {
 
 // The last copy of the worker closing the channel is what ends the thread.
 struct SenderCore {
-    explicit SenderCore(std::shared_ptr<JobQueue> q) : queue(std::move(q)) {}
+    explicit SenderCore(std::shared_ptr<JobQueue> q)
+        : queue(std::move(q))
+    {
+    }
     SenderCore(const SenderCore&) = delete;
     SenderCore& operator=(const SenderCore&) = delete;
     ~SenderCore() { queue->close(); }

@@ -28,7 +28,10 @@ struct SenderCore;
 class ProvisioningWorker {
 public:
     ProvisioningWorker() = default;
-    explicit ProvisioningWorker(std::shared_ptr<detail::SenderCore> core) : core_(std::move(core)) {}
+    explicit ProvisioningWorker(std::shared_ptr<detail::SenderCore> core)
+        : core_(std::move(core))
+    {
+    }
 
     // Queues the job. A worker whose thread is gone drops it silently.
     void send(WorkerJob job) const;

@@ -10,7 +10,7 @@
 namespace quendry::app::update {
 
 namespace {
-std::atomic<bool> g_restart{false};
+std::atomic<bool> g_restart {false};
 } // namespace
 
 void request_restart()

@@ -6,7 +6,10 @@ namespace {
 
 class Builder {
 public:
-    explicit Builder(Document& doc) : doc_(doc) {}
+    explicit Builder(Document& doc)
+        : doc_(doc)
+    {
+    }
 
     bool null() { return put(nullptr); }
     bool boolean(bool v) { return put(v); }
@@ -47,7 +50,8 @@ public:
         auto [it, inserted] = object.try_emplace(k);
         if (!inserted) {
             std::vector<std::string> path;
-            for (std::size_t i = 0; i + 1 < frames_.size(); ++i) path.push_back(frames_[i].key);
+            for (std::size_t i = 0; i + 1 < frames_.size(); ++i)
+                path.push_back(frames_[i].key);
             path.push_back(k);
             doc_.duplicates.push_back(std::move(path));
             it->second = nullptr;
@@ -75,8 +79,7 @@ private:
         return frame.pending;
     }
 
-    template <typename V>
-    bool put(V&& v)
+    template <typename V> bool put(V&& v)
     {
         *next() = std::forward<V>(v);
         return true;

@@ -71,13 +71,27 @@ void append_string(std::string& out, std::string_view text)
         }
         out.push_back('\\');
         switch (c) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '\b': out.push_back('b'); break;
-        case '\f': out.push_back('f'); break;
-        case '\n': out.push_back('n'); break;
-        case '\r': out.push_back('r'); break;
-        case '\t': out.push_back('t'); break;
+        case '"':
+            out.push_back('"');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case '\b':
+            out.push_back('b');
+            break;
+        case '\f':
+            out.push_back('f');
+            break;
+        case '\n':
+            out.push_back('n');
+            break;
+        case '\r':
+            out.push_back('r');
+            break;
+        case '\t':
+            out.push_back('t');
+            break;
         default:
             out.append("u00");
             out.push_back(HEX[c >> 4]);
@@ -205,15 +219,28 @@ void Writer::value(const nlohmann::json& value)
     using Type = nlohmann::json::value_t;
     switch (value.type()) {
     case Type::null:
-    case Type::discarded: null(); break;
-    case Type::boolean: boolean(value.get<bool>()); break;
-    case Type::number_integer: integer(value.get<std::int64_t>()); break;
-    case Type::number_unsigned: unsigned_integer(value.get<std::uint64_t>()); break;
-    case Type::number_float: number(value.get<double>()); break;
-    case Type::string: string(value.get_ref<const std::string&>()); break;
+    case Type::discarded:
+        null();
+        break;
+    case Type::boolean:
+        boolean(value.get<bool>());
+        break;
+    case Type::number_integer:
+        integer(value.get<std::int64_t>());
+        break;
+    case Type::number_unsigned:
+        unsigned_integer(value.get<std::uint64_t>());
+        break;
+    case Type::number_float:
+        number(value.get<double>());
+        break;
+    case Type::string:
+        string(value.get_ref<const std::string&>());
+        break;
     case Type::array:
         begin_array();
-        for (const auto& element : value) this->value(element);
+        for (const auto& element : value)
+            this->value(element);
         end_array();
         break;
     case Type::object:
@@ -226,7 +253,8 @@ void Writer::value(const nlohmann::json& value)
         break;
     case Type::binary:
         begin_array();
-        for (auto byte : value.get_binary()) unsigned_integer(byte);
+        for (auto byte : value.get_binary())
+            unsigned_integer(byte);
         end_array();
         break;
     }

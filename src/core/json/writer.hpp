@@ -25,7 +25,10 @@ void append_string(std::string& out, std::string_view text);
 
 class Writer {
 public:
-    explicit Writer(Layout layout) : layout_(layout) {}
+    explicit Writer(Layout layout)
+        : layout_(layout)
+    {
+    }
 
     void begin_object();
     void end_object();

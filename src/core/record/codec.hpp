@@ -67,20 +67,18 @@ namespace quendry::core::record {
 // When the encoder leaves a field out.
 enum class Omit : std::uint8_t {
     Never,
-    WhenNone,  // an optional without a value
+    WhenNone, // an optional without a value
     WhenEmpty, // an empty text, list or map
 };
 
-template <typename R, typename M>
-struct Field {
+template <typename R, typename M> struct Field {
     std::string_view key;
     M R::* member;
     Presence presence;
     Omit omit;
 };
 
-template <typename R, typename M>
-constexpr Field<R, M> required(std::string_view key, M R::* member)
+template <typename R, typename M> constexpr Field<R, M> required(std::string_view key, M R::* member)
 {
     return {key, member, Presence::Required, Omit::Never};
 }
@@ -107,8 +105,7 @@ constexpr Field<R, M> defaulted(std::string_view key, M R::* member, Omit omit =
 }
 
 // The member record's fields stand at this record's level.
-template <typename R, typename M>
-constexpr Field<R, M> flatten(M R::* member)
+template <typename R, typename M> constexpr Field<R, M> flatten(M R::* member)
 {
     return {{}, member, Presence::Flatten, Omit::Never};
 }
@@ -128,23 +125,18 @@ concept Record = requires {
 };
 
 template <typename E>
-concept TextEnum = std::is_enum_v<E> && requires { enum_texts(E{}); };
+concept TextEnum = std::is_enum_v<E> && requires { enum_texts(E {}); };
 
-template <typename T>
-struct Codec;
+template <typename T> struct Codec;
 
-template <typename T>
-inline constexpr detail::ValueOps ops_of{&Codec<T>::scalar, &Codec<T>::begin};
+template <typename T> inline constexpr detail::ValueOps ops_of {&Codec<T>::scalar, &Codec<T>::begin};
 
 namespace detail {
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsOptional : std::false_type { };
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type { };
 
-template <typename T>
-bool is_empty_value(const T& value)
+template <typename T> bool is_empty_value(const T& value)
 {
     if constexpr (requires { value.empty(); }) {
         return value.empty();
@@ -160,8 +152,8 @@ inline bool wrong_type(Decoder& dec, std::string_view expected, const Event& eve
 
 inline bool wrong_container(Decoder& dec, std::string_view expected, bool object)
 {
-    return dec.fail(DecodeErrorKind::WrongType,
-        std::format("expected {}, found {}", expected, object ? "an object" : "an array"));
+    return dec.fail(
+        DecodeErrorKind::WrongType, std::format("expected {}, found {}", expected, object ? "an object" : "an array"));
 }
 
 inline bool wrong_value(const ValueCtx& ctx, std::string_view expected, const nlohmann::json& value)
@@ -169,8 +161,7 @@ inline bool wrong_value(const ValueCtx& ctx, std::string_view expected, const nl
     return ctx.fail(DecodeErrorKind::WrongType, std::format("expected {}, found {}", expected, describe(value)));
 }
 
-template <Record R>
-struct RecordTable {
+template <Record R> struct RecordTable {
     static constexpr auto fields = R::record_fields();
     static constexpr std::size_t size = std::tuple_size_v<decltype(fields)>;
     static_assert(size <= 64, "a record holds at most 64 fields");
@@ -178,20 +169,17 @@ struct RecordTable {
     template <std::size_t I>
     using Member = std::remove_cvref_t<decltype(std::declval<R&>().*(std::get<I>(fields).member))>;
 
-    template <std::size_t I>
-    static void* member(void* record)
+    template <std::size_t I> static void* member(void* record)
     {
         return &(static_cast<R*>(record)->*(std::get<I>(fields).member));
     }
 
-    template <std::size_t I>
-    static bool from_value(void* member, const nlohmann::json& value, const ValueCtx& ctx)
+    template <std::size_t I> static bool from_value(void* member, const nlohmann::json& value, const ValueCtx& ctx)
     {
         return Codec<Member<I>>::from_value(*static_cast<Member<I>*>(member), value, ctx);
     }
 
-    template <std::size_t I>
-    static bool from_pairs(void* member, const Pairs& pairs, const ValueCtx& ctx)
+    template <std::size_t I> static bool from_pairs(void* member, const Pairs& pairs, const ValueCtx& ctx)
     {
         if constexpr (Record<Member<I>>) {
             return record_from_pairs(member, RecordTable<Member<I>>::info, pairs, ctx);
@@ -200,20 +188,18 @@ struct RecordTable {
         }
     }
 
-    template <std::size_t I>
-    static constexpr FieldInfo field_info()
+    template <std::size_t I> static constexpr FieldInfo field_info()
     {
         constexpr auto& field = std::get<I>(fields);
         static_assert(field.presence != Presence::Flatten || Record<Member<I>>, "only a record can be flattened");
         static_assert(field.presence != Presence::Optional || IsOptional<Member<I>>::value,
             "an optional field must be a std::optional");
-        static_assert(field.omit != Omit::WhenNone || IsOptional<Member<I>>::value,
-            "Omit::WhenNone needs a std::optional");
-        return FieldInfo{field.key, field.presence, &ops_of<Member<I>>, &member<I>, &from_value<I>, &from_pairs<I>};
+        static_assert(
+            field.omit != Omit::WhenNone || IsOptional<Member<I>>::value, "Omit::WhenNone needs a std::optional");
+        return FieldInfo {field.key, field.presence, &ops_of<Member<I>>, &member<I>, &from_value<I>, &from_pairs<I>};
     }
 
-    template <std::size_t... I>
-    static constexpr std::array<FieldInfo, size> make_infos(std::index_sequence<I...>)
+    template <std::size_t... I> static constexpr std::array<FieldInfo, size> make_infos(std::index_sequence<I...>)
     {
         return {field_info<I>()...};
     }
@@ -231,12 +217,11 @@ struct RecordTable {
         return count <= 1 ? index : -2;
     }
 
-    static constexpr std::array<FieldInfo, size> infos = make_infos(std::make_index_sequence<size>{});
+    static constexpr std::array<FieldInfo, size> infos = make_infos(std::make_index_sequence<size> {});
     static_assert(flatten_index() >= -1, "a record has at most one flattened part");
-    static constexpr RecordInfo info{R::record_name, infos, flatten_index()};
+    static constexpr RecordInfo info {R::record_name, infos, flatten_index()};
 
-    template <std::size_t I>
-    static void write_field(const R& record, json::Writer& out)
+    template <std::size_t I> static void write_field(const R& record, json::Writer& out)
     {
         constexpr auto& field = std::get<I>(fields);
         const auto& value = record.*(field.member);
@@ -254,37 +239,38 @@ struct RecordTable {
 
     static void write_fields(const R& record, json::Writer& out)
     {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (write_field<I>(record, out), ...);
-        }(std::make_index_sequence<size>{});
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(record, out), ...); }(
+            std::make_index_sequence<size> {});
     }
 };
 
-template <TextEnum E>
-struct EnumTable {
-    static constexpr auto texts = enum_texts(E{});
+template <TextEnum E> struct EnumTable {
+    static constexpr auto texts = enum_texts(E {});
     static constexpr std::array<std::string_view, texts.size()> make_names()
     {
-        std::array<std::string_view, texts.size()> names{};
-        for (std::size_t i = 0; i < texts.size(); ++i) names[i] = texts[i].second;
+        std::array<std::string_view, texts.size()> names {};
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            names[i] = texts[i].second;
         return names;
     }
     static constexpr std::array<std::string_view, texts.size()> names = make_names();
     static void set(void* target, std::size_t index) { *static_cast<E*>(target) = texts[index].first; }
-    static constexpr EnumInfo info{names, &set};
+    static constexpr EnumInfo info {names, &set};
 };
 
 } // namespace detail
 
-template <>
-struct Codec<std::string> {
+template <> struct Codec<std::string> {
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
         if (event.kind != detail::Event::Kind::String) return detail::wrong_type(dec, "a string", event);
         *static_cast<std::string*>(target) = std::move(*event.s);
         return true;
     }
-    static bool begin(void*, bool object, detail::Decoder& dec) { return detail::wrong_container(dec, "a string", object); }
+    static bool begin(void*, bool object, detail::Decoder& dec)
+    {
+        return detail::wrong_container(dec, "a string", object);
+    }
     static bool from_value(std::string& out, const nlohmann::json& value, const detail::ValueCtx& ctx)
     {
         if (!value.is_string()) return detail::wrong_value(ctx, "a string", value);
@@ -294,15 +280,17 @@ struct Codec<std::string> {
     static void write(const std::string& value, json::Writer& out) { out.string(value); }
 };
 
-template <>
-struct Codec<bool> {
+template <> struct Codec<bool> {
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
         if (event.kind != detail::Event::Kind::Bool) return detail::wrong_type(dec, "a boolean", event);
         *static_cast<bool*>(target) = event.b;
         return true;
     }
-    static bool begin(void*, bool object, detail::Decoder& dec) { return detail::wrong_container(dec, "a boolean", object); }
+    static bool begin(void*, bool object, detail::Decoder& dec)
+    {
+        return detail::wrong_container(dec, "a boolean", object);
+    }
     static bool from_value(bool& out, const nlohmann::json& value, const detail::ValueCtx& ctx)
     {
         if (!value.is_boolean()) return detail::wrong_value(ctx, "a boolean", value);
@@ -317,8 +305,8 @@ template <std::integral T>
 struct Codec<T> {
     static bool out_of_range(detail::Decoder& dec)
     {
-        return dec.fail(DecodeErrorKind::OutOfRange, std::is_signed_v<T> ? "integer out of range"
-                                                                         : "not a non-negative integer in range");
+        return dec.fail(DecodeErrorKind::OutOfRange,
+            std::is_signed_v<T> ? "integer out of range" : "not a non-negative integer in range");
     }
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
@@ -332,10 +320,14 @@ struct Codec<T> {
             if (!std::in_range<T>(event.u)) return out_of_range(dec);
             out = static_cast<T>(event.u);
             return true;
-        default: return detail::wrong_type(dec, "an integer", event);
+        default:
+            return detail::wrong_type(dec, "an integer", event);
         }
     }
-    static bool begin(void*, bool object, detail::Decoder& dec) { return detail::wrong_container(dec, "an integer", object); }
+    static bool begin(void*, bool object, detail::Decoder& dec)
+    {
+        return detail::wrong_container(dec, "an integer", object);
+    }
     static bool from_value(T& out, const nlohmann::json& value, const detail::ValueCtx& ctx)
     {
         if (value.is_number_unsigned()) {
@@ -362,8 +354,7 @@ struct Codec<T> {
     }
 };
 
-template <std::floating_point T>
-struct Codec<T> {
+template <std::floating_point T> struct Codec<T> {
     static bool store(T& out, double value, detail::Decoder& dec)
     {
         if (!std::isfinite(value)) return dec.fail(DecodeErrorKind::OutOfRange, "number out of range");
@@ -374,13 +365,20 @@ struct Codec<T> {
     {
         auto& out = *static_cast<T*>(target);
         switch (event.kind) {
-        case detail::Event::Kind::Int: return store(out, static_cast<double>(event.i), dec);
-        case detail::Event::Kind::Uint: return store(out, static_cast<double>(event.u), dec);
-        case detail::Event::Kind::Float: return store(out, event.d, dec);
-        default: return detail::wrong_type(dec, "a number", event);
+        case detail::Event::Kind::Int:
+            return store(out, static_cast<double>(event.i), dec);
+        case detail::Event::Kind::Uint:
+            return store(out, static_cast<double>(event.u), dec);
+        case detail::Event::Kind::Float:
+            return store(out, event.d, dec);
+        default:
+            return detail::wrong_type(dec, "a number", event);
         }
     }
-    static bool begin(void*, bool object, detail::Decoder& dec) { return detail::wrong_container(dec, "a number", object); }
+    static bool begin(void*, bool object, detail::Decoder& dec)
+    {
+        return detail::wrong_container(dec, "a number", object);
+    }
     static bool from_value(T& out, const nlohmann::json& value, const detail::ValueCtx& ctx)
     {
         if (!value.is_number()) return detail::wrong_value(ctx, "a number", value);
@@ -392,8 +390,7 @@ struct Codec<T> {
     static void write(T value, json::Writer& out) { out.number(static_cast<double>(value)); }
 };
 
-template <typename T>
-struct Codec<std::optional<T>> {
+template <typename T> struct Codec<std::optional<T>> {
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
         auto& out = *static_cast<std::optional<T>*>(target);
@@ -425,8 +422,7 @@ struct Codec<std::optional<T>> {
     }
 };
 
-template <typename T>
-struct Codec<std::vector<T>> {
+template <typename T> struct Codec<std::vector<T>> {
     static bool element(detail::Frame& frame, detail::Slot& slot, detail::Decoder&)
     {
         slot = {&static_cast<std::vector<T>*>(frame.target)->emplace_back(), &ops_of<T>};
@@ -437,7 +433,7 @@ struct Codec<std::vector<T>> {
         return dec.fail(DecodeErrorKind::Syntax, "unexpected key");
     }
     static bool end(detail::Frame&, detail::Decoder&) { return true; }
-    static constexpr detail::FrameOps frame{&no_key, &element, &end};
+    static constexpr detail::FrameOps frame {&no_key, &element, &end};
 
     static bool scalar(void*, detail::Event& event, detail::Decoder& dec)
     {
@@ -462,14 +458,14 @@ struct Codec<std::vector<T>> {
     static void write(const std::vector<T>& value, json::Writer& out)
     {
         out.begin_array();
-        for (const auto& element : value) Codec<T>::write(element, out);
+        for (const auto& element : value)
+            Codec<T>::write(element, out);
         out.end_array();
     }
 };
 
 // Maps keyed by text; a key given twice in one object is refused.
-template <typename V>
-struct Codec<std::map<std::string, V>> {
+template <typename V> struct Codec<std::map<std::string, V>> {
     using Map = std::map<std::string, V>;
     static bool key(detail::Frame& frame, std::string& key, detail::Decoder& dec)
     {
@@ -485,7 +481,7 @@ struct Codec<std::map<std::string, V>> {
         return true;
     }
     static bool end(detail::Frame&, detail::Decoder&) { return true; }
-    static constexpr detail::FrameOps frame{&key, &child, &end};
+    static constexpr detail::FrameOps frame {&key, &child, &end};
 
     static bool scalar(void*, detail::Event& event, detail::Decoder& dec)
     {
@@ -517,8 +513,7 @@ struct Codec<std::map<std::string, V>> {
     }
 };
 
-template <>
-struct Codec<nlohmann::json> {
+template <> struct Codec<nlohmann::json> {
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
         return detail::JSON_OPS.scalar(target, event, dec);
@@ -535,8 +530,7 @@ struct Codec<nlohmann::json> {
     static void write(const nlohmann::json& value, json::Writer& out) { out.value(value); }
 };
 
-template <>
-struct Codec<ElementCount> {
+template <> struct Codec<ElementCount> {
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
         return detail::COUNT_OPS.scalar(&static_cast<ElementCount*>(target)->count, event, dec);
@@ -555,13 +549,13 @@ struct Codec<ElementCount> {
     static void write(const ElementCount& value, json::Writer& out)
     {
         out.begin_array();
-        for (std::uint64_t i = 0; i < value.count; ++i) out.null();
+        for (std::uint64_t i = 0; i < value.count; ++i)
+            out.null();
         out.end_array();
     }
 };
 
-template <Record R>
-struct Codec<R> {
+template <Record R> struct Codec<R> {
     using Table = detail::RecordTable<R>;
     static bool scalar(void*, detail::Event& event, detail::Decoder& dec)
     {
@@ -584,8 +578,7 @@ struct Codec<R> {
     }
 };
 
-template <TextEnum E>
-struct Codec<E> {
+template <TextEnum E> struct Codec<E> {
     using Table = detail::EnumTable<E>;
     static bool scalar(void* target, detail::Event& event, detail::Decoder& dec)
     {
@@ -613,8 +606,7 @@ struct Codec<E> {
 
 namespace detail {
 
-template <typename T>
-constexpr std::string_view root_name()
+template <typename T> constexpr std::string_view root_name()
 {
     if constexpr (Record<T>) {
         return T::record_name;
@@ -626,8 +618,7 @@ constexpr std::string_view root_name()
 } // namespace detail
 
 // The text of an enumeration value, as the codec writes it.
-template <TextEnum E>
-constexpr std::string_view enum_text(E value)
+template <TextEnum E> constexpr std::string_view enum_text(E value)
 {
     for (const auto& [item, text] : detail::EnumTable<E>::texts) {
         if (item == value) return text;
@@ -636,28 +627,25 @@ constexpr std::string_view enum_text(E value)
 }
 
 // Strictly decodes one whole JSON document; after it only whitespace may follow.
-template <typename T>
-std::expected<T, DecodeError> decode(std::string_view json)
+template <typename T> std::expected<T, DecodeError> decode(std::string_view json)
 {
-    T value{};
+    T value {};
     detail::Decoder decoder(detail::root_name<T>(), {&value, &ops_of<T>});
     if (!decoder.run(json)) return std::unexpected(decoder.take_error());
     return value;
 }
 
 // Decodes an already parsed value: its keys in ascending order, each once.
-template <typename T>
-std::expected<T, DecodeError> decode_value(const nlohmann::json& json)
+template <typename T> std::expected<T, DecodeError> decode_value(const nlohmann::json& json)
 {
-    T value{};
+    T value {};
     DecodeError error;
-    detail::ValueCtx ctx{detail::root_name<T>(), {}, &error};
+    detail::ValueCtx ctx {detail::root_name<T>(), {}, &error};
     if (!Codec<T>::from_value(value, json, ctx)) return std::unexpected(std::move(error));
     return value;
 }
 
-template <typename T>
-std::string encode(const T& value, json::Layout layout)
+template <typename T> std::string encode(const T& value, json::Layout layout)
 {
     json::Writer writer(layout);
     Codec<T>::write(value, writer);
@@ -665,15 +653,13 @@ std::string encode(const T& value, json::Layout layout)
 }
 
 // One line, no whitespace outside texts: request bodies, the local copy, crash.json.
-template <typename T>
-std::string encode_compact(const T& value)
+template <typename T> std::string encode_compact(const T& value)
 {
     return encode(value, json::Layout::Compact);
 }
 
 // Two-space indentation, no final line feed: the state files.
-template <typename T>
-std::string encode_pretty(const T& value)
+template <typename T> std::string encode_pretty(const T& value)
 {
     return encode(value, json::Layout::Indented);
 }

@@ -52,7 +52,7 @@ bool record_key(Frame& frame, std::string& key, Decoder& dec)
     }
     const auto& field = info.fields[static_cast<std::size_t>(index)];
     frame.field = field.key;
-    auto bit = std::uint64_t{1} << index;
+    auto bit = std::uint64_t {1} << index;
     if (frame.seen & bit) return dec.fail(DecodeErrorKind::DuplicateKey, "duplicate key");
     frame.seen |= bit;
     frame.pending = index;
@@ -98,7 +98,7 @@ bool record_end(Frame& frame, Decoder& dec)
     }
     for (std::size_t i = 0; i < info.fields.size(); ++i) {
         const auto& field = info.fields[i];
-        if (!(frame.seen & (std::uint64_t{1} << i)) && required_in_map(field.presence)) {
+        if (!(frame.seen & (std::uint64_t {1} << i)) && required_in_map(field.presence)) {
             return dec.fail_at(info.name, field.key, DecodeErrorKind::MissingField, "missing field");
         }
     }
@@ -106,7 +106,7 @@ bool record_end(Frame& frame, Decoder& dec)
         const auto& field = info.fields[static_cast<std::size_t>(info.flatten)];
         DecodeError err;
         static const Pairs NO_PAIRS;
-        ValueCtx ctx{info.name, {}, &err};
+        ValueCtx ctx {info.name, {}, &err};
         if (!field.from_pairs(field.member(frame.target), frame.pairs ? *frame.pairs : NO_PAIRS, ctx)) {
             return dec.fail_at(err.record, err.field, err.kind, err.detail);
         }
@@ -124,7 +124,7 @@ bool end_ok(Frame&, Decoder&)
     return true;
 }
 
-const FrameOps RECORD_FRAME{&record_key, &record_child, &record_end};
+const FrameOps RECORD_FRAME {&record_key, &record_child, &record_end};
 
 // Enumerations in their object form {"name": null} ------------------------
 
@@ -136,10 +136,11 @@ bool null_scalar(void*, Event& event, Decoder& dec)
 
 bool null_begin(void*, bool object, Decoder& dec)
 {
-    return dec.fail(DecodeErrorKind::WrongType, object ? "expected null, found an object" : "expected null, found an array");
+    return dec.fail(
+        DecodeErrorKind::WrongType, object ? "expected null, found an object" : "expected null, found an array");
 }
 
-const ValueOps NULL_OPS{&null_scalar, &null_begin};
+const ValueOps NULL_OPS {&null_scalar, &null_begin};
 
 std::optional<std::size_t> enum_index(const EnumInfo& info, std::string_view name)
 {
@@ -172,7 +173,7 @@ bool enum_end(Frame& frame, Decoder& dec)
     return true;
 }
 
-const FrameOps ENUM_FRAME{&enum_key, &enum_child, &enum_end};
+const FrameOps ENUM_FRAME {&enum_key, &enum_child, &enum_end};
 
 // Generic values -----------------------------------------------------------
 
@@ -199,19 +200,31 @@ bool json_array_child(Frame& frame, Slot& slot, Decoder&)
     return true;
 }
 
-const FrameOps JSON_OBJECT_FRAME{&json_key, &json_object_child, &end_ok};
-const FrameOps JSON_ARRAY_FRAME{&no_key, &json_array_child, &end_ok};
+const FrameOps JSON_OBJECT_FRAME {&json_key, &json_object_child, &end_ok};
+const FrameOps JSON_ARRAY_FRAME {&no_key, &json_array_child, &end_ok};
 
 bool json_scalar(void* target, Event& event, Decoder&)
 {
     auto& value = *static_cast<nlohmann::json*>(target);
     switch (event.kind) {
-    case Kind::Null: value = nullptr; break;
-    case Kind::Bool: value = event.b; break;
-    case Kind::Int: value = event.i; break;
-    case Kind::Uint: value = event.u; break;
-    case Kind::Float: value = event.d; break;
-    case Kind::String: value = std::move(*event.s); break;
+    case Kind::Null:
+        value = nullptr;
+        break;
+    case Kind::Bool:
+        value = event.b;
+        break;
+    case Kind::Int:
+        value = event.i;
+        break;
+    case Kind::Uint:
+        value = event.u;
+        break;
+    case Kind::Float:
+        value = event.d;
+        break;
+    case Kind::String:
+        value = std::move(*event.s);
+        break;
     }
     return true;
 }
@@ -242,7 +255,7 @@ bool skip_begin(void*, bool, Decoder& dec)
     return true;
 }
 
-const ValueOps SKIP_OPS{&skip_scalar, &skip_begin};
+const ValueOps SKIP_OPS {&skip_scalar, &skip_begin};
 
 bool count_child(Frame& frame, Slot& slot, Decoder&)
 {
@@ -251,7 +264,7 @@ bool count_child(Frame& frame, Slot& slot, Decoder&)
     return true;
 }
 
-const FrameOps COUNT_FRAME{&no_key, &count_child, &end_ok};
+const FrameOps COUNT_FRAME {&no_key, &count_child, &end_ok};
 
 bool count_scalar(void*, Event& event, Decoder& dec)
 {
@@ -268,18 +281,24 @@ bool count_begin(void* target, bool object, Decoder& dec)
 
 } // namespace
 
-const ValueOps JSON_OPS{&json_scalar, &json_begin};
-const ValueOps COUNT_OPS{&count_scalar, &count_begin};
+const ValueOps JSON_OPS {&json_scalar, &json_begin};
+const ValueOps COUNT_OPS {&count_scalar, &count_begin};
 
 std::string_view describe(const Event& event)
 {
     switch (event.kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Int: return "a negative integer";
-    case Kind::Uint: return "an integer";
-    case Kind::Float: return "a floating-point number";
-    case Kind::String: return "a string";
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return "a boolean";
+    case Kind::Int:
+        return "a negative integer";
+    case Kind::Uint:
+        return "an integer";
+    case Kind::Float:
+        return "a floating-point number";
+    case Kind::String:
+        return "a string";
     }
     return "a value";
 }
@@ -287,21 +306,30 @@ std::string_view describe(const Event& event)
 std::string_view describe(const nlohmann::json& value)
 {
     switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
-    case nlohmann::json::value_t::number_integer: return "a negative integer";
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    case nlohmann::json::value_t::number_float: return "a floating-point number";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
-    default: return "a value";
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+        return "a negative integer";
+    case nlohmann::json::value_t::number_unsigned:
+        return "an integer";
+    case nlohmann::json::value_t::number_float:
+        return "a floating-point number";
+    case nlohmann::json::value_t::string:
+        return "a string";
+    case nlohmann::json::value_t::array:
+        return "an array";
+    case nlohmann::json::value_t::object:
+        return "an object";
+    default:
+        return "a value";
     }
 }
 
 bool ValueCtx::fail(DecodeErrorKind kind, std::string detail) const
 {
-    *err = DecodeError{kind, std::string(record), std::string(field), std::move(detail)};
+    *err = DecodeError {kind, std::string(record), std::string(field), std::move(detail)};
     return false;
 }
 
@@ -318,7 +346,8 @@ bool Decoder::run(std::string_view text)
 
 DecodeError Decoder::take_error()
 {
-    return error_ ? std::move(*error_) : DecodeError{DecodeErrorKind::Syntax, std::string(root_name_), {}, "not valid JSON"};
+    return error_ ? std::move(*error_)
+                  : DecodeError {DecodeErrorKind::Syntax, std::string(root_name_), {}, "not valid JSON"};
 }
 
 void Decoder::push(const FrameOps* ops, void* target, const void* info)
@@ -344,7 +373,7 @@ bool Decoder::fail(DecodeErrorKind kind, std::string detail)
 
 bool Decoder::fail_at(std::string_view record, std::string_view field, DecodeErrorKind kind, std::string detail)
 {
-    if (!error_) error_ = DecodeError{kind, std::string(record), std::string(field), std::move(detail)};
+    if (!error_) error_ = DecodeError {kind, std::string(record), std::string(field), std::move(detail)};
     return false;
 }
 
@@ -402,19 +431,19 @@ bool Decoder::close()
 
 bool Decoder::null()
 {
-    return value(Event{});
+    return value(Event {});
 }
 
 bool Decoder::boolean(bool value)
 {
-    Event event{.kind = Kind::Bool};
+    Event event {.kind = Kind::Bool};
     event.b = value;
     return this->value(event);
 }
 
 bool Decoder::number_integer(std::int64_t value)
 {
-    Event event{.kind = Kind::Int};
+    Event event {.kind = Kind::Int};
     event.i = value;
     // nlohmann gives non-negative integers as unsigned, except "-0".
     if (value >= 0) {
@@ -426,21 +455,21 @@ bool Decoder::number_integer(std::int64_t value)
 
 bool Decoder::number_unsigned(std::uint64_t value)
 {
-    Event event{.kind = Kind::Uint};
+    Event event {.kind = Kind::Uint};
     event.u = value;
     return this->value(event);
 }
 
 bool Decoder::number_float(double value, const std::string&)
 {
-    Event event{.kind = Kind::Float};
+    Event event {.kind = Kind::Float};
     event.d = value;
     return this->value(event);
 }
 
 bool Decoder::string(std::string& value)
 {
-    Event event{.kind = Kind::String};
+    Event event {.kind = Kind::String};
     event.s = &value;
     return this->value(event);
 }
@@ -499,7 +528,7 @@ bool begin_record(void* target, const RecordInfo& info, bool object, Decoder& de
 
 bool record_from_value(void* target, const RecordInfo& info, const nlohmann::json& value, const ValueCtx& outer)
 {
-    ValueCtx ctx{info.name, {}, outer.err};
+    ValueCtx ctx {info.name, {}, outer.err};
     std::uint64_t seen = 0;
     if (value.is_object()) {
         Pairs pairs;
@@ -510,13 +539,13 @@ bool record_from_value(void* target, const RecordInfo& info, const nlohmann::jso
                 continue;
             }
             const auto& field = info.fields[static_cast<std::size_t>(index)];
-            seen |= std::uint64_t{1} << index;
+            seen |= std::uint64_t {1} << index;
             ctx.field = field.key;
             if (!field.from_value(field.member(target), member, ctx)) return false;
         }
         for (std::size_t i = 0; i < info.fields.size(); ++i) {
             const auto& field = info.fields[i];
-            if (!(seen & (std::uint64_t{1} << i)) && required_in_map(field.presence)) {
+            if (!(seen & (std::uint64_t {1} << i)) && required_in_map(field.presence)) {
                 ctx.field = field.key;
                 return ctx.fail(DecodeErrorKind::MissingField, "missing field");
             }
@@ -539,8 +568,8 @@ bool record_from_value(void* target, const RecordInfo& info, const nlohmann::jso
             ctx.field = field.key;
             if (i >= array.size()) {
                 if (required_in_array(field.presence)) {
-                    return ctx.fail(DecodeErrorKind::MissingField,
-                        std::format("array form ends after {} elements", array.size()));
+                    return ctx.fail(
+                        DecodeErrorKind::MissingField, std::format("array form ends after {} elements", array.size()));
                 }
                 continue;
             }
@@ -548,27 +577,27 @@ bool record_from_value(void* target, const RecordInfo& info, const nlohmann::jso
         }
         return true;
     }
-    return outer.fail(DecodeErrorKind::WrongType, std::format("expected an object or an array for {}, found {}",
-        info.name, describe(value)));
+    return outer.fail(DecodeErrorKind::WrongType,
+        std::format("expected an object or an array for {}, found {}", info.name, describe(value)));
 }
 
 bool record_from_pairs(void* target, const RecordInfo& info, const Pairs& pairs, const ValueCtx& outer)
 {
-    ValueCtx ctx{info.name, {}, outer.err};
+    ValueCtx ctx {info.name, {}, outer.err};
     std::uint64_t seen = 0;
     for (const auto& [key, member] : pairs) {
         int index = find_field(info, key, 0);
         if (index < 0) continue;
         const auto& field = info.fields[static_cast<std::size_t>(index)];
         ctx.field = field.key;
-        auto bit = std::uint64_t{1} << index;
+        auto bit = std::uint64_t {1} << index;
         if (seen & bit) return ctx.fail(DecodeErrorKind::DuplicateKey, "duplicate key");
         seen |= bit;
         if (!field.from_value(field.member(target), member, ctx)) return false;
     }
     for (std::size_t i = 0; i < info.fields.size(); ++i) {
         const auto& field = info.fields[i];
-        if (!(seen & (std::uint64_t{1} << i)) && required_in_map(field.presence)) {
+        if (!(seen & (std::uint64_t {1} << i)) && required_in_map(field.presence)) {
             ctx.field = field.key;
             return ctx.fail(DecodeErrorKind::MissingField, "missing field");
         }

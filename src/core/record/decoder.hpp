@@ -115,7 +115,11 @@ struct Frame {
 
 class Decoder {
 public:
-    Decoder(std::string_view root_name, Slot root) : root_name_(root_name), root_(root) {}
+    Decoder(std::string_view root_name, Slot root)
+        : root_name_(root_name)
+        , root_(root)
+    {
+    }
 
     // Parses `text` as one JSON value; on failure error() says why.
     bool run(std::string_view text);

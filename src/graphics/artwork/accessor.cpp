@@ -10,12 +10,12 @@ namespace {
 
 std::unexpected<GltfError> out_of_range()
 {
-    return std::unexpected(GltfError{GltfErrorKind::OutOfRange, {}});
+    return std::unexpected(GltfError {GltfErrorKind::OutOfRange, {}});
 }
 
 std::unexpected<GltfError> unsupported(std::string_view text)
 {
-    return std::unexpected(GltfError{GltfErrorKind::Unsupported, text});
+    return std::unexpected(GltfError {GltfErrorKind::Unsupported, text});
 }
 
 std::optional<size_t> components_of(std::string_view type)
@@ -41,9 +41,12 @@ std::optional<size_t> components_of(std::string_view type)
 size_t component_size(uint32_t code)
 {
     switch (code) {
-    case COMPONENT_U8: return 1;
-    case COMPONENT_U16: return 2;
-    default: return 4;
+    case COMPONENT_U8:
+        return 1;
+    case COMPONENT_U16:
+        return 2;
+    default:
+        return 4;
     }
 }
 
@@ -71,8 +74,8 @@ std::expected<Layout, GltfError> locate(const GlbContents& glb, size_t index, Re
         if (!components) {
             return unsupported("accessor type");
         }
-        if (acc.componentType != COMPONENT_U8 && acc.componentType != COMPONENT_U16 &&
-            acc.componentType != COMPONENT_U32 && acc.componentType != COMPONENT_F32) {
+        if (acc.componentType != COMPONENT_U8 && acc.componentType != COMPONENT_U16
+            && acc.componentType != COMPONENT_U32 && acc.componentType != COMPONENT_F32) {
             return unsupported("component type");
         }
     } else {
@@ -115,9 +118,9 @@ std::expected<Layout, GltfError> locate(const GlbContents& glb, size_t index, Re
     }
     // Element ends grow with the element number, so the last one decides.
     size_t last_end = 0;
-    if (__builtin_mul_overflow(acc.count - 1, layout.stride, &last_end) ||
-        __builtin_add_overflow(last_end, base, &last_end) || __builtin_add_overflow(last_end, element, &last_end) ||
-        last_end > glb.bin.size() || last_end > view_end) {
+    if (__builtin_mul_overflow(acc.count - 1, layout.stride, &last_end)
+        || __builtin_add_overflow(last_end, base, &last_end) || __builtin_add_overflow(last_end, element, &last_end)
+        || last_end > glb.bin.size() || last_end > view_end) {
         return out_of_range();
     }
     // A stride below the element size lets a huge count reread the same few
@@ -134,9 +137,12 @@ std::expected<Layout, GltfError> locate(const GlbContents& glb, size_t index, Re
 uint32_t read_le(const uint8_t* p, size_t size)
 {
     switch (size) {
-    case 1: return p[0];
-    case 2: return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-    default: return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    case 1:
+        return p[0];
+    case 2:
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+    default:
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
 }
 

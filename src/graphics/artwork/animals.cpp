@@ -17,8 +17,21 @@ namespace {
 
 // The bundle's own order is sorted by name too.
 constexpr std::array<std::string_view, 15> SORTED_NAMES = {
-    "camel", "cat", "chihuahua", "dolphin", "eagle", "elephant", "fox", "goat", "gorilla", "hippo", "octopus",
-    "panda", "seal", "tiger", "wolf",
+    "camel",
+    "cat",
+    "chihuahua",
+    "dolphin",
+    "eagle",
+    "elephant",
+    "fox",
+    "goat",
+    "gorilla",
+    "hippo",
+    "octopus",
+    "panda",
+    "seal",
+    "tiger",
+    "wolf",
 };
 
 struct ModelTable {

@@ -21,8 +21,21 @@ std::span<const AnimalModel> animal_models();
 
 // The set of known names; the order carries no meaning.
 inline constexpr std::array<std::string_view, 15> ANIMAL_NAMES = {
-    "panda", "tiger", "seal", "chihuahua", "eagle", "wolf", "goat", "fox", "octopus", "camel", "cat", "elephant",
-    "hippo", "dolphin", "gorilla",
+    "panda",
+    "tiger",
+    "seal",
+    "chihuahua",
+    "eagle",
+    "wolf",
+    "goat",
+    "fox",
+    "octopus",
+    "camel",
+    "cat",
+    "elephant",
+    "hippo",
+    "dolphin",
+    "gorilla",
 };
 
 struct AnimalScale {

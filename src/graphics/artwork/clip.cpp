@@ -16,13 +16,13 @@ namespace {
 std::optional<std::pair<ClipPath, size_t>> path_of(std::string_view path)
 {
     if (path == "translation") {
-        return std::pair{ClipPath::Translation, size_t(3)};
+        return std::pair {ClipPath::Translation, size_t(3)};
     }
     if (path == "rotation") {
-        return std::pair{ClipPath::Rotation, size_t(4)};
+        return std::pair {ClipPath::Rotation, size_t(4)};
     }
     if (path == "scale") {
-        return std::pair{ClipPath::Scale, size_t(3)};
+        return std::pair {ClipPath::Scale, size_t(3)};
     }
     return std::nullopt;
 }
@@ -54,7 +54,7 @@ KeyPair find_keys(const std::vector<float>& times, float tau)
             lo = mid + 1;
         }
     }
-    KeyPair keys{lo - 1, lo, 0.0f};
+    KeyPair keys {lo - 1, lo, 0.0f};
     float span = times[keys.i1] - times[keys.i0];
     if (span > 0.0f) {
         keys.f = (tau - times[keys.i0]) / span;
@@ -115,7 +115,7 @@ std::expected<IdleClip, ModelError> build_idle_clip(const GlbContents& glb, size
             }
             earliest = std::min(earliest, input->values.front());
             latest = std::max(latest, input->values.back());
-            candidate.tracks.push_back(ClipTrack{
+            candidate.tracks.push_back(ClipTrack {
                 std::move(input->values),
                 std::move(output->values),
                 *channel.target.node,

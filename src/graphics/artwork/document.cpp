@@ -11,7 +11,7 @@ namespace rec = core::record;
 
 constexpr auto Accessor::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::optional("bufferView", &Accessor::bufferView),
         rec::defaulted("byteOffset", &Accessor::byteOffset),
         rec::required("componentType", &Accessor::componentType),
@@ -24,7 +24,7 @@ constexpr auto Accessor::record_fields()
 
 constexpr auto BufferView::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("byteOffset", &BufferView::byteOffset),
         rec::required("byteLength", &BufferView::byteLength),
         rec::optional("byteStride", &BufferView::byteStride),
@@ -33,7 +33,7 @@ constexpr auto BufferView::record_fields()
 
 constexpr auto Primitive::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("attributes", &Primitive::attributes),
         rec::optional("indices", &Primitive::indices),
         rec::optional("mode", &Primitive::mode),
@@ -42,12 +42,12 @@ constexpr auto Primitive::record_fields()
 
 constexpr auto Mesh::record_fields()
 {
-    return std::tuple{rec::defaulted("primitives", &Mesh::primitives)};
+    return std::tuple {rec::defaulted("primitives", &Mesh::primitives)};
 }
 
 constexpr auto Node::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("children", &Node::children),
         rec::optional("translation", &Node::translation),
         rec::optional("rotation", &Node::rotation),
@@ -60,7 +60,7 @@ constexpr auto Node::record_fields()
 
 constexpr auto Skin::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("joints", &Skin::joints),
         rec::optional("inverseBindMatrices", &Skin::inverseBindMatrices),
     };
@@ -68,7 +68,7 @@ constexpr auto Skin::record_fields()
 
 constexpr auto Target::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::optional("node", &Target::node),
         rec::defaulted("path", &Target::path),
     };
@@ -76,7 +76,7 @@ constexpr auto Target::record_fields()
 
 constexpr auto Channel::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::required("sampler", &Channel::sampler),
         rec::required("target", &Channel::target),
     };
@@ -84,7 +84,7 @@ constexpr auto Channel::record_fields()
 
 constexpr auto Sampler::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::required("input", &Sampler::input),
         rec::required("output", &Sampler::output),
         rec::optional("interpolation", &Sampler::interpolation),
@@ -93,7 +93,7 @@ constexpr auto Sampler::record_fields()
 
 constexpr auto Animation::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("channels", &Animation::channels),
         rec::defaulted("samplers", &Animation::samplers),
     };
@@ -101,12 +101,12 @@ constexpr auto Animation::record_fields()
 
 constexpr auto Image::record_fields()
 {
-    return std::tuple{rec::optional("bufferView", &Image::bufferView)};
+    return std::tuple {rec::optional("bufferView", &Image::bufferView)};
 }
 
 constexpr auto Document::record_fields()
 {
-    return std::tuple{
+    return std::tuple {
         rec::defaulted("accessors", &Document::accessors),
         rec::defaulted("bufferViews", &Document::bufferViews),
         rec::defaulted("meshes", &Document::meshes),
@@ -146,8 +146,8 @@ std::optional<Document> decode_document(std::string_view json)
         return std::nullopt;
     }
     for (const Node& node : document->nodes) {
-        if (!has_shape(node.translation, 3) || !has_shape(node.rotation, 4) || !has_shape(node.scale, 3) ||
-            !has_shape(node.matrix, 16)) {
+        if (!has_shape(node.translation, 3) || !has_shape(node.rotation, 4) || !has_shape(node.scale, 3)
+            || !has_shape(node.matrix, 16)) {
             return std::nullopt;
         }
     }

@@ -18,7 +18,7 @@ Framebuffer framebuffer_new(size_t width, size_t height)
 
 void framebuffer_clear(Framebuffer& framebuffer)
 {
-    std::ranges::fill(framebuffer.color, uint8_t{0});
+    std::ranges::fill(framebuffer.color, uint8_t {0});
     std::ranges::fill(framebuffer.depth, std::numeric_limits<float>::infinity());
 }
 

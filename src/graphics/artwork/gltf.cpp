@@ -12,13 +12,13 @@ constexpr uint32_t CHUNK_BIN = 0x004E4942;
 
 uint32_t read_le32(std::span<const uint8_t> bytes, size_t at)
 {
-    return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16) |
-           (uint32_t(bytes[at + 3]) << 24);
+    return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16)
+        | (uint32_t(bytes[at + 3]) << 24);
 }
 
 std::unexpected<GltfError> format_error()
 {
-    return std::unexpected(GltfError{GltfErrorKind::Format, {}});
+    return std::unexpected(GltfError {GltfErrorKind::Format, {}});
 }
 
 } // namespace
@@ -51,9 +51,9 @@ std::expected<GlbContents, GltfError> parse_glb(std::span<const uint8_t> bytes)
     auto json = bytes.subspan(20, size_t(json_length));
     auto document = decode_document(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
     if (!document) {
-        return std::unexpected(GltfError{GltfErrorKind::Json, {}});
+        return std::unexpected(GltfError {GltfErrorKind::Json, {}});
     }
-    return GlbContents{std::move(*document), bytes.subspan(bin_header + 8, size_t(bin_length))};
+    return GlbContents {std::move(*document), bytes.subspan(bin_header + 8, size_t(bin_length))};
 }
 
 } // namespace quendry::graphics::artwork

@@ -47,7 +47,7 @@ Quat quat_slerp(const Quat& a, const Quat& b_in, float f)
         b = {-b[0], -b[1], -b[2], -b[3]};
         d = -d;
     }
-    Quat r{};
+    Quat r {};
     if (d > 0.9995f) {
         for (int i = 0; i < 4; ++i) {
             r[i] = a[i] * (1.0f - f) + b[i] * f;
@@ -68,7 +68,7 @@ Quat quat_slerp(const Quat& a, const Quat& b_in, float f)
 Mat4 trs_matrix(const Vec3& t, const Quat& q, const Vec3& s)
 {
     const float x = q[0], y = q[1], z = q[2], w = q[3];
-    Mat4 m{};
+    Mat4 m {};
     m[0] = (1.0f - 2.0f * (y * y + z * z)) * s[0];
     m[1] = 2.0f * (x * y + z * w) * s[0];
     m[2] = 2.0f * (x * z - y * w) * s[0];
@@ -91,10 +91,22 @@ Mat4 look_at(const Vec3& eye, const Vec3& target, const Vec3& up)
     Vec3 s = normalized_if_nonzero(cross3(f, up));
     Vec3 u = cross3(s, f);
     return {
-        s[0], u[0], -f[0], 0.0f, //
-        s[1], u[1], -f[1], 0.0f, //
-        s[2], u[2], -f[2], 0.0f, //
-        -dot3(s, eye), -dot3(u, eye), dot3(f, eye), 1.0f,
+        s[0],
+        u[0],
+        -f[0],
+        0.0f, //
+        s[1],
+        u[1],
+        -f[1],
+        0.0f, //
+        s[2],
+        u[2],
+        -f[2],
+        0.0f, //
+        -dot3(s, eye),
+        -dot3(u, eye),
+        dot3(f, eye),
+        1.0f,
     };
 }
 
@@ -109,7 +121,7 @@ Vec3 transform_point(const Mat4& m, const Vec3& p)
 
 Mat4 mat4_mul(const Mat4& a, const Mat4& b)
 {
-    Mat4 r{};
+    Mat4 r {};
     for (int col = 0; col < 4; ++col) {
         for (int row = 0; row < 4; ++row) {
             float sum = 0.0f;

@@ -33,9 +33,8 @@ std::optional<size_t> attribute(const Primitive& primitive, const std::string& n
 }
 
 // A float attribute with the given number of components per vertex.
-std::expected<FloatList, ModelError> read_float_attribute(
-    const GlbContents& glb, const Primitive& primitive, const std::string& name, size_t components,
-    std::string_view layout_text)
+std::expected<FloatList, ModelError> read_float_attribute(const GlbContents& glb, const Primitive& primitive,
+    const std::string& name, size_t components, std::string_view layout_text)
 {
     auto index = attribute(primitive, name);
     if (!index) {
@@ -74,8 +73,7 @@ std::expected<std::vector<NodeRest>, ModelError> read_nodes(const Document& doc)
 }
 
 // A decoded document's lists already have the right lengths.
-template <size_t N>
-void copy_numbers(const std::vector<float>& numbers, std::array<float, N>& out)
+template <size_t N> void copy_numbers(const std::vector<float>& numbers, std::array<float, N>& out)
 {
     std::copy_n(numbers.begin(), std::min(N, numbers.size()), out.begin());
 }
@@ -117,7 +115,7 @@ std::expected<NodeRest, std::string_view> node_transform(const Node& node)
         copy_numbers(*node.translation, rest.translation);
     }
     if (node.rotation) {
-        Quat given{};
+        Quat given {};
         copy_numbers(*node.rotation, given);
         rest.rotation = quat_normalize(given);
     }
@@ -174,8 +172,8 @@ std::expected<RiggedModel, ModelError> load_model(std::span<const uint8_t> bytes
     }
 
     const size_t vertex_count = positions->values.size() / 3;
-    if (uvs->values.size() / 2 != vertex_count || joints->values.size() / 4 != vertex_count ||
-        weights->values.size() / 4 != vertex_count) {
+    if (uvs->values.size() / 2 != vertex_count || joints->values.size() / 4 != vertex_count
+        || weights->values.size() / 4 != vertex_count) {
         return invalid("attribute counts differ");
     }
     if (indices->size() % 3 != 0) {

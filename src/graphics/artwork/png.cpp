@@ -45,7 +45,7 @@ struct PassSize {
 
 PngError error(PngErrorKind kind, std::string_view text = {})
 {
-    return PngError{kind, text, 0};
+    return PngError {kind, text, 0};
 }
 
 uint32_t read_be32(const uint8_t* p)
@@ -92,8 +92,8 @@ std::optional<uint64_t> inflate_cap(const Header& h)
         }
         uint64_t row = 0;
         uint64_t rows = 0;
-        if (__builtin_mul_overflow(size.width, uint64_t(4), &row) || __builtin_add_overflow(row, uint64_t(1), &row) ||
-            __builtin_mul_overflow(size.height, row, &rows) || __builtin_add_overflow(cap, rows, &cap)) {
+        if (__builtin_mul_overflow(size.width, uint64_t(4), &row) || __builtin_add_overflow(row, uint64_t(1), &row)
+            || __builtin_mul_overflow(size.height, row, &rows) || __builtin_add_overflow(cap, rows, &cap)) {
             return std::nullopt;
         }
     }
@@ -112,8 +112,8 @@ uint64_t expected_inflated_size(const Header& h)
     for (const Pass& pass : passes_for(h)) {
         PassSize size = pass_size(pass, h);
         uint64_t rows = 0;
-        if (__builtin_mul_overflow(size.height, size.width * h.channels + 1, &rows) ||
-            __builtin_add_overflow(total, rows, &total)) {
+        if (__builtin_mul_overflow(size.height, size.width * h.channels + 1, &rows)
+            || __builtin_add_overflow(total, rows, &total)) {
             return saturated;
         }
     }
@@ -136,7 +136,7 @@ public:
     z_stream& get() { return stream_; }
 
 private:
-    z_stream stream_{};
+    z_stream stream_ {};
     bool ok_ = false;
 };
 
@@ -220,7 +220,9 @@ uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
 void unfilter_row(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t len, size_t bpp)
 {
     switch (type) {
-    case 0: std::memcpy(cur, raw, len); break;
+    case 0:
+        std::memcpy(cur, raw, len);
+        break;
     case 1:
         for (size_t i = 0; i < len; ++i) {
             cur[i] = uint8_t(raw[i] + (i >= bpp ? cur[i - bpp] : 0));
@@ -264,7 +266,7 @@ std::optional<PngError> check_rows(const Header& h, std::span<const uint8_t> dat
                 return error(PngErrorKind::Truncated);
             }
             if (data[pos] > 4) {
-                return PngError{PngErrorKind::BadFilter, {}, data[pos]};
+                return PngError {PngErrorKind::BadFilter, {}, data[pos]};
             }
             pos += size_t(stride);
         }
@@ -354,7 +356,7 @@ std::optional<PngError> read_header(std::span<const uint8_t> data, bool strict, 
     if (max_side != PNG_NO_LIMIT && (width > max_side || height > max_side)) {
         return error(PngErrorKind::TooLarge);
     }
-    header = Header{width, height, channels, data[12] == 1};
+    header = Header {width, height, channels, data[12] == 1};
     return std::nullopt;
 }
 

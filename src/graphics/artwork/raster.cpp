@@ -75,8 +75,8 @@ struct ScreenVertex {
     float v_over_depth = 0.0f;
 };
 
-void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-    float light, const RgbaImage& texture, std::vector<float>& scratch)
+void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float light,
+    const RgbaImage& texture, std::vector<float>& scratch)
 {
     const float area = (b.px - a.px) * (c.py - a.py) - (c.px - a.px) * (b.py - a.py);
     if (!(std::fabs(area) >= 0.000001f)) {
@@ -127,7 +127,8 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
         const float row_c = (cy - a.py) * ec_dx;
         long lo = x0, hi = x1;
         bool empty = false;
-        const std::array<std::array<float, 3>, 3> edges = {{{row_a, b.px, ea_dy}, {row_b, c.px, eb_dy}, {row_c, a.px, ec_dy}}};
+        const std::array<std::array<float, 3>, 3> edges
+            = {{{row_a, b.px, ea_dy}, {row_b, c.px, eb_dy}, {row_c, a.px, ec_dy}}};
         for (const auto& edge : edges) {
             const bool at_lo = inside(edge[0], edge[1], edge[2], lo);
             const bool at_hi = inside(edge[0], edge[1], edge[2], hi);
@@ -143,14 +144,18 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
             long x = guess_crossing(edge[0], edge[1], edge[2], lo + 1, hi);
             if (!at_lo) {
                 // The first inside pixel lies in (lo, hi].
-                while (!inside(edge[0], edge[1], edge[2], x)) ++x;
-                while (x - 1 > lo && inside(edge[0], edge[1], edge[2], x - 1)) --x;
+                while (!inside(edge[0], edge[1], edge[2], x))
+                    ++x;
+                while (x - 1 > lo && inside(edge[0], edge[1], edge[2], x - 1))
+                    --x;
                 lo = x;
             } else {
                 // The last inside pixel lies in [lo, hi).
                 --x;
-                while (!inside(edge[0], edge[1], edge[2], x)) --x;
-                while (x + 1 < hi && inside(edge[0], edge[1], edge[2], x + 1)) ++x;
+                while (!inside(edge[0], edge[1], edge[2], x))
+                    --x;
+                while (x + 1 < hi && inside(edge[0], edge[1], edge[2], x + 1))
+                    ++x;
                 hi = x;
             }
         }
@@ -222,14 +227,15 @@ ProjectedVertex project_point(const Mat4& view, const Vec3& point)
 
 float shade_face(const Vec3& n)
 {
-    const float light = 0.46f + 0.18f * (0.5f * n[1] + 0.5f) + 0.4f * std::max(0.0f, dot(n, KEY_LIGHT)) +
-                        0.12f * std::max(0.0f, dot(n, RIM_LIGHT));
+    const float light = 0.46f + 0.18f * (0.5f * n[1] + 0.5f) + 0.4f * std::max(0.0f, dot(n, KEY_LIGHT))
+        + 0.12f * std::max(0.0f, dot(n, RIM_LIGHT));
     return std::clamp(light, 0.3f, 1.1f);
 }
 
 std::array<uint8_t, 4> sample_texture(const RgbaImage& texture, float u, float v)
 {
-    if (texture.width == 0 || texture.height == 0 || texture.pixels.size() < size_t(texture.width) * texture.height * 4) {
+    if (texture.width == 0 || texture.height == 0
+        || texture.pixels.size() < size_t(texture.width) * texture.height * 4) {
         return {0, 0, 0, 0};
     }
     const size_t column = texel_index(u, texture.width);
@@ -259,8 +265,8 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
     const size_t triangles = indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
-        if (ia >= positions.size() || ib >= positions.size() || ic >= positions.size() || ia >= uvs.size() ||
-            ib >= uvs.size() || ic >= uvs.size()) {
+        if (ia >= positions.size() || ib >= positions.size() || ic >= positions.size() || ia >= uvs.size()
+            || ib >= uvs.size() || ic >= uvs.size()) {
             continue;
         }
         const ProjectedVertex& pa = projected[ia];
@@ -270,7 +276,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
             continue;
         }
         auto screen = [&](const ProjectedVertex& p, uint32_t index) {
-            return ScreenVertex{(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, 1.0f / p.depth, uvs[index][0] / p.depth,
+            return ScreenVertex {(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, 1.0f / p.depth, uvs[index][0] / p.depth,
                 uvs[index][1] / p.depth};
         };
         const ScreenVertex a = screen(pa, ia);

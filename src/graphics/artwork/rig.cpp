@@ -57,7 +57,7 @@ std::vector<Mat4> world_matrices(const RiggedModel& model, std::span<const Mat4>
         chain.clear();
         size_t node = i;
         size_t depth = 0;
-        Mat4 value{};
+        Mat4 value {};
         for (;;) {
             if (memo[node]) {
                 value = *memo[node];

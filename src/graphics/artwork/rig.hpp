@@ -10,8 +10,8 @@ namespace quendry::graphics::artwork {
 
 // trs_matrix of each node's translation, rotation and scale (parallel lists,
 // one entry per node).
-std::vector<Mat4> local_matrices(std::span<const Vec3> translations, std::span<const Quat> rotations,
-    std::span<const Vec3> scales);
+std::vector<Mat4> local_matrices(
+    std::span<const Vec3> translations, std::span<const Quat> rotations, std::span<const Vec3> scales);
 
 // World matrices from local ones: parent's world x own local. A cyclic parent
 // relation is cut after as many steps as there are nodes, so every node still

@@ -60,8 +60,8 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor)
 
     Scene scene;
     scene.fit_scale = factor / extent;
-    scene.fit_offset = {-(lo[0] + dx / 2.0f) * scene.fit_scale, -lo[1] * scene.fit_scale,
-        -(lo[2] + dz / 2.0f) * scene.fit_scale};
+    scene.fit_offset
+        = {-(lo[0] + dx / 2.0f) * scene.fit_scale, -lo[1] * scene.fit_scale, -(lo[2] + dz / 2.0f) * scene.fit_scale};
     scene.view = look_at(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP);
 
     float min_sx = INF, max_sx = -INF, min_sy = INF, max_sy = -INF;
@@ -73,8 +73,8 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor)
             const float a = (float(i) / float(TURN_SAMPLES)) * 2.0f * std::numbers::pi_v<float>;
             const float s = std::sin(a), c = std::cos(a);
             for (const Vec3& p : posed) {
-                const Vec3 q = {p[0] * scene.fit_scale + scene.fit_offset[0], p[1] * scene.fit_scale + scene.fit_offset[1],
-                    p[2] * scene.fit_scale + scene.fit_offset[2]};
+                const Vec3 q = {p[0] * scene.fit_scale + scene.fit_offset[0],
+                    p[1] * scene.fit_scale + scene.fit_offset[1], p[2] * scene.fit_scale + scene.fit_offset[2]};
                 const Vec3 turned = {s * q[2] + c * q[0], q[1], c * q[2] - s * q[0]};
                 const ProjectedVertex v = project_point(scene.view, turned);
                 if (!v.visible) {
@@ -99,10 +99,10 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor)
 void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float angle)
 {
     framebuffer_clear(framebuffer);
-    const std::vector<Vec3> placed =
-        place_vertices(posed_positions(scene.model, t), scene.fit_scale, scene.fit_offset, angle);
-    rasterize_triangles(framebuffer, placed, scene.model.uvs, scene.model.indices, scene.model.texture, scene.view,
-        scene.frame);
+    const std::vector<Vec3> placed
+        = place_vertices(posed_positions(scene.model, t), scene.fit_scale, scene.fit_offset, angle);
+    rasterize_triangles(
+        framebuffer, placed, scene.model.uvs, scene.model.indices, scene.model.texture, scene.view, scene.frame);
 }
 
 } // namespace quendry::graphics::artwork

@@ -14,8 +14,8 @@ namespace quendry::graphics::charts {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> MONTHS = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> MONTHS
+    = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Whole numbers are written as 64-bit integers: out-of-range values saturate
 // and NaN becomes 0, so no number ever reads "nan" or "inf" on a chart.
@@ -31,12 +31,11 @@ std::int64_t saturating_int(double v)
 }
 
 // A non-empty run of decimal digits with at most one leading "+".
-template <typename T>
-std::optional<T> parse_unsigned(std::string_view part)
+template <typename T> std::optional<T> parse_unsigned(std::string_view part)
 {
     if (part.starts_with('+')) part.remove_prefix(1);
     if (part.empty()) return std::nullopt;
-    T value{};
+    T value {};
     auto [end, err] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (err != std::errc() || end != part.data() + part.size()) return std::nullopt;
     return value;

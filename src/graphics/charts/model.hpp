@@ -12,12 +12,12 @@ using Series = std::vector<std::optional<double>>;
 // What a chart area paints and describes. It is replaced whole, never edited
 // in place, so the painter and the accessible texts always agree.
 struct ChartModel {
-    std::optional<double> typical{};
-    std::string name{};
-    std::string unit{}; // empty: numbers are written without a unit
-    std::vector<std::string> days{};
-    Series values{};
-    std::optional<Series> comparison{};
+    std::optional<double> typical {};
+    std::string name {};
+    std::string unit {}; // empty: numbers are written without a unit
+    std::vector<std::string> days {};
+    Series values {};
+    std::optional<Series> comparison {};
 };
 
 // The accessible label and description of a chart area.

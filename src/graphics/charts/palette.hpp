@@ -13,8 +13,8 @@ struct Rgba {
 
 // The three colours a chart is painted with.
 struct Palette {
-    Rgba line;      // the values
-    Rgba area;      // the fill under the values
+    Rgba line; // the values
+    Rgba area; // the fill under the values
     Rgba secondary; // comparison, typical line, tick marks
 
     bool operator==(const Palette&) const = default;

@@ -25,7 +25,8 @@ std::vector<Point> area_polygon(const Run& run, double baseline_y)
     std::vector<Point> polygon;
     polygon.reserve(run.size() * 2);
     polygon.insert(polygon.end(), run.begin(), run.end());
-    for (const Point& p : std::views::reverse(run)) polygon.push_back({p.x, baseline_y});
+    for (const Point& p : std::views::reverse(run))
+        polygon.push_back({p.x, baseline_y});
     return polygon;
 }
 

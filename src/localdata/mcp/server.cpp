@@ -10,18 +10,18 @@ namespace quendry::localdata::mcp {
 
 namespace {
 
-constexpr std::string_view INSTRUCTIONS =
-    "Quendry keeps a local copy of this person's own health, connector and conversation data on this computer. "
-    "These tools read that copy: no network, no other folder, and nothing is written. The copy may be out of date; "
-    "list_datasets reports when each dataset was last synced.";
+constexpr std::string_view INSTRUCTIONS
+    = "Quendry keeps a local copy of this person's own health, connector and conversation data on this computer. "
+      "These tools read that copy: no network, no other folder, and nothing is written. The copy may be out of date; "
+      "list_datasets reports when each dataset was last synced.";
 
 Json initialize_result(const McpContext& context)
 {
-    return Json{
-        {"capabilities", Json{{"tools", Json::object()}}},
+    return Json {
+        {"capabilities", Json {{"tools", Json::object()}}},
         {"instructions", INSTRUCTIONS},
         {"protocolVersion", "2025-06-18"},
-        {"serverInfo", Json{{"name", "quendry-mcp"}, {"version", context.version}}},
+        {"serverInfo", Json {{"name", "quendry-mcp"}, {"version", context.version}}},
     };
 }
 
@@ -40,12 +40,17 @@ bool read_line(std::FILE* in, std::string& line)
 
 void strip_line_ending(std::string& line)
 {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
 }
 
 struct StreamLock {
     std::FILE* stream;
-    explicit StreamLock(std::FILE* s) : stream(s) { flockfile(stream); }
+    explicit StreamLock(std::FILE* s)
+        : stream(s)
+    {
+        flockfile(stream);
+    }
     ~StreamLock() { funlockfile(stream); }
     StreamLock(const StreamLock&) = delete;
     StreamLock& operator=(const StreamLock&) = delete;
@@ -60,7 +65,7 @@ std::expected<Json, RpcError> dispatch(const McpContext& context, const RpcReque
     if (method == "notifications/initialized" || method == "notifications/cancelled" || method == "ping") {
         return Json::object();
     }
-    if (method == "tools/list") return Json{{"tools", mcp_tool_list()}};
+    if (method == "tools/list") return Json {{"tools", mcp_tool_list()}};
     if (method == "tools/call") return mcp_tools_call(context, request.params, now);
     return std::unexpected(RpcError::method_not_found(method));
 }
@@ -104,7 +109,7 @@ int mcp_serve_stdio()
     // An agent that goes away must end the loop through a failed write, not
     // kill the server with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    McpContext context{.dirs = export_::copy::local_dirs_from_env(), .version = "1.0.0"};
+    McpContext context {.dirs = export_::copy::local_dirs_from_env(), .version = "1.0.0"};
     return serve(context, stdin, stdout, stderr);
 }
 

@@ -9,9 +9,23 @@ namespace {
 bool is_white_space(gunichar c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: return true;
-    default: return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -32,14 +46,15 @@ bool is_blank(std::string_view line)
 std::expected<RpcRequest, RejectedMessage> parse_request(std::string_view line)
 {
     Json value = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (value.is_discarded()) return std::unexpected(RejectedMessage{RpcError::parse_error(std::string(NOT_JSON)), {}});
+    if (value.is_discarded())
+        return std::unexpected(RejectedMessage {RpcError::parse_error(std::string(NOT_JSON)), {}});
     auto method = value.is_object() ? value.find("method") : value.end();
     if (!value.is_object() || method == value.end() || !method->is_string()) {
         std::optional<Json> id;
         if (value.is_object()) {
             if (auto it = value.find("id"); it != value.end() && (it->is_number() || it->is_string())) id = *it;
         }
-        return std::unexpected(RejectedMessage{RpcError::invalid_request(), std::move(id)});
+        return std::unexpected(RejectedMessage {RpcError::invalid_request(), std::move(id)});
     }
     RpcRequest request;
     request.method = method->get<std::string>();
@@ -62,7 +77,7 @@ Json error_reply(const std::optional<Json>& id, const RpcError& error)
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
     reply["id"] = id.value_or(Json(nullptr));
-    reply["error"] = Json{{"code", error.code}, {"message", error.message}};
+    reply["error"] = Json {{"code", error.code}, {"message", error.message}};
     return reply;
 }
 

@@ -36,8 +36,8 @@ struct RpcError {
 inline constexpr std::string_view NOT_UTF8 = "stdin line was not valid UTF-8";
 inline constexpr std::string_view NOT_JSON = "Parse error: not valid JSON";
 // What stands in for a reply that cannot be encoded.
-inline constexpr std::string_view UNENCODABLE_REPLY =
-    R"({"error":{"code":-32603,"message":"Internal error: unencodable result"},"id":null,"jsonrpc":"2.0"})";
+inline constexpr std::string_view UNENCODABLE_REPLY
+    = R"({"error":{"code":-32603,"message":"Internal error: unencodable result"},"id":null,"jsonrpc":"2.0"})";
 
 struct RejectedMessage {
     RpcError error;

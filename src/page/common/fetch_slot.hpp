@@ -16,18 +16,19 @@
 namespace quendry::page::common {
 
 // What a fetch job sends back: its request number and its outcome.
-template <typename Record, typename Error>
-struct ResultMessage {
+template <typename Record, typename Error> struct ResultMessage {
     std::uint64_t request = 0;
     std::expected<Record, Error> outcome;
 };
 
 // Key: what the next request asks for; a default-constructed Key holds the
 // slot's defaults (std::monostate for slots without keys).
-template <typename Record, typename Key = std::monostate>
-class FetchSlot {
+template <typename Record, typename Key = std::monostate> class FetchSlot {
 public:
-    FetchSlot() : counter_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
+    FetchSlot()
+        : counter_(std::make_shared<std::atomic<std::uint64_t>>(0))
+    {
+    }
 
     const std::optional<Record>& data() const { return data_; }
     const Key& key() const { return key_; }
@@ -62,8 +63,7 @@ public:
 
     // Applies a current answer; a stale one changes nothing. A failure keeps
     // the last good data.
-    template <typename Error>
-    bool apply_result(ResultMessage<Record, Error> message)
+    template <typename Error> bool apply_result(ResultMessage<Record, Error> message)
     {
         if (message.request != counter_->load()) return false;
         loading_ = false;
@@ -83,7 +83,7 @@ public:
     {
         counter_->fetch_add(1);
         data_.reset();
-        key_ = Key{};
+        key_ = Key {};
         loading_ = false;
         status_ = FetchStatus::NotLoaded;
         ++generation_;
@@ -91,7 +91,7 @@ public:
 
 private:
     std::optional<Record> data_;
-    Key key_{};
+    Key key_ {};
     std::shared_ptr<std::atomic<std::uint64_t>> counter_;
     std::uint64_t generation_ = 0;
     bool loading_ = false;

@@ -15,8 +15,7 @@
 
 namespace quendry::page::common {
 
-template <typename Record, typename Error, typename Key = std::monostate>
-class PageFetch {
+template <typename Record, typename Error, typename Key = std::monostate> class PageFetch {
 public:
     using Message = ResultMessage<Record, Error>;
     using Outcome = std::expected<Record, Error>;
@@ -33,7 +32,9 @@ public:
     using Observer = std::function<void(const Message&)>;
 
     PageFetch(account::provisioning::ProvisioningWorker worker, CredentialProbe credential, Renderer render)
-        : worker_(std::move(worker)), credential_(std::move(credential)), render_(std::move(render))
+        : worker_(std::move(worker))
+        , credential_(std::move(credential))
+        , render_(std::move(render))
     {
         auto [tx, rx] = core::channel::make_channel<Message>();
         results_ = std::move(tx);
@@ -99,9 +100,8 @@ private:
     {
         // Storing the new handle drops, and so cancels, the previous job.
         handle_ = account::provisioning::job::submit_cancellable<Message>(worker_, results_,
-            [number = slot_.current_request(), task = std::move(task)](const core::CancelToken& cancel) mutable {
-                return Message{number, task(cancel)};
-            });
+            [number = slot_.current_request(), task = std::move(task)](
+                const core::CancelToken& cancel) mutable { return Message {number, task(cancel)}; });
     }
 
     account::provisioning::ProvisioningWorker worker_;

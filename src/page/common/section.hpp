@@ -15,8 +15,7 @@
 
 namespace quendry::page::common {
 
-template <typename T>
-using SectionSlot = std::expected<T, api::PageClientError>;
+template <typename T> using SectionSlot = std::expected<T, api::PageClientError>;
 
 inline api::PageClientError mark_unavailable(std::string_view name)
 {
@@ -30,8 +29,7 @@ inline bool is_listed(const std::vector<std::string>& unavailable, std::string_v
 }
 
 // Absent gives Unavailable; present is kept.
-template <typename T>
-SectionSlot<T> section_or_unavailable(std::optional<T> part, std::string_view name)
+template <typename T> SectionSlot<T> section_or_unavailable(std::optional<T> part, std::string_view name)
 {
     if (!part) return std::unexpected(mark_unavailable(name));
     return std::move(*part);

@@ -102,9 +102,12 @@ bool is_transient(const PartError& error)
     switch (error.kind) {
     case Kind::Network:
     case Kind::Malformed:
-    case Kind::Unavailable: return true;
-    case Kind::Api: return error.status == 429 || (error.status >= 500 && error.status <= 599);
-    default: return false;
+    case Kind::Unavailable:
+        return true;
+    case Kind::Api:
+        return error.status == 429 || (error.status >= 500 && error.status <= 599);
+    default:
+        return false;
     }
 }
 

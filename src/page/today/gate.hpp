@@ -18,16 +18,16 @@ using Seconds = std::chrono::duration<double>;
 enum class Wish : std::uint8_t { Foreground, Background };
 
 struct RefreshGate {
-    std::optional<Instant> due_at{};
+    std::optional<Instant> due_at {};
     bool background = false;
-    std::optional<Instant> wake_at{};
+    std::optional<Instant> wake_at {};
     std::uint32_t failure_count = 0;
-    std::optional<Wish> pending{};
+    std::optional<Wish> pending {};
 };
 
-inline constexpr std::chrono::seconds SUCCESS_INTERVAL{900};
-inline constexpr std::chrono::seconds MAP_MIN_AGE{300};
-inline constexpr std::chrono::seconds WAKE_DELAY{10};
+inline constexpr std::chrono::seconds SUCCESS_INTERVAL {900};
+inline constexpr std::chrono::seconds MAP_MIN_AGE {300};
+inline constexpr std::chrono::seconds WAKE_DELAY {10};
 
 bool refresh_due(RefreshGate& gate, Instant now, bool loading, bool power_saver);
 // Outcome 0 success, 1 transient failure, anything else permanent.

@@ -32,7 +32,8 @@ std::optional<std::size_t> index_of(const Layout& layout, std::string_view key)
 Layout default_layout()
 {
     Layout layout;
-    for (const auto& row : METRIC_LABELS) layout.emplace_back(row.first);
+    for (const auto& row : METRIC_LABELS)
+        layout.emplace_back(row.first);
     return layout;
 }
 
@@ -45,7 +46,7 @@ LayoutEdit apply_layout_edit(const Layout& layout, const RecordEditCommand& comm
 {
     if (command.kind == EditKind::Reset) return {default_layout(), 0};
     auto found = index_of(layout, command.key);
-    LayoutEdit edit{layout, std::nullopt};
+    LayoutEdit edit {layout, std::nullopt};
     auto n = layout.size();
     if (!found) {
         if (command.kind == EditKind::Add && is_metric_key(command.key)) {
@@ -80,15 +81,18 @@ LayoutEdit apply_layout_edit(const Layout& layout, const RecordEditCommand& comm
             edit.focus = i;
         }
         break;
-    case EditKind::Add: edit.focus = i; break;
-    case EditKind::Reset: break;
+    case EditKind::Add:
+        edit.focus = i;
+        break;
+    case EditKind::Reset:
+        break;
     }
     return edit;
 }
 
 LayoutStore new_layout_store()
 {
-    return LayoutStore{};
+    return LayoutStore {};
 }
 
 void load_layout(LayoutStore& store, std::optional<std::string> name_space, Layout layout)
@@ -132,8 +136,8 @@ std::vector<TileMenu> tile_menus(const Layout& layout)
     std::vector<TileMenu> menus;
     auto n = layout.size();
     for (std::size_t i = 0; i < n; ++i) {
-        menus.push_back(TileMenu{addable, layout[i], metric_label(layout[i]), i + 1, n, i > 0, i + 1 < n, n >= 2,
-            changed});
+        menus.push_back(
+            TileMenu {addable, layout[i], metric_label(layout[i]), i + 1, n, i > 0, i + 1 < n, n >= 2, changed});
     }
     return menus;
 }

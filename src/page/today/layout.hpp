@@ -31,9 +31,9 @@ struct LayoutEdit {
 };
 
 struct LayoutStore {
-    std::optional<std::size_t> focus{};
+    std::optional<std::size_t> focus {};
     Layout order = default_layout();
-    std::optional<std::string> name_space{};
+    std::optional<std::string> name_space {};
     std::shared_ptr<std::atomic<std::uint64_t>> epoch = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> revision = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

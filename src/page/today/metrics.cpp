@@ -59,8 +59,8 @@ std::string metric_label(std::string_view key)
     return std::string(key);
 }
 
-std::optional<double> baseline_median(const std::vector<std::optional<double>>& values,
-    std::optional<std::size_t> leave_out)
+std::optional<double> baseline_median(
+    const std::vector<std::optional<double>>& values, std::optional<std::size_t> leave_out)
 {
     std::vector<double> kept;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -77,7 +77,8 @@ std::optional<double> baseline_median(const std::vector<std::optional<double>>& 
 std::vector<RhythmEntry> build_rhythm_entries(const SeriesResponse& series)
 {
     std::vector<RhythmEntry> entries;
-    for (const auto& [key, label] : METRIC_LABELS) entries.push_back(build_entry(series, key, label));
+    for (const auto& [key, label] : METRIC_LABELS)
+        entries.push_back(build_entry(series, key, label));
     return entries;
 }
 
@@ -85,7 +86,7 @@ std::optional<LedeSeries> series_for_metric(const SeriesResponse& series, std::s
 {
     const auto* found = find_series(series, key);
     if (!found) return std::nullopt;
-    return LedeSeries{series.days, found->unit, found->values};
+    return LedeSeries {series.days, found->unit, found->values};
 }
 
 std::optional<LedeSeries> select_pinned_series(const std::optional<SeriesResponse>& new_series,

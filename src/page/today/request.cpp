@@ -10,7 +10,7 @@ namespace quendry::page::today {
 std::optional<TodayClient> new_client(std::string_view base_url)
 {
     if (!base_url.starts_with("http://") && !base_url.starts_with("https://")) return std::nullopt;
-    return TodayClient{std::string(base_url), api::build_http_client(std::chrono::seconds(20))};
+    return TodayClient {std::string(base_url), api::build_http_client(std::chrono::seconds(20))};
 }
 
 PartError missing_part(std::string_view name)
@@ -25,8 +25,7 @@ bool is_missing_part(const PartError& error)
 
 namespace {
 
-template <typename T>
-Part<T> part_or_missing(std::optional<T> value, std::string_view name)
+template <typename T> Part<T> part_or_missing(std::optional<T> value, std::string_view name)
 {
     if (!value) return std::unexpected(missing_part(name));
     return std::move(*value);
@@ -43,8 +42,8 @@ TodayMessage load_today(TodayResponse response, std::uint64_t request)
     message.series = part_or_missing(std::move(response.series), "series");
     message.data = part_or_missing(std::move(response.data), "data");
     message.animal = part_or_missing(std::move(response.animal), "animal");
-    message.sections = filter_today_sections(std::move(response.brief), std::move(response.intention),
-        std::move(response.day_ahead), response.unavailable);
+    message.sections = filter_today_sections(
+        std::move(response.brief), std::move(response.intention), std::move(response.day_ahead), response.unavailable);
     return message;
 }
 
@@ -62,8 +61,8 @@ TodayMessage failed_message(const PartError& error, std::uint64_t request)
 TodayMessage get_today(const TodayClient& client, const core::SecretString& credential, std::uint64_t request,
     const core::CancelToken& cancel)
 {
-    auto built = api::bearer_auth(api::make_request(api::Method::Get, client.base_url, TODAY_PATH),
-        credential.expose());
+    auto built
+        = api::bearer_auth(api::make_request(api::Method::Get, client.base_url, TODAY_PATH), credential.expose());
     auto answer = api::fetch<TodayResponse>(client.http, built, api::TODAY_RULES, cancel);
     if (!answer) return failed_message(answer.error(), request);
     return load_today(std::move(*answer), request);

@@ -17,8 +17,7 @@
 namespace quendry::page::today {
 
 using PartError = api::PageClientError;
-template <typename T>
-using Part = std::expected<T, PartError>;
+template <typename T> using Part = std::expected<T, PartError>;
 
 inline constexpr std::string_view TODAY_PATH = "/device/today";
 
@@ -35,12 +34,12 @@ std::optional<TodayClient> new_client(std::string_view base_url);
 using LedePart = std::optional<std::optional<Lede>>;
 
 struct TodayMessage {
-    LedePart lede{};
-    Part<ProfileOut> profile = std::unexpected(PartError{});
-    Part<SeriesResponse> series = std::unexpected(PartError{});
-    Part<DataOverview> data = std::unexpected(PartError{});
-    Part<AnimalEnvelope> animal = std::unexpected(PartError{});
-    std::optional<TodaySections> sections{};
+    LedePart lede {};
+    Part<ProfileOut> profile = std::unexpected(PartError {});
+    Part<SeriesResponse> series = std::unexpected(PartError {});
+    Part<DataOverview> data = std::unexpected(PartError {});
+    Part<AnimalEnvelope> animal = std::unexpected(PartError {});
+    std::optional<TodaySections> sections {};
     std::uint64_t request = 0;
 };
 

@@ -8,18 +8,16 @@ namespace quendry::page::today {
 
 namespace {
 
-template <typename T>
-void cap(std::vector<T>& list, std::size_t size)
+template <typename T> void cap(std::vector<T>& list, std::size_t size)
 {
     if (list.size() > size) list.resize(size);
 }
 
-template <typename T>
-SectionUpdate<T> judge(std::optional<T> part, bool listed)
+template <typename T> SectionUpdate<T> judge(std::optional<T> part, bool listed)
 {
-    if (listed) return Unavailable{};
-    if (!part) return Absent{};
-    return Ready<T>{std::move(*part)};
+    if (listed) return Unavailable {};
+    if (!part) return Absent {};
+    return Ready<T> {std::move(*part)};
 }
 
 } // namespace
@@ -33,11 +31,11 @@ TodaySections filter_today_sections(std::optional<Brief> brief, std::optional<In
     sections.brief = judge(std::move(brief), is_listed(unavailable, "brief"));
     sections.intention = judge(std::move(intention), is_listed(unavailable, "intention"));
     if (is_listed(unavailable, "day_ahead")) {
-        sections.weather = Unavailable{};
-        sections.agenda = Unavailable{};
+        sections.weather = Unavailable {};
+        sections.agenda = Unavailable {};
     } else if (!day_ahead) {
-        sections.weather = Absent{};
-        sections.agenda = Absent{};
+        sections.weather = Absent {};
+        sections.agenda = Absent {};
     } else {
         auto& weather = day_ahead->weather;
         auto& agenda = day_ahead->agenda;

@@ -15,22 +15,19 @@
 
 namespace quendry::page::today {
 
-template <typename T>
-struct Ready {
+template <typename T> struct Ready {
     T value;
 };
-struct Unavailable {};
-struct Absent {};
-struct Unchanged {};
+struct Unavailable { };
+struct Absent { };
+struct Unchanged { };
 
-template <typename T>
-using SectionUpdate = std::variant<Ready<T>, Unavailable, Absent, Unchanged>;
+template <typename T> using SectionUpdate = std::variant<Ready<T>, Unavailable, Absent, Unchanged>;
 
 enum class SectionState : std::uint8_t { Ready, Failed, Absent };
 
-template <typename T>
-struct SectionSlot {
-    std::optional<T> value{};
+template <typename T> struct SectionSlot {
+    std::optional<T> value {};
     SectionState state = SectionState::Absent;
 
     void apply(SectionUpdate<T> update)
@@ -48,10 +45,10 @@ struct SectionSlot {
 };
 
 struct TodaySections {
-    SectionUpdate<Brief> brief = Absent{};
-    SectionUpdate<Weather> weather = Absent{};
-    SectionUpdate<Agenda> agenda = Absent{};
-    SectionUpdate<Intention> intention = Absent{};
+    SectionUpdate<Brief> brief = Absent {};
+    SectionUpdate<Weather> weather = Absent {};
+    SectionUpdate<Agenda> agenda = Absent {};
+    SectionUpdate<Intention> intention = Absent {};
 };
 
 struct AttentionRow {
@@ -60,16 +57,16 @@ struct AttentionRow {
 };
 
 struct TodayPayload {
-    std::optional<Lede> lede{};
-    std::vector<RhythmEntry> metric_entries{};
-    std::vector<AttentionRow> source_rows{};
-    std::optional<ProfileOut> profile{};
-    std::optional<AnimalState> animal{};
-    std::optional<LedeSeries> lede_series{};
-    SectionSlot<Brief> brief{};
-    SectionSlot<Weather> weather{};
-    SectionSlot<Agenda> agenda{};
-    SectionSlot<Intention> intention{};
+    std::optional<Lede> lede {};
+    std::vector<RhythmEntry> metric_entries {};
+    std::vector<AttentionRow> source_rows {};
+    std::optional<ProfileOut> profile {};
+    std::optional<AnimalState> animal {};
+    std::optional<LedeSeries> lede_series {};
+    SectionSlot<Brief> brief {};
+    SectionSlot<Weather> weather {};
+    SectionSlot<Agenda> agenda {};
+    SectionSlot<Intention> intention {};
     bool sources_failed = false;
     // 0 not yet known, 1 nothing connected, 2 at least one source connected.
     std::uint8_t connection = 0;

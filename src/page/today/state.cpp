@@ -16,7 +16,7 @@ bool apply_fetch_result(TodayState& state, TodayMessage message, const window::p
 {
     if (message.request != state.request_counter->load()) return false;
     state.loading = false;
-    TodayPayload payload = state.data ? std::move(*state.data) : TodayPayload{};
+    TodayPayload payload = state.data ? std::move(*state.data) : TodayPayload {};
     std::optional<std::string> previous_metric;
     if (payload.lede) previous_metric = payload.lede->metric;
 
@@ -38,8 +38,7 @@ bool apply_fetch_result(TodayState& state, TodayMessage message, const window::p
     if (message.lede) payload.lede = std::move(*message.lede);
     std::optional<SeriesResponse> series;
     if (message.series) series = *message.series;
-    payload.lede_series =
-        select_pinned_series(series, payload.lede, previous_metric, std::move(payload.lede_series));
+    payload.lede_series = select_pinned_series(series, payload.lede, previous_metric, std::move(payload.lede_series));
     split_payload_sections(payload, std::move(message.sections));
 
     state.data = std::move(payload);

@@ -19,7 +19,7 @@ namespace quendry::page::today {
 using common::FetchStatus;
 
 struct TodayState {
-    std::optional<TodayPayload> data{};
+    std::optional<TodayPayload> data {};
     std::shared_ptr<std::atomic<std::uint64_t>> request_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::uint64_t generation = 0;
     bool loading = false;

@@ -18,10 +18,10 @@ namespace {
 using window::page_text::DayDistance;
 using window::page_text::LocalDateTime;
 
-constexpr std::array<const char*, 7> WEEKDAYS{
+constexpr std::array<const char*, 7> WEEKDAYS {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-constexpr std::array<const char*, 12> MONTHS{"January", "February", "March", "April", "May", "June", "July",
-    "August", "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> MONTHS {"January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December"};
 
 std::int64_t round_saturating(double value)
 {
@@ -125,7 +125,8 @@ std::optional<std::string> tile_value_text(const RhythmEntry& entry)
 std::string tile_subtitle(const RhythmEntry& entry)
 {
     std::size_t present = 0;
-    for (const auto& v : entry.values) present += v.has_value() ? 1 : 0;
+    for (const auto& v : entry.values)
+        present += v.has_value() ? 1 : 0;
     auto coverage = std::to_string(present) + " of " + std::to_string(entry.values.size()) + " days";
     if (!entry.days_since_latest || *entry.days_since_latest == 0) return coverage;
     auto n = *entry.days_since_latest;
@@ -142,7 +143,8 @@ std::optional<std::string> tile_unit_label(const RhythmEntry& entry)
 std::size_t max_series_days(const std::vector<RhythmEntry>& entries)
 {
     std::size_t n = 0;
-    for (const auto& e : entries) n = std::max(n, e.values.size());
+    for (const auto& e : entries)
+        n = std::max(n, e.values.size());
     return n;
 }
 
@@ -170,7 +172,7 @@ Freshness source_row_freshness(const SourceRow& row, const LocalDateTime& now)
         when = window::page_text::parse_rfc3339_local(*row.connector->last_synced_at);
     }
     if (!when && row.last_ts) when = window::page_text::parse_naive_timestamp(*row.last_ts);
-    Freshness freshness{window::page_text::day_distance(when, now), 0};
+    Freshness freshness {window::page_text::day_distance(when, now), 0};
     if (when && freshness.distance == DayDistance::TwoDaysOrMore) {
         auto a = to_local(*when);
         auto b = to_local(now);
@@ -194,7 +196,7 @@ std::string attention_subtitle(const std::string& age)
 LocalDateTime local_now()
 {
     DateTimePtr now(g_date_time_new_now_local(), &g_date_time_unref);
-    return LocalDateTime{g_date_time_get_year(now.get()), g_date_time_get_month(now.get()),
+    return LocalDateTime {g_date_time_get_year(now.get()), g_date_time_get_month(now.get()),
         g_date_time_get_day_of_month(now.get()), g_date_time_get_hour(now.get()), g_date_time_get_minute(now.get()),
         g_date_time_get_second(now.get()), g_date_time_get_microsecond(now.get())};
 }

@@ -12,22 +12,21 @@ namespace quendry::page::today {
 
 namespace {
 
-template <typename T>
-std::optional<std::string> failure_note(const SectionSlot<T>& slot)
+template <typename T> std::optional<std::string> failure_note(const SectionSlot<T>& slot)
 {
     if (slot.state != SectionState::Failed) return std::nullopt;
     return slot.value ? NOTE_STALE : NOTE_NOT_LOADED;
 }
 
-template <typename T>
-void require_value(const SectionSlot<T>& slot)
+template <typename T> void require_value(const SectionSlot<T>& slot)
 {
     if (slot.state == SectionState::Ready && !slot.value) core::fatal("Ready always carries a value");
 }
 
 std::string lower(std::string text)
 {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -65,8 +64,8 @@ DayAheadView day_ahead_view(const SectionSlot<Weather>& weather, const SectionSl
     require_value(weather);
     require_value(agenda);
     DayAheadView view;
-    bool agenda_silent = agenda.state == SectionState::Absent
-        || (agenda.state == SectionState::Ready && !agenda.value->has_calendar);
+    bool agenda_silent
+        = agenda.state == SectionState::Absent || (agenda.state == SectionState::Ready && !agenda.value->has_calendar);
     if (weather.state == SectionState::Absent && agenda_silent) return view;
     view.title = "The day ahead";
     view.weather_note = failure_note(weather);
@@ -106,8 +105,8 @@ std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wa
             made = true;
         }
     }
-    auto sleep = std::ranges::find_if(
-        display.metric_entries, [](const RhythmEntry& e) { return e.key == "sleep_hours"; });
+    auto sleep
+        = std::ranges::find_if(display.metric_entries, [](const RhythmEntry& e) { return e.key == "sleep_hours"; });
     if (sleep != display.metric_entries.end() && sleep->latest && sleep->days_since_latest
         && *sleep->days_since_latest >= 1) {
         own.push_back("There is no sleep reading for last night. What did I miss?");
@@ -120,8 +119,8 @@ std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wa
     for (auto& text : own) {
         if (auto prompt = window::prompt::from_string(std::move(text))) accepted.push_back(std::move(*prompt));
     }
-    static constexpr std::string_view FIXED[] = {
-        "What should I pay attention to today?", "What can wait until tomorrow?"};
+    static constexpr std::string_view FIXED[]
+        = {"What should I pay attention to today?", "What can wait until tomorrow?"};
     return window::prompt::pick_three(accepted, FIXED);
 }
 

@@ -45,7 +45,7 @@ std::optional<IncidentBody> decode_incident(std::string_view bytes)
 
 IncidentBody incident_for_stop(const core::StopInfo& info)
 {
-    return IncidentBody{
+    return IncidentBody {
         .platform = "linux",
         .kind = "crash",
         .source = core::current_thread_name(),

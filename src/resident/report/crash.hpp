@@ -14,11 +14,11 @@
 namespace quendry::resident::report {
 
 struct IncidentBody {
-    std::string platform{};
-    std::string kind{};
-    std::string source{};
-    std::string detail{};
-    std::string version{};
+    std::string platform {};
+    std::string kind {};
+    std::string source {};
+    std::string detail {};
+    std::string version {};
 
     bool operator==(const IncidentBody&) const = default;
 
@@ -26,7 +26,7 @@ struct IncidentBody {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{required("platform", &IncidentBody::platform), required("kind", &IncidentBody::kind),
+        return std::tuple {required("platform", &IncidentBody::platform), required("kind", &IncidentBody::kind),
             required("source", &IncidentBody::source), required("detail", &IncidentBody::detail),
             required("version", &IncidentBody::version)};
     }

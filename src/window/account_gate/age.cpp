@@ -18,8 +18,10 @@ bool is_space(char c)
 
 std::string_view trim(std::string_view text)
 {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -53,7 +55,7 @@ std::optional<CalendarDate> parse_birth_date(std::string_view text)
     auto month = digits(text.substr(first + 1, second - first - 1), 1, 2);
     auto day = digits(text.substr(second + 1), 1, 2);
     if (!year || !month || !day) return std::nullopt;
-    CalendarDate date{*year, *month, *day};
+    CalendarDate date {*year, *month, *day};
     if (!is_valid_date(date)) return std::nullopt;
     return date;
 }
@@ -85,7 +87,7 @@ AgeVerdict check_age(const CalendarDate& birth, const CalendarDate& today)
 
 CalendarDate eighteen_years_before(const CalendarDate& today)
 {
-    CalendarDate back{today.year - MINIMUM_AGE, today.month, today.day};
+    CalendarDate back {today.year - MINIMUM_AGE, today.month, today.day};
     return is_valid_date(back) ? back : today;
 }
 

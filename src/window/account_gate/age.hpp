@@ -11,7 +11,7 @@ namespace quendry::window::account_gate {
 struct CalendarDate {
     int year = 0;
     int month = 0; // 1..12
-    int day = 0;   // 1..31
+    int day = 0; // 1..31
     bool operator==(const CalendarDate&) const = default;
 };
 

@@ -126,13 +126,17 @@ void restore_ai_buttons(AccountGate& gate)
 const char* save_error_text(const SaveError& error)
 {
     switch (error.kind) {
-    case SaveError::Kind::Network: return NETWORK_TEXT;
-    case SaveError::Kind::SignedOut: return SIGNED_OUT_TEXT;
-    case SaveError::Kind::InvalidDate: return INVALID_DATE_TEXT;
+    case SaveError::Kind::Network:
+        return NETWORK_TEXT;
+    case SaveError::Kind::SignedOut:
+        return SIGNED_OUT_TEXT;
+    case SaveError::Kind::InvalidDate:
+        return INVALID_DATE_TEXT;
     case SaveError::Kind::Api:
         if (error.status == 429) return RATE_LIMITED_TEXT;
         return SAVE_FAILED_TEXT;
-    default: return SAVE_FAILED_TEXT;
+    default:
+        return SAVE_FAILED_TEXT;
     }
 }
 
@@ -188,7 +192,7 @@ void apply_ai_choice_saved(AccountGate& gate, AiChoiceSaved& message)
     if (message.result) {
         gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.allow.get()), nullptr);
         gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.not_now.get()), nullptr);
-        *gate.ai_choice = AiChoiceRecord{message.choice, generation(gate)};
+        *gate.ai_choice = AiChoiceRecord {message.choice, generation(gate)};
         force_close(gate);
         return;
     }
@@ -219,8 +223,8 @@ void on_day_selected(AccountGate& gate)
     if (gate.syncing_calendar) return;
     std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> when(
         gtk_calendar_get_date(gate.ui.calendar.get()), g_date_time_unref);
-    CalendarDate date{g_date_time_get_year(when.get()), g_date_time_get_month(when.get()),
-        g_date_time_get_day_of_month(when.get())};
+    CalendarDate date {
+        g_date_time_get_year(when.get()), g_date_time_get_month(when.get()), g_date_time_get_day_of_month(when.get())};
     gtk_editable_set_text(GTK_EDITABLE(gate.ui.entry.get()), format_date(date).c_str());
 }
 
@@ -263,8 +267,8 @@ void connect_handlers(const GateRef& gate)
             auto g = weak.lock();
             if (!g) return TRUE;
             auto window = g->window.upgrade();
-            ui_glue::launch_uri(window ? GTK_WINDOW(window.get()) : nullptr, g->ui.toasts.get(),
-                gtk_link_button_get_uri(button));
+            ui_glue::launch_uri(
+                window ? GTK_WINDOW(window.get()) : nullptr, g->ui.toasts.get(), gtk_link_button_get_uri(button));
             return TRUE;
         });
     }
@@ -387,8 +391,8 @@ GateRef gate_of(GtkWindow* window)
     return data ? *data : nullptr;
 }
 
-GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_base_url,
-    auth::CredentialCell credential, auth::CredentialEpoch epoch)
+GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_base_url, auth::CredentialCell credential,
+    auth::CredentialEpoch epoch)
 {
     auto gate = std::make_shared<AccountGate>();
     gate->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
@@ -403,8 +407,8 @@ GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_ba
     auto [sender, receiver] = core::channel::make_channel<AccountGateMessage>();
     gate->results = sender;
     std::weak_ptr<AccountGate> weak = gate;
-    gate->pump = core::channel::start_pump<AccountGateMessage>(std::move(receiver), GATE_TICK_MS,
-        [weak](AccountGateMessage message) {
+    gate->pump = core::channel::start_pump<AccountGateMessage>(
+        std::move(receiver), GATE_TICK_MS, [weak](AccountGateMessage message) {
             if (auto g = weak.lock()) apply_gate_message(*g, std::move(message));
         });
     gate->watch = core::gobj::add_timeout(GATE_TICK_MS, [weak] {
@@ -424,10 +428,10 @@ void gate_credential_tick(AccountGate& gate)
         auto gen = generation(gate);
         account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
             [client = *gate.client, credential = *current, gen](const core::CancelToken& cancel) -> AccountGateMessage {
-                return ProfileChecked{gen, fetch_profile(client, credential.expose(), cancel)};
+                return ProfileChecked {gen, fetch_profile(client, credential.expose(), cancel)};
             });
     } else {
-        gate.results.send(GateReset{});
+        gate.results.send(GateReset {});
     }
 }
 
@@ -476,9 +480,14 @@ void continue_clicked(AccountGate& gate)
         return;
     }
     switch (check_age(*date, gate.today())) {
-    case AgeVerdict::Invalid: show_birth_error(gate, INVALID_DATE_TEXT); return;
-    case AgeVerdict::Underage: gtk_stack_set_visible_child_name(gate.ui.stack.get(), PAGE_INELIGIBLE); return;
-    case AgeVerdict::Eligible: break;
+    case AgeVerdict::Invalid:
+        show_birth_error(gate, INVALID_DATE_TEXT);
+        return;
+    case AgeVerdict::Underage:
+        gtk_stack_set_visible_child_name(gate.ui.stack.get(), PAGE_INELIGIBLE);
+        return;
+    case AgeVerdict::Eligible:
+        break;
     }
     if (in_flight_now(gate, gate.birth_in_flight)) return;
     auto gen = generation(gate);
@@ -490,7 +499,7 @@ void continue_clicked(AccountGate& gate)
     account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, text = format_date(*date), gen](
             const core::CancelToken& cancel) -> AccountGateMessage {
-            return BirthDateSaved{gen, save_birth_date(client, credential.expose(), text, cancel)};
+            return BirthDateSaved {gen, save_birth_date(client, credential.expose(), text, cancel)};
         });
 }
 
@@ -508,7 +517,7 @@ void ai_choice_clicked(AccountGate& gate, AiChoice choice)
     account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, choice, gen](
             const core::CancelToken& cancel) -> AccountGateMessage {
-            return AiChoiceSaved{gen, choice, save_ai_choice(client, credential.expose(), choice, cancel)};
+            return AiChoiceSaved {gen, choice, save_ai_choice(client, credential.expose(), choice, cancel)};
         });
 }
 

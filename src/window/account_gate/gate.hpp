@@ -42,7 +42,7 @@ struct AiChoiceSaved {
     account::auth::AiChoice choice = account::auth::AiChoice::Declined;
     std::expected<void, SaveError> result;
 };
-struct GateReset {};
+struct GateReset { };
 using AccountGateMessage = std::variant<ProfileChecked, BirthDateSaved, AiChoiceSaved, GateReset>;
 
 // The answer the Ask page reads to show its declined state.
@@ -93,8 +93,8 @@ struct AccountGate {
 
 using GateRef = std::shared_ptr<AccountGate>;
 
-GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_base_url,
-    auth::CredentialCell credential, auth::CredentialEpoch epoch);
+GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_base_url, auth::CredentialCell credential,
+    auth::CredentialEpoch epoch);
 GateRef gate_of(GtkWindow* window);
 
 void gate_credential_tick(AccountGate& gate);

@@ -29,7 +29,7 @@ std::expected<account::auth::ProfileOut, api::PageClientError> fetch_profile(
 std::expected<void, SaveError> save_birth_date(const page::settings::SettingsClient& client,
     std::string_view credential, std::string_view date, const core::CancelToken& cancel);
 // PUT /device/account/ai-processing with {"choice": ...}; any 2xx is success.
-std::expected<void, SaveError> save_ai_choice(const page::settings::SettingsClient& client,
-    std::string_view credential, account::auth::AiChoice choice, const core::CancelToken& cancel);
+std::expected<void, SaveError> save_ai_choice(const page::settings::SettingsClient& client, std::string_view credential,
+    account::auth::AiChoice choice, const core::CancelToken& cancel);
 
 } // namespace quendry::window::account_gate

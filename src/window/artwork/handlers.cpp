@@ -90,17 +90,16 @@ void connect_handlers(const ArtworkView& view)
     const StatePtr& state = view.state;
 
     GtkGesture* drag = gtk_gesture_drag_new();
-    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-update",
-        [state](GtkGestureDrag* gesture, double x, double) { on_drag_update(state, gesture, x); });
-    connect<void(GtkGestureDrag*, double, double)>(drag, "drag-end",
-        [state](GtkGestureDrag*, double, double) { on_drag_end(state); });
+    connect<void(GtkGestureDrag*, double, double)>(
+        drag, "drag-update", [state](GtkGestureDrag* gesture, double x, double) { on_drag_update(state, gesture, x); });
+    connect<void(GtkGestureDrag*, double, double)>(
+        drag, "drag-end", [state](GtkGestureDrag*, double, double) { on_drag_end(state); });
     gtk_widget_add_controller(picture, GTK_EVENT_CONTROLLER(drag));
 
     GtkEventController* motion = gtk_event_controller_motion_new();
     connect<void(GtkEventControllerMotion*, double, double)>(motion, "motion",
         [state](GtkEventControllerMotion* controller, double x, double) { on_motion(state, controller, x); });
-    connect<void(GtkEventControllerMotion*)>(motion, "leave",
-        [state](GtkEventControllerMotion*) { on_leave(state); });
+    connect<void(GtkEventControllerMotion*)>(motion, "leave", [state](GtkEventControllerMotion*) { on_leave(state); });
     gtk_widget_add_controller(picture, motion);
 
     GtkSettings* settings = gtk_settings_get_default();
@@ -110,13 +109,13 @@ void connect_handlers(const ArtworkView& view)
     // The settings object outlives every picture: its handler holds the
     // state weakly and is disconnected when the picture ends.
     std::weak_ptr<ArtworkState> weak = state;
-    const gulong id = connect<void(GtkSettings*, GParamSpec*)>(settings, "notify::gtk-enable-animations",
-        [weak](GtkSettings*, GParamSpec*) {
+    const gulong id = connect<void(GtkSettings*, GParamSpec*)>(
+        settings, "notify::gtk-enable-animations", [weak](GtkSettings*, GParamSpec*) {
             if (auto strong = weak.lock()) {
                 on_settings_animations(strong);
             }
         });
-    auto* watch = new SettingsWatch{core::gobj::SignalConnection(G_OBJECT(settings), id)};
+    auto* watch = new SettingsWatch {core::gobj::SignalConnection(G_OBJECT(settings), id)};
     g_object_set_data_full(G_OBJECT(picture), "quendry-artwork-settings-watch", watch,
         [](gpointer data) { delete static_cast<SettingsWatch*>(data); });
 }

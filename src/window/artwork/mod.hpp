@@ -76,7 +76,7 @@ PictureSize picture_size(const graphics::artwork::Scene& scene);
 
 // Renders at twice the logical size and scales it down into a paintable of
 // the logical size.
-core::gobj::Ref<GdkPaintable> render_paintable(const graphics::artwork::Scene& scene,
-    graphics::artwork::Framebuffer& framebuffer, float time, float angle);
+core::gobj::Ref<GdkPaintable> render_paintable(
+    const graphics::artwork::Scene& scene, graphics::artwork::Framebuffer& framebuffer, float time, float angle);
 
 } // namespace quendry::window::artwork

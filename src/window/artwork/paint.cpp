@@ -29,8 +29,8 @@ PictureSize picture_size(const ga::Scene& scene)
     return {logical_side(scene.frame.w), logical_side(scene.frame.h)};
 }
 
-core::gobj::Ref<GdkPaintable> render_paintable(const ga::Scene& scene, ga::Framebuffer& framebuffer, float time,
-    float angle)
+core::gobj::Ref<GdkPaintable> render_paintable(
+    const ga::Scene& scene, ga::Framebuffer& framebuffer, float time, float angle)
 {
     const PictureSize size = picture_size(scene);
     const size_t width = size_t(size.width) * 2, height = size_t(size.height) * 2;

@@ -1,7 +1,6 @@
 #include "window/artwork/handlers.hpp"
 #include "window/artwork/mod.hpp"
 
-
 namespace quendry::window::artwork {
 
 namespace ga = graphics::artwork;
@@ -28,8 +27,8 @@ void prepare_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
         g_task_return_pointer(task, nullptr, nullptr);
         return;
     }
-    g_task_return_pointer(task, new ga::Scene(std::move(*scene)),
-        [](gpointer p) { delete static_cast<ga::Scene*>(p); });
+    g_task_return_pointer(
+        task, new ga::Scene(std::move(*scene)), [](gpointer p) { delete static_cast<ga::Scene*>(p); });
 }
 
 void apply_scene(const StatePtr& state, std::shared_ptr<const ga::Scene> scene)
@@ -50,8 +49,7 @@ void on_scene_prepared(GObject*, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<LoadReply> reply(static_cast<LoadReply*>(data));
     core::gobj::ErrorPtr error;
-    std::unique_ptr<ga::Scene> scene(
-        static_cast<ga::Scene*>(g_task_propagate_pointer(G_TASK(result), error.out())));
+    std::unique_ptr<ga::Scene> scene(static_cast<ga::Scene*>(g_task_propagate_pointer(G_TASK(result), error.out())));
     if (error || !scene || reply->state->generation != reply->generation) {
         return;
     }
@@ -61,9 +59,9 @@ void on_scene_prepared(GObject*, GAsyncResult* result, gpointer data)
 void start_load(const StatePtr& state, std::string_view name)
 {
     auto task = core::gobj::Ref<GTask>::adopt(
-        g_task_new(nullptr, nullptr, on_scene_prepared, new LoadReply{state, state->generation}));
-    g_task_set_task_data(task.get(), new LoadRequest{std::string(name)},
-        [](gpointer p) { delete static_cast<LoadRequest*>(p); });
+        g_task_new(nullptr, nullptr, on_scene_prepared, new LoadReply {state, state->generation}));
+    g_task_set_task_data(
+        task.get(), new LoadRequest {std::string(name)}, [](gpointer p) { delete static_cast<LoadRequest*>(p); });
     g_task_run_in_thread(task.get(), prepare_in_thread);
 }
 
@@ -79,14 +77,10 @@ void empty_picture(const StatePtr& state)
 
 ArtworkView new_artwork_view()
 {
-    GtkWidget* picture = GTK_WIDGET(g_object_new(GTK_TYPE_PICTURE,
-        "can-shrink", TRUE,
-        "content-fit", GTK_CONTENT_FIT_CONTAIN,
-        "halign", GTK_ALIGN_START,
-        "valign", GTK_ALIGN_CENTER,
-        "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION,
-        nullptr));
-    ArtworkView view{core::gobj::Ref<GtkWidget>::sink(picture), std::make_shared<ArtworkState>()};
+    GtkWidget* picture = GTK_WIDGET(
+        g_object_new(GTK_TYPE_PICTURE, "can-shrink", TRUE, "content-fit", GTK_CONTENT_FIT_CONTAIN, "halign",
+            GTK_ALIGN_START, "valign", GTK_ALIGN_CENTER, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr));
+    ArtworkView view {core::gobj::Ref<GtkWidget>::sink(picture), std::make_shared<ArtworkState>()};
     view.state->picture = core::gobj::WeakRef<GtkWidget>(picture);
     connect_handlers(view);
     return view;

@@ -85,13 +85,13 @@ void show_state(SignInController& c, RestoreState state)
     apply_banner(c, state);
 }
 
-void apply_restore_result(SignInController& c, account::credential::RestoreResult result, bool store_available,
-    core_auth::SessionRef session)
+void apply_restore_result(
+    SignInController& c, account::credential::RestoreResult result, bool store_available, core_auth::SessionRef session)
 {
     c.state.store_session = std::move(session);
     c.state.held = std::move(result.record);
-    set_credential(c.state.credential,
-        c.state.held ? std::optional<core::SecretString>(c.state.held->credential) : std::nullopt);
+    set_credential(
+        c.state.credential, c.state.held ? std::optional<core::SecretString>(c.state.held->credential) : std::nullopt);
     *c.state.store_available = store_available;
     if (c.state.held) c.state.installation_id = std::string(c.state.held->installation_id.expose());
     c.state.can_sign_in = store_available && result.identity_saved && c.state.installation_id.has_value();
@@ -181,10 +181,7 @@ void apply_sign_in_finished(SignInController& c, core_auth::SignInFinished messa
 void apply_sign_out_finished(SignInController& c, const core_auth::SignOutFinished& message)
 {
     if (message.session_number != c.state.session_number) return;
-    c.state.notice = message.removal_failed ? 3
-        : message.local_copy_failed         ? 4
-        : message.revoke_confirmed          ? 0
-                                            : 2;
+    c.state.notice = message.removal_failed ? 3 : message.local_copy_failed ? 4 : message.revoke_confirmed ? 0 : 2;
     show_state(c, RestoreState::NoCredential);
 }
 
@@ -198,8 +195,7 @@ void show_config_error(SignInController& c, core_auth::UrlPolicyError error)
     gtk_stack_set_visible_child_name(stack, STACK_CONFIG_ERROR);
 }
 
-template <typename F>
-void on_click(GtkButton* button, const std::weak_ptr<SignInController>& weak, F handler)
+template <typename F> void on_click(GtkButton* button, const std::weak_ptr<SignInController>& weak, F handler)
 {
     connect<void(GtkButton*)>(button, "clicked", [weak, handler](GtkButton*) {
         if (auto c = weak.lock()) handler(*c);
@@ -279,8 +275,8 @@ ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell
     auto [sender, receiver] = core::channel::make_channel<core_auth::SignInMessage>();
     c.results = sender;
     std::weak_ptr<SignInController> weak = controller;
-    c.pump = core::channel::start_pump<core_auth::SignInMessage>(std::move(receiver), core::channel::SIGN_IN_PUMP_MS,
-        [weak](core_auth::SignInMessage message) {
+    c.pump = core::channel::start_pump<core_auth::SignInMessage>(
+        std::move(receiver), core::channel::SIGN_IN_PUMP_MS, [weak](core_auth::SignInMessage message) {
             if (auto strong = weak.lock()) apply_message(*strong, std::move(message));
         });
     connect_handlers(controller);
@@ -373,8 +369,8 @@ void send_code_clicked(SignInController& c)
     set_inputs_busy(c, true);
     c.state.current_attempt = next_attempt(c);
     c.state.pending_handle = valid->e164;
-    core_auth::job::submit_otp_request(c.first_worker, c.results, c.state.store_session, c.state.pending_handle,
-        c.state.current_attempt);
+    core_auth::job::submit_otp_request(
+        c.first_worker, c.results, c.state.store_session, c.state.pending_handle, c.state.current_attempt);
 }
 
 void verify_clicked(SignInController& c)
@@ -409,8 +405,8 @@ void resend_clicked(SignInController& c)
     if (!c.state.store_session) return;
     gtk_widget_set_sensitive(GTK_WIDGET(c.shell.steps.code.resend.get()), FALSE);
     c.state.current_attempt = next_attempt(c);
-    core_auth::job::submit_otp_resend(c.first_worker, c.results, c.state.store_session, c.state.pending_handle,
-        c.state.current_attempt);
+    core_auth::job::submit_otp_resend(
+        c.first_worker, c.results, c.state.store_session, c.state.pending_handle, c.state.current_attempt);
 }
 
 void retry_clicked(SignInController& c)
@@ -435,8 +431,8 @@ void sign_out_activated(SignInController& c)
     bool local_copy_failed = false;
     g_simple_action_set_enabled(c.sign_out.get(), FALSE);
     show_phone_step(c);
-    core_auth::job::submit_sign_out(c.second_worker, c.results, c.state.store_session, std::move(record), number,
-        local_copy_failed);
+    core_auth::job::submit_sign_out(
+        c.second_worker, c.results, c.state.store_session, std::move(record), number, local_copy_failed);
 }
 
 std::optional<account::credential::CredentialRecord> take_session(SignInController& c)

@@ -25,8 +25,8 @@ void reset_countdown(GtkButton* button, const CountdownCell& cell, std::string_v
     gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
 }
 
-void start_countdown(GtkButton* button, const CountdownCell& cell, std::string_view plain, std::uint64_t seconds,
-    const Ticker& ticker)
+void start_countdown(
+    GtkButton* button, const CountdownCell& cell, std::string_view plain, std::uint64_t seconds, const Ticker& ticker)
 {
     cell->reset();
     if (seconds == 0) {

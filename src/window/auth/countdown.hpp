@@ -21,8 +21,8 @@ std::string countdown_label(std::string_view plain, std::uint64_t seconds);
 
 // Stops a running countdown of the cell first. Zero seconds leaves the
 // button usable with its plain label at once.
-void start_countdown(GtkButton* button, const CountdownCell& cell, std::string_view plain, std::uint64_t seconds,
-    const Ticker& ticker);
+void start_countdown(
+    GtkButton* button, const CountdownCell& cell, std::string_view plain, std::uint64_t seconds, const Ticker& ticker);
 // Stops the countdown and gives the button back its plain label, usable.
 void reset_countdown(GtkButton* button, const CountdownCell& cell, std::string_view plain);
 

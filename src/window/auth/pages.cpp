@@ -135,13 +135,14 @@ void on_phone_changed(GtkEditable* editable, GtkDropDown* drop_down, bool& count
 GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_suggested)
 {
     std::vector<std::string> texts;
-    for (const auto& country : core_auth::phone_countries()) texts.push_back(core_auth::country_display_text(country));
+    for (const auto& country : core_auth::phone_countries())
+        texts.push_back(core_auth::country_display_text(country));
     std::vector<const char*> pointers;
-    for (const auto& text : texts) pointers.push_back(text.c_str());
+    for (const auto& text : texts)
+        pointers.push_back(text.c_str());
     pointers.push_back(nullptr);
     auto* drop_down = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(pointers.data()));
-    gtk_drop_down_set_expression(drop_down,
-        gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
+    gtk_drop_down_set_expression(drop_down, gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
     gtk_drop_down_set_enable_search(drop_down, TRUE);
     gtk_widget_set_tooltip_text(GTK_WIDGET(drop_down), "Choose your phone country");
     auto compact = Ref<GtkListItemFactory>::adopt(country_item_factory(true));
@@ -155,13 +156,13 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_sugges
     }
     gtk_drop_down_set_selected(drop_down, first);
 
-    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected",
-        [country_suggested](GObject*, GParamSpec*) { *country_suggested = false; });
+    connect<void(GObject*, GParamSpec*)>(
+        drop_down, "notify::selected", [country_suggested](GObject*, GParamSpec*) { *country_suggested = false; });
     auto* click = gtk_gesture_click_new();
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
-    connect<void(GtkGestureClick*, int, double, double)>(click, "pressed",
-        [country_suggested](GtkGestureClick*, int, double, double) { *country_suggested = false; });
+    connect<void(GtkGestureClick*, int, double, double)>(
+        click, "pressed", [country_suggested](GtkGestureClick*, int, double, double) { *country_suggested = false; });
     gtk_widget_add_controller(GTK_WIDGET(drop_down), GTK_EVENT_CONTROLLER(click));
     auto* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
@@ -174,8 +175,11 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_sugges
             case GDK_KEY_End:
             case GDK_KEY_Return:
             case GDK_KEY_KP_Enter:
-            case GDK_KEY_space: *country_suggested = false; break;
-            default: break;
+            case GDK_KEY_space:
+                *country_suggested = false;
+                break;
+            default:
+                break;
             }
             return FALSE;
         });
@@ -188,10 +192,10 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_sugges
 GtkListItemFactory* country_item_factory(bool compact)
 {
     auto* factory = gtk_signal_list_item_factory_new();
-    connect<void(GtkListItemFactory*, GObject*)>(factory, "setup",
-        [compact](GtkListItemFactory* f, GObject* item) { on_country_item_setup(f, item, compact); });
-    connect<void(GtkListItemFactory*, GObject*)>(factory, "bind",
-        [compact](GtkListItemFactory* f, GObject* item) { on_country_item_bind(f, item, compact); });
+    connect<void(GtkListItemFactory*, GObject*)>(
+        factory, "setup", [compact](GtkListItemFactory* f, GObject* item) { on_country_item_setup(f, item, compact); });
+    connect<void(GtkListItemFactory*, GObject*)>(
+        factory, "bind", [compact](GtkListItemFactory* f, GObject* item) { on_country_item_bind(f, item, compact); });
     return factory;
 }
 
@@ -220,8 +224,8 @@ PhoneStep build_phone_step()
     gtk_widget_set_hexpand(entry, TRUE);
     gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PHONE);
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-    connect<void(GtkEditable*)>(entry, "changed",
-        [drop_down, suggested = step.country_suggested](GtkEditable* editable) {
+    connect<void(GtkEditable*)>(
+        entry, "changed", [drop_down, suggested = step.country_suggested](GtkEditable* editable) {
             on_phone_changed(editable, drop_down, *suggested);
         });
     auto* phone_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);

@@ -27,7 +27,7 @@ void destroy_draw_data(gpointer data)
 
 ChartColours chart_palette(GtkWidget* area)
 {
-    GdkRGBA own{};
+    GdkRGBA own {};
     gtk_widget_get_color(area, &own);
     GdkRGBA parent = own;
     if (GtkWidget* p = gtk_widget_get_parent(area)) gtk_widget_get_color(p, &parent);
@@ -36,8 +36,7 @@ ChartColours chart_palette(GtkWidget* area)
 
 void drawing_area_set_draw_func(GtkDrawingArea* area, std::shared_ptr<ModelCell> cell, bool compact)
 {
-    gtk_drawing_area_set_draw_func(
-        area, &draw_chart, new DrawData{std::move(cell), compact}, &destroy_draw_data);
+    gtk_drawing_area_set_draw_func(area, &draw_chart, new DrawData {std::move(cell), compact}, &destroy_draw_data);
 }
 
 void draw_chart(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data)

@@ -19,12 +19,9 @@ GtkWidget* build_area(bool compact)
 {
     const char* css_classes[] = {"accent", nullptr};
     // The accessible role can only be given at construction.
-    GtkWidget* area = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA,
-        "css-classes", css_classes,
-        "accessible-role", GTK_ACCESSIBLE_ROLE_IMG,
-        "content-width", compact ? COMPACT_WIDTH : FULL_WIDTH,
-        "content-height", compact ? COMPACT_HEIGHT : FULL_HEIGHT,
-        nullptr));
+    GtkWidget* area = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "css-classes", css_classes, "accessible-role",
+        GTK_ACCESSIBLE_ROLE_IMG, "content-width", compact ? COMPACT_WIDTH : FULL_WIDTH, "content-height",
+        compact ? COMPACT_HEIGHT : FULL_HEIGHT, nullptr));
     if (compact) {
         gtk_widget_set_valign(area, GTK_ALIGN_CENTER);
     } else {
@@ -37,17 +34,15 @@ GtkWidget* build_area(bool compact)
 
 ChartArea new_chart_area(bool compact)
 {
-    ChartArea area{core::gobj::Ref<GtkWidget>::sink(build_area(compact)), std::make_shared<ModelCell>()};
+    ChartArea area {core::gobj::Ref<GtkWidget>::sink(build_area(compact)), std::make_shared<ModelCell>()};
     drawing_area_set_draw_func(GTK_DRAWING_AREA(area.widget.get()), area.cell, compact);
     return area;
 }
 
 void set_model(const ChartArea& area, gc::ChartModel model, const gc::ChartTexts& texts)
 {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(area.widget.get()),
-        GTK_ACCESSIBLE_PROPERTY_LABEL, texts.title.c_str(),
-        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, texts.description.c_str(),
-        -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(area.widget.get()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+        texts.title.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, texts.description.c_str(), -1);
     *area.cell = std::move(model);
     gtk_widget_queue_draw(area.widget.get());
 }

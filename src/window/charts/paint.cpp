@@ -28,7 +28,8 @@ gc::Series finite_only(const gc::Series& series)
 {
     gc::Series out;
     out.reserve(series.size());
-    for (const auto& v : series) out.push_back(v && std::isfinite(*v) ? v : std::nullopt);
+    for (const auto& v : series)
+        out.push_back(v && std::isfinite(*v) ? v : std::nullopt);
     return out;
 }
 
@@ -59,7 +60,8 @@ void fill_polygon(cairo_t* cr, const std::vector<gc::Point>& polygon, const gc::
     if (polygon.empty()) return;
     set_colour(cr, colour);
     cairo_move_to(cr, polygon.front().x, polygon.front().y);
-    for (const auto& p : polygon | std::views::drop(1)) cairo_line_to(cr, p.x, p.y);
+    for (const auto& p : polygon | std::views::drop(1))
+        cairo_line_to(cr, p.x, p.y);
     cairo_close_path(cr);
     cairo_fill(cr);
 }
@@ -72,11 +74,13 @@ void stroke_polyline(cairo_t* cr, std::span<const gc::Point> points, const gc::R
     set_colour(cr, colour);
     cairo_set_line_width(cr, width);
     cairo_move_to(cr, points.front().x, points.front().y);
-    for (const auto& p : points.subspan(1)) cairo_line_to(cr, p.x, p.y);
+    for (const auto& p : points.subspan(1))
+        cairo_line_to(cr, p.x, p.y);
     cairo_stroke(cr);
 }
 
-void paint_chart(cairo_t* cr, int width, int height, const gc::ChartModel& model, bool compact, const gc::Palette& palette)
+void paint_chart(
+    cairo_t* cr, int width, int height, const gc::ChartModel& model, bool compact, const gc::Palette& palette)
 {
     const double pad = compact ? PAD_COMPACT : PAD;
     const double line_width = compact ? LINE_WIDTH_COMPACT : LINE_WIDTH;
@@ -98,8 +102,8 @@ void paint_chart(cairo_t* cr, int width, int height, const gc::ChartModel& model
     if (domain.empty()) return;
 
     const std::size_t n = values.size();
-    const gc::LinearScale x_scale{0.0, n == 0 ? 0.0 : static_cast<double>(n - 1), pad, w - pad};
-    const gc::LinearScale y_scale{domain.min, domain.max, h - pad, pad};
+    const gc::LinearScale x_scale {0.0, n == 0 ? 0.0 : static_cast<double>(n - 1), pad, w - pad};
+    const gc::LinearScale y_scale {domain.min, domain.max, h - pad, pad};
     const double baseline = h - pad;
 
     cairo_save(cr);

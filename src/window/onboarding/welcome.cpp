@@ -7,10 +7,10 @@ namespace quendry::window::onboarding {
 namespace {
 
 constexpr const char* WELCOME_ICON = "health.quendry.Quendry";
-constexpr const char* WELCOME_DESCRIPTION =
-    "Quendry is your wellness companion, and it can keep refreshing in the background even after you close this "
-    "window. The first time you close it, you'll choose whether it keeps running, and Settings holds that choice "
-    "afterward.";
+constexpr const char* WELCOME_DESCRIPTION
+    = "Quendry is your wellness companion, and it can keep refreshing in the background even after you close this "
+      "window. The first time you close it, you'll choose whether it keeps running, and Settings holds that choice "
+      "afterward.";
 
 // Writes nothing: the first run is recorded only once an account has
 // fetched its first page.

@@ -47,16 +47,20 @@ struct TodayController::Channel {
 
 Clocks system_clocks()
 {
-    return Clocks{[] { return std::chrono::steady_clock::now(); }, [] { return local_now(); },
-        [] { return jitter_factor(); }};
+    return Clocks {
+        [] { return std::chrono::steady_clock::now(); }, [] { return local_now(); }, [] { return jitter_factor(); }};
 }
 
 TodayController::TodayController(const TodayPage& page, TodayClient client, CredentialCell credential,
     ResidentContext resident, std::shared_ptr<onboarding::FirstRunState> first_run, Clocks clocks)
-    : page_(page), client_(std::move(client)), credential_(std::move(credential)), resident_(std::move(resident)),
-      first_run_(std::move(first_run)), clocks_(std::move(clocks)),
-      arrangement_(new_arrangement(first_run_ ? first_run_->state_dir : std::nullopt)),
-      channel_(std::make_unique<Channel>())
+    : page_(page)
+    , client_(std::move(client))
+    , credential_(std::move(credential))
+    , resident_(std::move(resident))
+    , first_run_(std::move(first_run))
+    , clocks_(std::move(clocks))
+    , arrangement_(new_arrangement(first_run_ ? first_run_->state_dir : std::nullopt))
+    , channel_(std::make_unique<Channel>())
 {
     channel_->worker = account::provisioning::spawn_worker();
     auto [tx, rx] = core::channel::make_channel<TodayMessage>();
@@ -86,8 +90,8 @@ void TodayController::stop()
 void TodayController::submit_refresh(const core::SecretString& credential)
 {
     auto number = begin_fetch(state_);
-    channel_->job = job::submit_cancellable<TodayMessage>(channel_->worker, channel_->sender,
-        [client = client_, credential, number](const core::CancelToken& cancel) {
+    channel_->job = job::submit_cancellable<TodayMessage>(
+        channel_->worker, channel_->sender, [client = client_, credential, number](const core::CancelToken& cancel) {
             return get_today(client, credential, number, cancel);
         });
 }
@@ -121,7 +125,7 @@ void TodayController::render_if_changed(bool command_accepted)
 {
     const auto& view = *page_.view;
     if (card_menu_open(view) && !command_accepted) return;
-    std::pair<std::uint64_t, std::uint64_t> pair{state_.generation, arrangement_revision(*arrangement_)};
+    std::pair<std::uint64_t, std::uint64_t> pair {state_.generation, arrangement_revision(*arrangement_)};
     if (resident_->last_rendered == pair) return;
     resident_->last_rendered = pair;
     auto had_focus = focused_card(view);
@@ -169,8 +173,7 @@ void TodayController::tick()
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     const std::optional<std::string>& api_base_url, CredentialCell credential, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<bool> window_visible, std::shared_ptr<bool> notifications_enabled,
-    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks,
-    bool start_pump)
+    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks, bool start_pump)
 {
     if (window) g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(page.refresh.get()));
     TodayHandle handle;
@@ -180,12 +183,12 @@ TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     auto client = new_client(*api_base_url);
     if (!client) return handle;
     if (!credential) credential = std::make_shared<std::optional<core::SecretString>>();
-    handle.controller = std::make_shared<TodayController>(page, std::move(*client), std::move(credential),
-        handle.resident, std::move(first_run), std::move(clocks));
+    handle.controller = std::make_shared<TodayController>(
+        page, std::move(*client), std::move(credential), handle.resident, std::move(first_run), std::move(clocks));
     if (start_pump) handle.controller->start_pump();
     std::weak_ptr<TodayController> weak = handle.controller;
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.refresh.get(), "activate",
-        [weak](GSimpleAction*, GVariant*) {
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+        page.refresh.get(), "activate", [weak](GSimpleAction*, GVariant*) {
             if (auto controller = weak.lock()) controller->on_refresh();
         });
     return handle;

@@ -42,8 +42,8 @@ struct TodayHandle {
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     const std::optional<std::string>& api_base_url, CredentialCell credential, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<bool> window_visible, std::shared_ptr<bool> notifications_enabled,
-    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success,
-    Clocks clocks = system_clocks(), bool start_pump = true);
+    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks = system_clocks(),
+    bool start_pump = true);
 
 void teardown(TodayHandle& handle);
 

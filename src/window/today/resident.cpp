@@ -19,8 +19,8 @@ ResidentContext new_resident_context(std::shared_ptr<Notifier> notifier, std::sh
     auto context = std::make_shared<ResidentState>();
     context->notifier = std::move(notifier);
     context->window_visible = window_visible ? std::move(window_visible) : std::make_shared<bool>(true);
-    context->notifications_enabled =
-        notifications_enabled ? std::move(notifications_enabled) : std::make_shared<bool>(true);
+    context->notifications_enabled
+        = notifications_enabled ? std::move(notifications_enabled) : std::make_shared<bool>(true);
     context->last_success = last_success ? std::move(last_success) : std::make_shared<std::optional<Instant>>();
     context->clock = clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); });
     return context;

@@ -29,9 +29,9 @@ public:
 using LastSuccessCell = std::shared_ptr<std::optional<Instant>>;
 
 struct ResidentState {
-    page::today::RefreshGate gate{};
+    page::today::RefreshGate gate {};
     LastSuccessCell last_success;
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> last_rendered{};
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> last_rendered {};
     std::uint32_t notice_failures = 0;
     bool failing = false;
     bool notice_shown = false;
@@ -39,7 +39,7 @@ struct ResidentState {
     std::shared_ptr<bool> window_visible;
     std::shared_ptr<bool> notifications_enabled;
     std::unique_ptr<PowerSaverProbe> power_saver = null_power_probe();
-    std::shared_ptr<ReportSink> report_sink{};
+    std::shared_ptr<ReportSink> report_sink {};
     Clock clock;
 };
 

@@ -24,7 +24,8 @@ GtkLabel* plain_label(std::initializer_list<const char*> classes, bool wrap = tr
     gtk_label_set_xalign(label, 0.0f);
     gtk_widget_set_halign(GTK_WIDGET(label), GTK_ALIGN_START);
     gtk_label_set_wrap(label, wrap);
-    for (const auto* css : classes) gtk_widget_add_css_class(GTK_WIDGET(label), css);
+    for (const auto* css : classes)
+        gtk_widget_add_css_class(GTK_WIDGET(label), css);
     return label;
 }
 
@@ -113,7 +114,8 @@ void render_brief(const SectionBlock& block, const BriefView& view)
     set_label(block.captions[0].get(), view.note);
     std::vector<std::string> lines;
     if (view.verdict) lines.push_back(*view.verdict);
-    for (const auto& s : view.sentences) lines.push_back(s);
+    for (const auto& s : view.sentences)
+        lines.push_back(s);
     if (view.fallback) lines.push_back(*view.fallback);
     set_label(block.bodies[0].get(), join(lines, "\n"));
 }
@@ -139,7 +141,8 @@ void render_day_ahead(const SectionBlock& block, const DayAheadView& view)
     if (view.headline) first.push_back(*view.headline);
     if (view.light) first.push_back(*view.light);
     set_label(block.bodies[0].get(), join(first, " · "));
-    for (const auto& reading : view.readings) append_row(block.lists[0].get(), reading.label, reading.value);
+    for (const auto& reading : view.readings)
+        append_row(block.lists[0].get(), reading.label, reading.value);
     gtk_widget_set_visible(GTK_WIDGET(block.lists[0].get()), !view.readings.empty());
     set_label(block.captions[1].get(), view.hedge);
     set_label(block.captions[2].get(), view.agenda_note);
@@ -148,7 +151,8 @@ void render_day_ahead(const SectionBlock& block, const DayAheadView& view)
         auto when = event.ends_at ? event.starts_at + " – " + *event.ends_at : event.starts_at;
         append_row(block.lists[1].get(), event.title, when);
     }
-    for (const auto& title : view.all_day) append_row(block.lists[1].get(), title, std::string("All day"));
+    for (const auto& title : view.all_day)
+        append_row(block.lists[1].get(), title, std::string("All day"));
     gtk_widget_set_visible(GTK_WIDGET(block.lists[1].get()), !view.events.empty() || !view.all_day.empty());
 }
 
@@ -166,8 +170,8 @@ AdwActionRow* card_row(const RhythmEntry& entry, const TileMenu& menu, std::uint
         adw_action_row_set_subtitle(row, tile_subtitle(entry).c_str());
         if (present_count(entry) > 1) {
             auto chart = charts::new_chart_area(true);
-            charts::show_model(chart, graphics::charts::ChartModel{
-                                          entry.typical, entry.label, entry.unit, entry.days, entry.values, {}});
+            charts::show_model(chart,
+                graphics::charts::ChartModel {entry.typical, entry.label, entry.unit, entry.days, entry.values, {}});
             adw_action_row_add_suffix(row, chart.widget.get());
         }
         auto* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -189,7 +193,7 @@ AdwActionRow* card_row(const RhythmEntry& entry, const TileMenu& menu, std::uint
 
 void queue_command(const CommandQueue& queue, EditKind kind, std::string key, std::uint64_t epoch)
 {
-    queue->push_back(RecordEditCommand{kind, std::move(key), epoch});
+    queue->push_back(RecordEditCommand {kind, std::move(key), epoch});
 }
 
 void add_edit_action(GSimpleActionGroup* group, const char* name, bool enabled, EditKind kind, const std::string& key,
@@ -236,8 +240,10 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     auto* card = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_widget_set_name(card, "today-animal-card");
     for (auto side : {0, 1, 2, 3}) {
-        (side == 0 ? gtk_widget_set_margin_top : side == 1 ? gtk_widget_set_margin_bottom
-            : side == 2 ? gtk_widget_set_margin_start : gtk_widget_set_margin_end)(card, 8);
+        (side == 0          ? gtk_widget_set_margin_top
+                : side == 1 ? gtk_widget_set_margin_bottom
+                : side == 2 ? gtk_widget_set_margin_start
+                            : gtk_widget_set_margin_end)(card, 8);
     }
     gtk_widget_add_css_class(card, "card");
     auto* artwork = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -306,8 +312,10 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
 
     auto* content = vbox(16);
     for (auto side : {0, 1, 2, 3}) {
-        (side == 0 ? gtk_widget_set_margin_top : side == 1 ? gtk_widget_set_margin_bottom
-            : side == 2 ? gtk_widget_set_margin_start : gtk_widget_set_margin_end)(content, 16);
+        (side == 0          ? gtk_widget_set_margin_top
+                : side == 1 ? gtk_widget_set_margin_bottom
+                : side == 2 ? gtk_widget_set_margin_start
+                            : gtk_widget_set_margin_end)(content, 16);
     }
     for (auto* child : {GTK_WIDGET(date), GTK_WIDGET(greeting), GTK_WIDGET(updated), GTK_WIDGET(attention_label), card,
              lede, GTK_WIDGET(view->brief.box.get()), record, GTK_WIDGET(view->intention.box.get()),
@@ -457,12 +465,13 @@ bool card_menu_open(const TodayView& view)
 {
     for (const auto& row : *view.cards) {
         // The popovers hang off the menu buttons deep in the row.
-        std::vector<GtkWidget*> todo{GTK_WIDGET(row.get())};
+        std::vector<GtkWidget*> todo {GTK_WIDGET(row.get())};
         while (!todo.empty()) {
             auto* widget = todo.back();
             todo.pop_back();
             if (GTK_IS_POPOVER(widget) && gtk_widget_get_visible(widget)) return true;
-            for (auto* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) todo.push_back(c);
+            for (auto* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+                todo.push_back(c);
         }
     }
     return false;
@@ -488,8 +497,8 @@ void restore_card_focus(const TodayView& view, std::optional<std::size_t> index)
     gtk_widget_grab_focus(GTK_WIDGET((*view.cards)[i].get()));
 }
 
-void render_page(const TodayState& state, const TodayView& view, GtkStack* top_stack, const Layout& order,
-    std::uint64_t epoch)
+void render_page(
+    const TodayState& state, const TodayView& view, GtkStack* top_stack, const Layout& order, std::uint64_t epoch)
 {
     bool content = state.data && state.status != FetchStatus::NotLoaded;
     auto badge_count = state.data && state.has_data ? state.data->source_rows.size() : 0;
@@ -501,8 +510,8 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
     const auto& data = *state.data;
 
     std::string child;
-    bool any_latest =
-        std::ranges::any_of(data.metric_entries, [](const RhythmEntry& e) { return e.latest.has_value(); });
+    bool any_latest
+        = std::ranges::any_of(data.metric_entries, [](const RhythmEntry& e) { return e.latest.has_value(); });
     if (state.status == FetchStatus::Failed && !state.has_data) {
         child = "error";
     } else if (any_latest || data.animal || !data.source_rows.empty()) {
@@ -544,9 +553,9 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
         if (data.lede_series) unit = data.lede_series->unit;
         gtk_label_set_text(view.lede_label.get(), lede_text(data.lede, unit).c_str());
         if (data.lede && data.lede_series) {
-            charts::show_model(view.lede_chart, graphics::charts::ChartModel{data.lede->reading.baseline,
-                                                    metric_label(data.lede->metric), data.lede_series->unit,
-                                                    data.lede_series->days, data.lede_series->values, {}});
+            charts::show_model(view.lede_chart,
+                graphics::charts::ChartModel {data.lede->reading.baseline, metric_label(data.lede->metric),
+                    data.lede_series->unit, data.lede_series->days, data.lede_series->values, {}});
             gtk_widget_set_visible(view.lede_chart.widget.get(), TRUE);
         } else {
             charts::clear_model(view.lede_chart);
@@ -561,8 +570,8 @@ void render_page(const TodayState& state, const TodayView& view, GtkStack* top_s
         view.cards->clear();
         auto menus = tile_menus(order);
         for (const auto& menu : menus) {
-            auto entry =
-                std::ranges::find_if(data.metric_entries, [&](const RhythmEntry& e) { return e.key == menu.key; });
+            auto entry
+                = std::ranges::find_if(data.metric_entries, [&](const RhythmEntry& e) { return e.key == menu.key; });
             if (entry == data.metric_entries.end()) continue;
             auto* row = card_row(*entry, menu, epoch, view.command_queue);
             view.cards->push_back(Ref<AdwActionRow>::retain(row));

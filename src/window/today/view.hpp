@@ -71,8 +71,8 @@ void render_page(const page::today::TodayState& state, const TodayView& view, Gt
 // The animal slot: shows the animal of the given key, or nothing.
 void show_artwork(const TodayView& view, const std::optional<std::string>& animal);
 
-void build_record_menu(AdwActionRow* row, const page::today::TileMenu& menu, std::uint64_t epoch,
-    const CommandQueue& queue);
+void build_record_menu(
+    AdwActionRow* row, const page::today::TileMenu& menu, std::uint64_t epoch, const CommandQueue& queue);
 bool card_menu_open(const TodayView& view);
 std::optional<std::size_t> focused_card(const TodayView& view);
 void restore_card_focus(const TodayView& view, std::optional<std::size_t> index);

@@ -66,7 +66,7 @@ void window_init(AdwApplicationWindow* window)
 {
     auto page = std::exchange(pending_page(), std::nullopt);
     if (!page) return;
-    auto* today = new TodayWindow{*page, {}, credential_cell(window), std::make_shared<std::optional<Instant>>()};
+    auto* today = new TodayWindow {*page, {}, credential_cell(window), std::make_shared<std::optional<Instant>>()};
     auto* app = gtk_window_get_application(GTK_WINDOW(window));
     auto notifier = app ? application_notifier(G_APPLICATION(app)) : nullptr;
     today->handle = init_controller(window, today->page, api_base_url(), today->credential, notifier,

@@ -14,7 +14,7 @@ struct TodayWindow {
     TodayHandle handle;
     CredentialCell credential;
     LastSuccessCell last_success;
-    core::gobj::SourceId adopt_cells{};
+    core::gobj::SourceId adopt_cells {};
 };
 
 // Builds the page and keeps it for the next window_init().

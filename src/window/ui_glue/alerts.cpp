@@ -6,8 +6,8 @@ namespace quendry::window::ui_glue {
 
 AdwAlertDialog* alert_dialog(std::string_view heading, std::string_view body)
 {
-    return ADW_ALERT_DIALOG(g_object_new(ADW_TYPE_ALERT_DIALOG, "heading", std::string(heading).c_str(), "body",
-        std::string(body).c_str(), nullptr));
+    return ADW_ALERT_DIALOG(g_object_new(
+        ADW_TYPE_ALERT_DIALOG, "heading", std::string(heading).c_str(), "body", std::string(body).c_str(), nullptr));
 }
 
 void alert_add_response(AdwAlertDialog* dialog, std::string_view id, std::string_view label)

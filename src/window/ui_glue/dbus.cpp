@@ -6,8 +6,8 @@ namespace quendry::window::ui_glue {
 
 namespace {
 
-void on_signal(GDBusConnection*, const char* sender, const char*, const char*, const char*, GVariant* parameters,
-    gpointer data)
+void on_signal(
+    GDBusConnection*, const char* sender, const char*, const char*, const char*, GVariant* parameters, gpointer data)
 {
     (*static_cast<DbusSignalHandler*>(data))(sender, parameters);
 }
@@ -41,8 +41,8 @@ void DbusSubscription::reset()
     connection_.reset();
 }
 
-DbusSubscription dbus_signal_subscribe(GDBusConnection* connection, const DbusSignalMatch& match,
-    DbusSignalHandler handler)
+DbusSubscription dbus_signal_subscribe(
+    GDBusConnection* connection, const DbusSignalMatch& match, DbusSignalHandler handler)
 {
     guint id = g_dbus_connection_signal_subscribe(connection, or_null(match.sender), or_null(match.interface_name),
         or_null(match.member), or_null(match.object_path), or_null(match.arg0), match.flags, on_signal,

@@ -29,11 +29,15 @@ class DbusSubscription {
 public:
     DbusSubscription() = default;
     DbusSubscription(core::gobj::Ref<GDBusConnection> connection, guint id)
-        : connection_(std::move(connection)), id_(id)
-    {}
+        : connection_(std::move(connection))
+        , id_(id)
+    {
+    }
     DbusSubscription(DbusSubscription&& other) noexcept
-        : connection_(std::move(other.connection_)), id_(std::exchange(other.id_, 0))
-    {}
+        : connection_(std::move(other.connection_))
+        , id_(std::exchange(other.id_, 0))
+    {
+    }
     DbusSubscription& operator=(DbusSubscription&& other) noexcept;
     DbusSubscription(const DbusSubscription&) = delete;
     DbusSubscription& operator=(const DbusSubscription&) = delete;
@@ -47,8 +51,8 @@ private:
     guint id_ = 0;
 };
 
-DbusSubscription dbus_signal_subscribe(GDBusConnection* connection, const DbusSignalMatch& match,
-    DbusSignalHandler handler);
+DbusSubscription dbus_signal_subscribe(
+    GDBusConnection* connection, const DbusSignalMatch& match, DbusSignalHandler handler);
 
 // login1's sleep signal: true before sleeping, false after resuming.
 inline constexpr const char* LOGIN1_NAME = "org.freedesktop.login1";

@@ -14,7 +14,10 @@ namespace quendry::window::ui_glue {
 
 class HoldGuard {
 public:
-    explicit HoldGuard(GApplication* application) : application_(application) {}
+    explicit HoldGuard(GApplication* application)
+        : application_(application)
+    {
+    }
     HoldGuard(const HoldGuard&) = delete;
     HoldGuard& operator=(const HoldGuard&) = delete;
     ~HoldGuard() { release(); }

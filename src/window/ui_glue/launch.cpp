@@ -25,7 +25,7 @@ void on_launched(GObject* source, GAsyncResult* result, gpointer data)
 
 void launch_uri(GtkWindow* parent, AdwToastOverlay* overlay, std::string_view uri)
 {
-    auto* context = new LaunchContext{
+    auto* context = new LaunchContext {
         core::gobj::Ref<GtkUriLauncher>::adopt(gtk_uri_launcher_new(std::string(uri).c_str())),
         core::gobj::Ref<AdwToastOverlay>::retain(overlay),
     };

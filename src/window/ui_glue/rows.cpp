@@ -64,7 +64,8 @@ AdwActionRow* styled_title_row(std::string_view title, std::initializer_list<con
 {
     auto* row = plain_row(title);
     set_activatable(row, true);
-    for (const char* css_class : css_classes) gtk_widget_add_css_class(GTK_WIDGET(row), css_class);
+    for (const char* css_class : css_classes)
+        gtk_widget_add_css_class(GTK_WIDGET(row), css_class);
     return row;
 }
 

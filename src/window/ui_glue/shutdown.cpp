@@ -47,10 +47,11 @@ std::string_view shutdown_step_name(ShutdownStep step)
 
 void connect_app_shutdown(GApplication* application, ShutdownStep step, std::function<void()> handler)
 {
-    core::gobj::connect<void(GApplication*)>(application, "shutdown", [step, handler = std::move(handler)](GApplication*) {
-        if (observer()) observer()(step);
-        handler();
-    });
+    core::gobj::connect<void(GApplication*)>(
+        application, "shutdown", [step, handler = std::move(handler)](GApplication*) {
+            if (observer()) observer()(step);
+            handler();
+        });
 }
 
 void set_shutdown_observer(ShutdownObserver next)

@@ -11,8 +11,7 @@ inline constexpr const char* WEAK_LOG_DOMAIN = "quendry-glue";
 
 void log_failed_upgrade(const char* capture_name);
 
-template <typename T>
-core::gobj::Ref<T> upgrade_or_log(const core::gobj::WeakRef<T>& weak, const char* capture_name)
+template <typename T> core::gobj::Ref<T> upgrade_or_log(const core::gobj::WeakRef<T>& weak, const char* capture_name)
 {
     auto strong = weak.upgrade();
     if (!strong) log_failed_upgrade(capture_name);

@@ -43,7 +43,8 @@ GtkListBox* boxed_list()
 
 void clear_list_box(GtkListBox* list)
 {
-    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(list))) gtk_list_box_remove(list, child);
+    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(list)))
+        gtk_list_box_remove(list, child);
 }
 
 GtkLabel* heading_label(std::string_view text)
@@ -118,22 +119,23 @@ void widget_set_tooltip(GtkWidget* widget, std::optional<std::string_view> text)
 
 void set_accessible_label(GtkWidget* widget, std::string_view text)
 {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, std::string(text).c_str(),
-        -1);
+    gtk_accessible_update_property(
+        GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, std::string(text).c_str(), -1);
 }
 
 void set_accessible_description(GtkWidget* widget, std::string_view text)
 {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-        std::string(text).c_str(), -1);
+    gtk_accessible_update_property(
+        GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, std::string(text).c_str(), -1);
 }
 
-void set_accels_for_action(GtkApplication* application, std::string_view detailed_action,
-    std::span<const std::string_view> accels)
+void set_accels_for_action(
+    GtkApplication* application, std::string_view detailed_action, std::span<const std::string_view> accels)
 {
     std::vector<std::string> owned(accels.begin(), accels.end());
     std::vector<const char*> pointers;
-    for (const auto& accel : owned) pointers.push_back(accel.c_str());
+    for (const auto& accel : owned)
+        pointers.push_back(accel.c_str());
     pointers.push_back(nullptr);
     gtk_application_set_accels_for_action(application, std::string(detailed_action).c_str(), pointers.data());
 }
@@ -156,9 +158,7 @@ void activate_action(GActionGroup* group, std::string_view name, GVariant* param
 void focus_later(GtkWidget* widget)
 {
     auto held = Ref<GtkWidget>::retain(widget);
-    run_once_when_idle([held] {
-        gtk_widget_grab_focus(held.get());
-    });
+    run_once_when_idle([held] { gtk_widget_grab_focus(held.get()); });
 }
 
 void focus_editable_later(GtkEditable* editable, bool select_all)
@@ -180,8 +180,8 @@ void scroll_to_end_later(GtkScrolledWindow* scrolled)
     auto held = Ref<GtkScrolledWindow>::retain(scrolled);
     run_once_when_idle([held] {
         GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(held.get());
-        gtk_adjustment_set_value(adjustment,
-            gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+        gtk_adjustment_set_value(
+            adjustment, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
     });
 }
 

@@ -34,8 +34,8 @@ void widget_set_tooltip(GtkWidget* widget, std::optional<std::string_view> text)
 void set_accessible_label(GtkWidget* widget, std::string_view text);
 void set_accessible_description(GtkWidget* widget, std::string_view text);
 
-void set_accels_for_action(GtkApplication* application, std::string_view detailed_action,
-    std::span<const std::string_view> accels);
+void set_accels_for_action(
+    GtkApplication* application, std::string_view detailed_action, std::span<const std::string_view> accels);
 core::gobj::Ref<GtkWindow> application_active_window(GtkApplication* application);
 core::gobj::Ref<GAction> lookup_action(GActionMap* map, std::string_view name);
 void activate_action(GActionGroup* group, std::string_view name, GVariant* parameter = nullptr);

@@ -7,7 +7,7 @@ namespace quendry::window::ui_glue {
 void connect_close_request_resident(GtkWindow* window, CloseTargets targets)
 {
     core::gobj::connect<gboolean(GtkWindow*)>(window, "close-request", [targets = std::move(targets)](GtkWindow*) {
-        auto prefs = targets.read_prefs ? targets.read_prefs() : ClosePrefs{};
+        auto prefs = targets.read_prefs ? targets.read_prefs() : ClosePrefs {};
         if (prefs.keep_running) {
             if (targets.hide_to_background) targets.hide_to_background();
             return gboolean(TRUE);
@@ -28,8 +28,8 @@ void connect_event_user_activity(GtkWindow* window, std::function<void(gint64)> 
 {
     auto* controller = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-    core::gobj::connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(controller, "event",
-        [report_opened = std::move(report_opened)](GtkEventControllerLegacy*, GdkEvent* event) {
+    core::gobj::connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(
+        controller, "event", [report_opened = std::move(report_opened)](GtkEventControllerLegacy*, GdkEvent* event) {
             switch (gdk_event_get_event_type(event)) {
             case GDK_BUTTON_PRESS:
             case GDK_KEY_PRESS:
@@ -55,8 +55,8 @@ void connect_map_resident(GtkWindow* window, std::shared_ptr<bool> window_shown,
 
 void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_shown)
 {
-    core::gobj::connect<void(GtkWidget*)>(window, "unmap",
-        [window_shown = std::move(window_shown)](GtkWidget*) { *window_shown = false; });
+    core::gobj::connect<void(GtkWidget*)>(
+        window, "unmap", [window_shown = std::move(window_shown)](GtkWidget*) { *window_shown = false; });
 }
 
 void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh)

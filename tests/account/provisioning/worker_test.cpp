@@ -69,8 +69,8 @@ TEST(Worker, RunsJobsOneAtATimeInSubmissionOrderEvenWhenTheFirstIsSlow)
 {
     auto worker = spawn_worker();
     auto [tx, rx] = core::channel::make_channel<int>();
-    std::atomic<int> running{0};
-    std::atomic<bool> overlapped{false};
+    std::atomic<int> running {0};
+    std::atomic<bool> overlapped {false};
     auto job = [&](int id, std::chrono::milliseconds work) {
         return [&, id, work](const core::CancelToken&) {
             if (running.fetch_add(1) != 0) overlapped = true;
@@ -82,7 +82,7 @@ TEST(Worker, RunsJobsOneAtATimeInSubmissionOrderEvenWhenTheFirstIsSlow)
     submit_plain<int>(worker, tx, job(1, 150ms));
     auto handle = submit_cancellable<int>(worker, tx, job(2, 0ms));
     submit_plain<int>(worker, tx, job(3, 20ms));
-    EXPECT_EQ(collect(rx, 3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(collect(rx, 3), (std::vector<int> {1, 2, 3}));
     EXPECT_FALSE(overlapped);
 }
 
@@ -97,7 +97,8 @@ TEST(Worker, TwoWorkersRunAtTheSameTime)
         return [meet, id](const core::CancelToken&) {
             meet->count_down();
             auto end = std::chrono::steady_clock::now() + 5s;
-            while (!meet->try_wait() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+            while (!meet->try_wait() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
             return meet->try_wait() ? id : -id;
         };
     };
@@ -105,7 +106,7 @@ TEST(Worker, TwoWorkersRunAtTheSameTime)
     submit_plain<int>(second, tx, job(2));
     auto got = collect(rx, 2);
     std::ranges::sort(got);
-    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+    EXPECT_EQ(got, (std::vector<int> {1, 2}));
 }
 
 // Every way a controller lets go of a queued job: the job, when its turn
@@ -118,10 +119,11 @@ TEST(Worker, AJobLetGoWhileQueuedSendsNothing)
     };
     const Case cases[] = {
         {"cancel", [](JobHandle& h) { account::provisioning::job::cancel(h); }},
-        {"cancel twice", [](JobHandle& h) {
-             account::provisioning::job::cancel(h);
-             account::provisioning::job::cancel(h);
-         }},
+        {"cancel twice",
+            [](JobHandle& h) {
+                account::provisioning::job::cancel(h);
+                account::provisioning::job::cancel(h);
+            }},
         {"replace", [](JobHandle& h) { h = JobHandle(); }},
         {"drop", [](JobHandle& h) { JobHandle gone = std::move(h); }},
     };
@@ -134,7 +136,7 @@ TEST(Worker, AJobLetGoWhileQueuedSendsNothing)
             opened.wait();
             return 1;
         });
-        std::atomic<bool> ran{false};
+        std::atomic<bool> ran {false};
         auto handle = submit_cancellable<int>(worker, tx, [&](const core::CancelToken&) {
             ran = true;
             return 2;
@@ -144,7 +146,7 @@ TEST(Worker, AJobLetGoWhileQueuedSendsNothing)
         EXPECT_FALSE(handle.holds_signal());
         submit_plain<int>(worker, tx, [](const core::CancelToken&) { return 3; });
         gate.open.set_value();
-        EXPECT_EQ(collect(rx, 2), (std::vector<int>{1, 3}));
+        EXPECT_EQ(collect(rx, 2), (std::vector<int> {1, 3}));
         EXPECT_FALSE(ran);
     }
 }
@@ -156,12 +158,13 @@ TEST(Worker, AJobCancelledWhileRunningSendsNothingAndTheNextOneRuns)
     std::promise<void> started;
     auto handle = submit_cancellable<int>(worker, tx, [&](const core::CancelToken& cancel) {
         started.set_value();
-        while (!cancel.cancelled()) std::this_thread::sleep_for(1ms);
+        while (!cancel.cancelled())
+            std::this_thread::sleep_for(1ms);
         return 1; // the result of work that was no longer wanted
     });
     started.get_future().wait();
     handle = submit_cancellable<int>(worker, tx, [](const core::CancelToken&) { return 2; });
-    EXPECT_EQ(collect(rx, 1), (std::vector<int>{2}));
+    EXPECT_EQ(collect(rx, 1), (std::vector<int> {2}));
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(rx.try_recv());
 }
@@ -178,7 +181,7 @@ TEST(Worker, AJobWhoseControllerIsGoneCompletesAndTheWorkerGoesOn)
         sent.set_value(gone_tx.send(9));
         return 2;
     });
-    EXPECT_EQ(collect(rx, 1), (std::vector<int>{2}));
+    EXPECT_EQ(collect(rx, 1), (std::vector<int> {2}));
     EXPECT_FALSE(sent.get_future().get());
 }
 
@@ -190,10 +193,12 @@ TEST(Worker, ThePumpDrainsResultsOnTheMainLoopInArrivalOrder)
     int ticks_after = 0;
     auto pump = core::channel::start_pump<int>(
         std::move(rx), 5, [&](int v) { applied.push_back(v); }, [&] { ++ticks_after; });
-    for (int i = 1; i <= 3; ++i) submit_plain<int>(worker, tx, [i](const core::CancelToken&) { return i; });
+    for (int i = 1; i <= 3; ++i)
+        submit_plain<int>(worker, tx, [i](const core::CancelToken&) { return i; });
     auto end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (applied.size() < 3 && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(applied, (std::vector<int>{1, 2, 3}));
+    while (applied.size() < 3 && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(applied, (std::vector<int> {1, 2, 3}));
     EXPECT_GT(ticks_after, 0);
 }
 
@@ -230,7 +235,7 @@ TEST(Worker, KeepsTakingJobsAfterItWasIdle)
     auto [tx, rx] = core::channel::make_channel<int>();
     for (int i = 1; i <= 3; ++i) {
         submit_plain<int>(worker, tx, [i](const core::CancelToken&) { return i; });
-        EXPECT_EQ(collect(rx, 1), (std::vector<int>{i}));
+        EXPECT_EQ(collect(rx, 1), (std::vector<int> {i}));
     }
 }
 
@@ -275,6 +280,6 @@ TEST(Worker, DroppingTheLastCopyEndsTheThreadAfterTheJobInHand)
     }
     EXPECT_EQ(worker_threads(), 1);
     gate.open.set_value();
-    EXPECT_EQ(collect(rx, 1), (std::vector<int>{1}));
+    EXPECT_EQ(collect(rx, 1), (std::vector<int> {1}));
     EXPECT_TRUE(wait_for_threads([](int n) { return n == 0; }));
 }

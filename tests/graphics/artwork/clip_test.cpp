@@ -7,8 +7,8 @@
 #include <cmath>
 
 using namespace quendry::graphics::artwork;
-using quendry::test::GlbBuilder;
 using nlohmann::json;
+using quendry::test::GlbBuilder;
 
 namespace {
 
@@ -55,9 +55,9 @@ void add_animation(GlbBuilder& b, size_t node, std::vector<float> times, std::ve
 }
 
 struct Pose {
-    std::vector<Vec3> translations = std::vector<Vec3>(NODES, Vec3{-1, -1, -1});
+    std::vector<Vec3> translations = std::vector<Vec3>(NODES, Vec3 {-1, -1, -1});
     std::vector<Quat> rotations = std::vector<Quat>(NODES, QUAT_IDENTITY);
-    std::vector<Vec3> scales = std::vector<Vec3>(NODES, Vec3{1, 1, 1});
+    std::vector<Vec3> scales = std::vector<Vec3>(NODES, Vec3 {1, 1, 1});
 };
 
 Pose sample(const IdleClip& clip, float t)
@@ -69,7 +69,7 @@ Pose sample(const IdleClip& clip, float t)
 
 ClipTrack track(ClipPath path, std::vector<float> times, std::vector<float> values, bool step = false, size_t node = 0)
 {
-    return ClipTrack{std::move(times), std::move(values), node, path, step};
+    return ClipTrack {std::move(times), std::move(values), node, path, step};
 }
 
 } // namespace
@@ -107,7 +107,7 @@ TEST(IdleClip, KeysShiftToStartAtZero)
     auto clip = build_idle_clip(loaded.glb, NODES);
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->duration, 2.0f);
-    EXPECT_EQ(clip->tracks.at(0).times, (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(clip->tracks.at(0).times, (std::vector<float> {0, 1, 2}));
     EXPECT_FALSE(clip->tracks.at(0).step);
 
     // Several channels share one clip: its start is their earliest key.
@@ -187,10 +187,10 @@ TEST(IdleClip, SamplingLoops)
         EXPECT_EQ(sample(clip, c.t).translations[0], c.expected) << "t = " << c.t;
     }
     // Nodes without a track keep what the caller put in.
-    EXPECT_EQ(sample(clip, 0.5f).translations[1], (Vec3{-1, -1, -1}));
+    EXPECT_EQ(sample(clip, 0.5f).translations[1], (Vec3 {-1, -1, -1}));
 
     clip.duration = 0.0f;
-    EXPECT_EQ(sample(clip, 1.5f).translations[0], (Vec3{0, 0, 0}));
+    EXPECT_EQ(sample(clip, 1.5f).translations[0], (Vec3 {0, 0, 0}));
 }
 
 TEST(IdleClip, StepLinearAndSingleKeys)
@@ -207,9 +207,9 @@ TEST(IdleClip, StepLinearAndSingleKeys)
     const Case cases[] = {{0.0f, 1}, {0.99f, 1}, {1.0f, 2}, {2.0f, 2}, {2.9f, 2}};
     for (const auto& c : cases) {
         Pose pose = sample(clip, c.t);
-        EXPECT_EQ(pose.scales[0], (Vec3{c.scale, c.scale, c.scale})) << "t = " << c.t;
+        EXPECT_EQ(pose.scales[0], (Vec3 {c.scale, c.scale, c.scale})) << "t = " << c.t;
         EXPECT_NEAR(pose.translations[2][0], c.t, 1e-5f) << "linear, t = " << c.t;
-        EXPECT_EQ(pose.translations[1], (Vec3{5, 6, 7})) << "single key, t = " << c.t;
+        EXPECT_EQ(pose.translations[1], (Vec3 {5, 6, 7})) << "single key, t = " << c.t;
     }
 }
 
@@ -219,7 +219,7 @@ TEST(IdleClip, LaterTrackForTheSameNodeWins)
     clip.duration = 1.0f;
     clip.tracks.push_back(track(ClipPath::Translation, {0}, {1, 1, 1}));
     clip.tracks.push_back(track(ClipPath::Translation, {0}, {2, 2, 2}));
-    EXPECT_EQ(sample(clip, 0.5f).translations[0], (Vec3{2, 2, 2}));
+    EXPECT_EQ(sample(clip, 0.5f).translations[0], (Vec3 {2, 2, 2}));
 }
 
 TEST(IdleClip, RotationKeysAreNormalisedAndTakeTheShortWay)
@@ -236,7 +236,7 @@ TEST(IdleClip, RotationKeysAreNormalisedAndTakeTheShortWay)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(pose.rotations[0][i], eighth[i], 1e-6f);
     }
-    EXPECT_EQ(pose.rotations[1], (Quat{0, 0, 0, 1}));
+    EXPECT_EQ(pose.rotations[1], (Quat {0, 0, 0, 1}));
 }
 
 TEST(IdleClip, KeysOutOfOrderStayInBounds)

@@ -18,7 +18,7 @@ using namespace quendry::graphics::artwork;
 TEST(ContactSheet, AllFifteenOnOneStage)
 {
     std::vector<Scene> scenes;
-    FrameRect stage{0.0f, 0.0f, 0.0f, 0.0f};
+    FrameRect stage {0.0f, 0.0f, 0.0f, 0.0f};
     float bottom = 0.0f;
     for (const AnimalModel& row : animal_models()) {
         auto scene = prepare_scene(row.name);
@@ -54,7 +54,8 @@ TEST(ContactSheet, AllFifteenOnOneStage)
                 uint8_t* dst = sheet.data() + ((oy + y) * width + ox + x) * 4;
                 // Alternate tile shades on a light ground, so edges show.
                 const uint8_t ground = ((i % COLUMNS) + (i / COLUMNS)) % 2 ? 226 : 238;
-                for (int c = 0; c < 3; ++c) dst[c] = src[3] ? src[c] : ground;
+                for (int c = 0; c < 3; ++c)
+                    dst[c] = src[3] ? src[c] : ground;
                 dst[3] = 255;
                 drawn += src[3] != 0;
             }

@@ -17,8 +17,7 @@ std::vector<uint8_t> file(std::string_view json, const GlbLayout& layout = {})
     return glb_container(json, BIN, layout);
 }
 
-template <typename Change>
-GlbLayout layout(Change change)
+template <typename Change> GlbLayout layout(Change change)
 {
     GlbLayout l;
     change(l);
@@ -84,8 +83,7 @@ TEST(Glb, ContainerErrors)
         {"BIN header cut", std::vector<uint8_t>(valid.begin(), valid.end() - 8 - 4), GltfErrorKind::Format},
         {"wrong chunk order", json_first_bin_second(), GltfErrorKind::Format},
         {"blank where the BIN type has its zero byte",
-            file(json, layout([](GlbLayout& l) { l.bin_type = 0x204E4942; })),
-            GltfErrorKind::Format},
+            file(json, layout([](GlbLayout& l) { l.bin_type = 0x204E4942; })), GltfErrorKind::Format},
         {"BIN longer than the file", with([](auto& b) { b.pop_back(); }), GltfErrorKind::Format},
         {"wrong total length", file(json, layout([](GlbLayout& l) { l.total_length = 3; })), std::nullopt},
         {"bytes after the BIN chunk", with([](auto& b) { b.insert(b.end(), {9, 9, 9}); }), std::nullopt},
@@ -108,8 +106,7 @@ TEST(GltfDocument, DecodingRules)
         {"unknown member inside a record", R"({"nodes":[{"name":"n","extras":{"a":[1,2]}}]})", true},
         {"accessor without count", R"({"accessors":[{"componentType":5126,"type":"VEC3"}]})", false},
         {"accessor without type", R"({"accessors":[{"componentType":5126,"count":1}]})", false},
-        {"complete accessor", R"({"accessors":[{"componentType":5126,"count":1,"type":"VEC3","min":[0,0,0]}]})",
-            true},
+        {"complete accessor", R"({"accessors":[{"componentType":5126,"count":1,"type":"VEC3","min":[0,0,0]}]})", true},
         {"buffer view without length", R"({"bufferViews":[{"byteOffset":0}]})", false},
         {"channel without target", R"({"animations":[{"channels":[{"sampler":0}]}]})", false},
         {"sampler without output", R"({"animations":[{"samplers":[{"input":0}]}]})", false},
@@ -167,8 +164,8 @@ TEST(GltfDocument, DefaultsAndValues)
     EXPECT_EQ(doc->meshes.at(0).primitives.at(0).attributes.at("NORMAL"), 1u);
     EXPECT_EQ(doc->meshes.at(0).primitives.at(0).indices, std::nullopt);
     const Node& root = doc->nodes.at(0);
-    EXPECT_EQ(root.children, (std::vector<size_t>{1, 2}));
-    EXPECT_EQ(root.translation, (std::vector<float>{1, 2.5f, -3}));
+    EXPECT_EQ(root.children, (std::vector<size_t> {1, 2}));
+    EXPECT_EQ(root.translation, (std::vector<float> {1, 2.5f, -3}));
     EXPECT_EQ(root.scale, std::nullopt);
     EXPECT_TRUE(doc->nodes.at(1).children.empty());
     EXPECT_EQ(doc->skins.at(0).inverseBindMatrices, 3u);

@@ -86,7 +86,7 @@ std::optional<OracleImage> libpng_decode(std::span<const uint8_t> bytes)
     if (!rs.png() || !rs.info()) {
         return std::nullopt;
     }
-    MemoryReader reader{bytes, 0};
+    MemoryReader reader {bytes, 0};
     OracleImage image;
     std::vector<png_bytep> rows;
     if (!decode_into(rs, reader, image, rows)) {

@@ -22,9 +22,9 @@ void expect_near(const auto& actual, const auto& expected, float eps = EPS)
 
 TEST(Maths, QuatNormalize)
 {
-    EXPECT_EQ(quat_normalize({0, 0, 0, 0}), (Quat{0, 0, 0, 1}));
-    EXPECT_EQ(quat_normalize({0, 0, 0, -3}), (Quat{0, 0, 0, -1}));
-    expect_near(quat_normalize({1, 1, 1, 1}), Quat{0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(quat_normalize({0, 0, 0, 0}), (Quat {0, 0, 0, 1}));
+    EXPECT_EQ(quat_normalize({0, 0, 0, -3}), (Quat {0, 0, 0, -1}));
+    expect_near(quat_normalize({1, 1, 1, 1}), Quat {0.5f, 0.5f, 0.5f, 0.5f});
 }
 
 TEST(Maths, SlerpTakesTheShortWay)
@@ -40,7 +40,7 @@ TEST(Maths, SlerpTakesTheShortWay)
     const Quat eighth = {0, 0, std::sin(float(M_PI) / 8), std::cos(float(M_PI) / 8)};
     expect_near(quat_slerp({0, 0, 0, 1}, quarter, 0.5f), eighth);
     expect_near(quat_slerp({0, 0, 0, 1}, {0, 0, -h, -h}, 0.5f), eighth);
-    expect_near(quat_slerp({0, 0, 0, 1}, quarter, 0.0f), Quat{0, 0, 0, 1});
+    expect_near(quat_slerp({0, 0, 0, 1}, quarter, 0.0f), Quat {0, 0, 0, 1});
     expect_near(quat_slerp({0, 0, 0, 1}, quarter, 1.0f), quarter);
 }
 
@@ -69,18 +69,18 @@ TEST(Maths, TrsMatrix)
     // becomes (0, 2, 0) + t.
     const float h = std::sqrt(0.5f);
     const Mat4 r = trs_matrix({10, 0, 0}, {0, 0, h, h}, {2, 1, 1});
-    expect_near(transform_point(r, {1, 0, 0}), Vec3{10, 2, 0});
-    expect_near(transform_point(r, {0, 1, 0}), Vec3{9, 0, 0});
+    expect_near(transform_point(r, {1, 0, 0}), Vec3 {10, 2, 0});
+    expect_near(transform_point(r, {0, 1, 0}), Vec3 {9, 0, 0});
 }
 
 TEST(Maths, LookAt)
 {
     const Mat4 view = look_at({0, 0, 1}, {0, 0, 0}, {0, 1, 0});
-    expect_near(transform_point(view, {0, 0, 0}), Vec3{0, 0, -1});
+    expect_near(transform_point(view, {0, 0, 0}), Vec3 {0, 0, -1});
     // From the side: the target is still straight ahead.
     const Mat4 side = look_at({3, 0, 0}, {0, 0, 0}, {0, 1, 0});
-    expect_near(transform_point(side, {0, 0, 0}), Vec3{0, 0, -3});
-    expect_near(transform_point(side, {0, 1, 0}), Vec3{0, 1, -3});
+    expect_near(transform_point(side, {0, 0, 0}), Vec3 {0, 0, -3});
+    expect_near(transform_point(side, {0, 1, 0}), Vec3 {0, 1, -3});
 }
 
 TEST(Maths, TransformPointIgnoresTheFourthRow)
@@ -89,7 +89,7 @@ TEST(Maths, TransformPointIgnoresTheFourthRow)
     m[3] = 5;
     m[15] = 9;
     m[12] = 1;
-    expect_near(transform_point(m, {1, 2, 3}), Vec3{2, 2, 3});
+    expect_near(transform_point(m, {1, 2, 3}), Vec3 {2, 2, 3});
 }
 
 TEST(Maths, Mat4MulOrder)
@@ -97,7 +97,7 @@ TEST(Maths, Mat4MulOrder)
     const Mat4 move = trs_matrix({1, 0, 0}, {0, 0, 0, 1}, {1, 1, 1});
     const Mat4 grow = trs_matrix({0, 0, 0}, {0, 0, 0, 1}, {3, 3, 3});
     // move x grow scales first, then moves.
-    expect_near(transform_point(mat4_mul(move, grow), {1, 0, 0}), Vec3{4, 0, 0});
-    expect_near(transform_point(mat4_mul(grow, move), {1, 0, 0}), Vec3{6, 0, 0});
+    expect_near(transform_point(mat4_mul(move, grow), {1, 0, 0}), Vec3 {4, 0, 0});
+    expect_near(transform_point(mat4_mul(grow, move), {1, 0, 0}), Vec3 {6, 0, 0});
     EXPECT_EQ(mat4_mul(MAT4_IDENTITY, move), move);
 }

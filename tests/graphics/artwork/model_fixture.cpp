@@ -50,9 +50,9 @@ ModelFixture make_model_fixture()
               {{"POSITION", f.positions}, {"TEXCOORD_0", f.uvs}, {"JOINTS_0", f.joints}, {"WEIGHTS_0", f.weights}}},
             {"indices", f.indices}, {"mode", 4}, {"material", 0}}}}}};
     doc["skins"] = {{{"joints", {0, 1}}, {"inverseBindMatrices", f.inverse_bind}}};
-    doc["animations"] = {{{"name", "idle"},
-        {"channels", {{{"sampler", 0}, {"target", {{"node", 1}, {"path", "rotation"}}}}}},
-        {"samplers", {{{"input", f.times}, {"output", f.rotations}, {"interpolation", "LINEAR"}}}}}};
+    doc["animations"]
+        = {{{"name", "idle"}, {"channels", {{{"sampler", 0}, {"target", {{"node", 1}, {"path", "rotation"}}}}}},
+            {"samplers", {{{"input", f.times}, {"output", f.rotations}, {"interpolation", "LINEAR"}}}}}};
     doc["images"] = {{{"bufferView", f.image_view}, {"mimeType", "image/png"}}};
     doc["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}};
     doc["textures"] = {{{"source", 0}}};

@@ -8,9 +8,9 @@
 #include <functional>
 
 using namespace quendry::graphics::artwork;
+using nlohmann::json;
 using quendry::test::make_model_fixture;
 using quendry::test::ModelFixture;
-using nlohmann::json;
 
 namespace {
 
@@ -21,7 +21,7 @@ ModelError invalid(std::string_view text)
 
 ModelError gltf(GltfErrorKind kind, std::string_view text = {})
 {
-    return ModelError::from(GltfError{kind, text});
+    return ModelError::from(GltfError {kind, text});
 }
 
 // Replaces the value of an accessor with new floats of the given type.
@@ -37,17 +37,17 @@ TEST(Model, LoadsTheFixture)
     auto model = load_model(make_model_fixture().build());
     ASSERT_TRUE(model) << model.error().text;
     EXPECT_EQ(model->positions.size(), 4u);
-    EXPECT_EQ(model->positions[2], (Vec3{1, 1, 0}));
-    EXPECT_EQ(model->uvs[1], (std::array<float, 2>{1, 0}));
-    EXPECT_EQ(model->joints[3], (std::array<uint8_t, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(model->weights[0], (std::array<float, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(model->indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(model->positions[2], (Vec3 {1, 1, 0}));
+    EXPECT_EQ(model->uvs[1], (std::array<float, 2> {1, 0}));
+    EXPECT_EQ(model->joints[3], (std::array<uint8_t, 4> {1, 0, 0, 0}));
+    EXPECT_EQ(model->weights[0], (std::array<float, 4> {1, 0, 0, 0}));
+    EXPECT_EQ(model->indices, (std::vector<uint32_t> {0, 1, 2, 0, 2, 3}));
     ASSERT_EQ(model->nodes.size(), 3u);
     EXPECT_EQ(model->nodes[0].parent, std::nullopt);
     EXPECT_EQ(model->nodes[1].parent, 0u);
-    EXPECT_EQ(model->nodes[1].translation, (Vec3{0, 1, 0}));
-    EXPECT_EQ(model->nodes[2].scale, (Vec3{1, 1, 1}));
-    EXPECT_EQ(model->skin_joints, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(model->nodes[1].translation, (Vec3 {0, 1, 0}));
+    EXPECT_EQ(model->nodes[2].scale, (Vec3 {1, 1, 1}));
+    EXPECT_EQ(model->skin_joints, (std::vector<size_t> {0, 1}));
     ASSERT_EQ(model->inverse_bind.size(), 2u);
     EXPECT_EQ(model->inverse_bind[1][13], -1.0f);
     EXPECT_EQ(model->clip.duration, 2.0f);
@@ -66,15 +66,13 @@ TEST(Model, AcceptedVariants)
     const Case cases[] = {
         {"no mode", [](ModelFixture& f) { f.primitive().erase("mode"); }},
         {"32-bit indices",
-            [](ModelFixture& f) {
-                f.primitive()["indices"] = f.glb.add_u32(std::vector<uint32_t>{3, 2, 1});
-            }},
+            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_u32(std::vector<uint32_t> {3, 2, 1}); }},
         {"an RGB texture",
             [](ModelFixture& f) {
                 quendry::test::PngOptions rgb;
                 rgb.channels = 3;
-                f.doc()["images"][0]["bufferView"] = f.glb.add_view(
-                    quendry::test::encode_png(1, 2, std::vector<uint8_t>{1, 2, 3, 4, 5, 6}, rgb));
+                f.doc()["images"][0]["bufferView"]
+                    = f.glb.add_view(quendry::test::encode_png(1, 2, std::vector<uint8_t> {1, 2, 3, 4, 5, 6}, rgb));
             }},
         {"a weights channel beside the clip",
             [](ModelFixture& f) {
@@ -82,9 +80,7 @@ TEST(Model, AcceptedVariants)
                     {{"sampler", 0}, {"target", {{"node", 1}, {"path", "weights"}}}});
             }},
         {"a second mesh that is broken",
-            [](ModelFixture& f) {
-                f.doc()["meshes"].push_back({{"primitives", json::array({json::object()})}});
-            }},
+            [](ModelFixture& f) { f.doc()["meshes"].push_back({{"primitives", json::array({json::object()})}}); }},
     };
     for (const auto& c : cases) {
         ModelFixture f = make_model_fixture();
@@ -118,8 +114,7 @@ TEST(Model, BadModels)
             gltf(GltfErrorKind::OutOfRange)},
         {"POSITION as VEC4", [](ModelFixture& f) { replace_floats(f, "POSITION", std::vector<float>(16), "VEC4"); },
             invalid("expected VEC3")},
-        {"TEXCOORD_0 as VEC3",
-            [](ModelFixture& f) { replace_floats(f, "TEXCOORD_0", std::vector<float>(12), "VEC3"); },
+        {"TEXCOORD_0 as VEC3", [](ModelFixture& f) { replace_floats(f, "TEXCOORD_0", std::vector<float>(12), "VEC3"); },
             invalid("expected VEC2")},
         {"JOINTS_0 as VEC2",
             [](ModelFixture& f) {
@@ -140,7 +135,9 @@ TEST(Model, BadModels)
             gltf(GltfErrorKind::Unsupported, "component type")},
         {"no indices", [](ModelFixture& f) { f.primitive().erase("indices"); }, invalid("no indices")},
         {"float indices",
-            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_floats(std::vector<float>{0, 1, 2}, "SCALAR"); },
+            [](ModelFixture& f) {
+                f.primitive()["indices"] = f.glb.add_floats(std::vector<float> {0, 1, 2}, "SCALAR");
+            },
             gltf(GltfErrorKind::Unsupported, "index accessor")},
         {"one texture coordinate too few",
             [](ModelFixture& f) { replace_floats(f, "TEXCOORD_0", std::vector<float>(6), "VEC2"); },
@@ -149,15 +146,13 @@ TEST(Model, BadModels)
             [](ModelFixture& f) { replace_floats(f, "WEIGHTS_0", std::vector<float>(20, 0.25f), "VEC4"); },
             invalid("attribute counts differ")},
         {"index count not a multiple of 3",
-            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_u16(std::vector<uint16_t>{0, 1, 2, 0, 2}); },
+            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_u16(std::vector<uint16_t> {0, 1, 2, 0, 2}); },
             invalid("indices out of range")},
         {"index equal to the vertex count",
-            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_u16(std::vector<uint16_t>{0, 1, 4}); },
+            [](ModelFixture& f) { f.primitive()["indices"] = f.glb.add_u16(std::vector<uint16_t> {0, 1, 4}); },
             invalid("indices out of range")},
         {"matrix node",
-            [](ModelFixture& f) {
-                f.doc()["nodes"][1]["matrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            },
+            [](ModelFixture& f) { f.doc()["nodes"][1]["matrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; },
             invalid("matrix node")},
         {"child out of range", [](ModelFixture& f) { f.doc()["nodes"][0]["children"].push_back(3); },
             invalid("child out of range")},
@@ -179,8 +174,8 @@ TEST(Model, BadModels)
             invalid("inverse bind count differs from joints")},
         {"joint byte 200 with weight 0",
             [](ModelFixture& f) {
-                f.primitive()["attributes"]["JOINTS_0"] = f.glb.add_bytes(
-                    std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 200}, "VEC4");
+                f.primitive()["attributes"]["JOINTS_0"]
+                    = f.glb.add_bytes(std::vector<uint8_t> {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 200}, "VEC4");
             },
             invalid("joint index out of range")},
         {"channel without node",
@@ -205,7 +200,7 @@ TEST(Model, BadModels)
             invalid("channel value layout")},
         {"no key times",
             [](ModelFixture& f) {
-                f.doc()["animations"][0]["samplers"][0]["input"] = f.glb.add_floats(std::vector<float>{}, "SCALAR");
+                f.doc()["animations"][0]["samplers"][0]["input"] = f.glb.add_floats(std::vector<float> {}, "SCALAR");
             },
             invalid("channel value layout")},
         {"key times read as floats fail as glTF",
@@ -228,16 +223,16 @@ TEST(Model, BadModels)
                 const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
                 f.doc()["images"][0]["bufferView"] = f.glb.add_view(gif);
             },
-            ModelError::from(PngError{PngErrorKind::NotPng, {}, 0})},
+            ModelError::from(PngError {PngErrorKind::NotPng, {}, 0})},
         {"greyscale texture",
             [](ModelFixture& f) {
                 quendry::test::PngOptions grey;
                 grey.channels = 4;
                 grey.colour_type = 0;
-                f.doc()["images"][0]["bufferView"] =
-                    f.glb.add_view(quendry::test::encode_png(1, 1, std::vector<uint8_t>{1, 2, 3, 4}, grey));
+                f.doc()["images"][0]["bufferView"]
+                    = f.glb.add_view(quendry::test::encode_png(1, 1, std::vector<uint8_t> {1, 2, 3, 4}, grey));
             },
-            ModelError::from(PngError{PngErrorKind::Unsupported, "colour type", 0})},
+            ModelError::from(PngError {PngErrorKind::Unsupported, "colour type", 0})},
         {"accessor without count", [](ModelFixture& f) { f.doc()["accessors"][0].erase("count"); },
             gltf(GltfErrorKind::Json)},
     };
@@ -274,14 +269,14 @@ TEST(Model, NodeTransforms)
         NodeRest expected;
     };
     const Case cases[] = {
-        {"defaults", json::object(), NodeRest{}},
-        {"zero rotation is no rotation", {{"rotation", {0, 0, 0, 0}}}, NodeRest{}},
-        {"rotation divided by its length", {{"rotation", {0, 0, 0, 2}}}, NodeRest{}},
+        {"defaults", json::object(), NodeRest {}},
+        {"zero rotation is no rotation", {{"rotation", {0, 0, 0, 0}}}, NodeRest {}},
+        {"rotation divided by its length", {{"rotation", {0, 0, 0, 2}}}, NodeRest {}},
         {"given values", {{"translation", {1, 2, 3}}, {"rotation", {0, 3, 0, 4}}, {"scale", {2, 2, 2}}},
-            NodeRest{{1, 2, 3}, {0, 0.6f, 0, 0.8f}, {2, 2, 2}, std::nullopt}},
+            NodeRest {{1, 2, 3}, {0, 0.6f, 0, 0.8f}, {2, 2, 2}, std::nullopt}},
     };
     for (const auto& c : cases) {
-        auto doc = decode_document(json{{"nodes", {c.node}}}.dump());
+        auto doc = decode_document(json {{"nodes", {c.node}}}.dump());
         ASSERT_TRUE(doc) << c.label;
         auto rest = node_transform(doc->nodes.at(0));
         ASSERT_TRUE(rest) << c.label;
@@ -289,8 +284,8 @@ TEST(Model, NodeTransforms)
         EXPECT_EQ(rest->rotation, c.expected.rotation) << c.label;
         EXPECT_EQ(rest->scale, c.expected.scale) << c.label;
     }
-    auto with_matrix =
-        decode_document(R"({"nodes":[{"translation":[1,0,0],"matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})");
+    auto with_matrix
+        = decode_document(R"({"nodes":[{"translation":[1,0,0],"matrix":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})");
     ASSERT_TRUE(with_matrix);
     EXPECT_EQ(node_transform(with_matrix->nodes.at(0)).error(), "matrix node");
 }

@@ -24,7 +24,8 @@ TEST(Models, TheTableHoldsTheFifteenNamesInOrder)
 {
     const auto rows = animal_models();
     ASSERT_EQ(rows.size(), 15u);
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].name, rows[i].name);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(rows[i - 1].name, rows[i].name);
     for (std::string_view name : ANIMAL_NAMES) {
         auto bytes = embedded_model(name);
         ASSERT_TRUE(bytes) << name;
@@ -54,7 +55,8 @@ TEST(Models, EveryAnimalLoadsWithinTheBudget)
         auto glb = parse_glb(*bytes);
         ASSERT_TRUE(glb);
         const Document& doc = glb->document;
-        for (const Node& node : doc.nodes) EXPECT_FALSE(node.matrix);
+        for (const Node& node : doc.nodes)
+            EXPECT_FALSE(node.matrix);
         const Primitive& primitive = doc.meshes.at(0).primitives.at(0);
         EXPECT_EQ(doc.accessors.at(*primitive.indices).componentType, COMPONENT_U16);
         EXPECT_EQ(doc.accessors.at(primitive.attributes.at("JOINTS_0")).componentType, COMPONENT_U8);
@@ -67,8 +69,8 @@ TEST(Models, EveryAnimalLoadsWithinTheBudget)
         }
         const BufferView& image = doc.bufferViews.at(*doc.images.at(0).bufferView);
         ASSERT_GT(image.byteLength, 26u);
-        EXPECT_EQ(glb->bin[image.byteOffset + 24], 8);  // bit depth
-        EXPECT_EQ(glb->bin[image.byteOffset + 25], 6);  // RGBA
+        EXPECT_EQ(glb->bin[image.byteOffset + 24], 8); // bit depth
+        EXPECT_EQ(glb->bin[image.byteOffset + 25], 6); // RGBA
     }
 }
 
@@ -89,7 +91,7 @@ TEST(Models, TheIdleClipLoopsWithoutASeam)
     }
 }
 
-class Generator : public quendry::test::IsolatedTest {};
+class Generator : public quendry::test::IsolatedTest { };
 
 TEST_F(Generator, WritesTheSameBytesEveryRun)
 {

@@ -45,7 +45,7 @@ std::vector<uint8_t> as_rgba(const std::vector<uint8_t>& pixels, int channels)
 
 PngError failure(PngErrorKind kind, std::string_view text = {})
 {
-    return PngError{kind, text, 0};
+    return PngError {kind, text, 0};
 }
 
 std::vector<uint8_t> header(uint32_t w, uint32_t h, uint8_t depth = 8, uint8_t colour = 6, uint8_t compression = 0,
@@ -67,8 +67,8 @@ std::vector<uint8_t> file_of(std::vector<PngChunk> chunks)
     return quendry::test::png_from_chunks(chunks);
 }
 
-std::expected<RgbaImage, PngError> decode(const std::vector<uint8_t>& bytes, uint32_t limit = PNG_NO_LIMIT,
-    bool strict = false)
+std::expected<RgbaImage, PngError> decode(
+    const std::vector<uint8_t>& bytes, uint32_t limit = PNG_NO_LIMIT, bool strict = false)
 {
     return decode_png(bytes, limit, strict);
 }
@@ -160,7 +160,7 @@ TEST(Png, SmallImages)
     options.channels = 3;
     auto one = decode(encode_png(1, 1, rgb, options));
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->pixels, (std::vector<uint8_t>{10, 20, 30, 255}));
+    EXPECT_EQ(one->pixels, (std::vector<uint8_t> {10, 20, 30, 255}));
 
     auto pixels = test_pixels(3, 3, 4);
     PngOptions interlaced;
@@ -245,8 +245,8 @@ TEST(Png, Errors)
         {"rows missing",
             file_of({{"IHDR", header(4, 4)}, {"IDAT", quendry::test::zlib_compress(short_rows)}, {"IEND", {}}}),
             failure(PngErrorKind::Truncated)},
-        {"filter byte 5", encode_png(4, 4, rgba, bad_filter), PngError{PngErrorKind::BadFilter, {}, 5}},
-        {"filter byte 255", encode_png(4, 4, rgba, worst_filter), PngError{PngErrorKind::BadFilter, {}, 255}},
+        {"filter byte 5", encode_png(4, 4, rgba, bad_filter), PngError {PngErrorKind::BadFilter, {}, 5}},
+        {"filter byte 255", encode_png(4, 4, rgba, worst_filter), PngError {PngErrorKind::BadFilter, {}, 255}},
     };
     for (const auto& c : cases) {
         auto result = decode(c.bytes, PNG_NO_LIMIT, c.strict);
@@ -281,12 +281,12 @@ TEST(Png, ChunkOrderOnlyMattersInStrictMode)
     auto image = decode(late);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 1u);
-    EXPECT_EQ(image->pixels, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(image->pixels, (std::vector<uint8_t> {1, 2, 3, 4}));
 }
 
 TEST(Png, SideLimit)
 {
-    for (auto [w, h, ok] : {std::tuple{257u, 10u, false}, {10u, 257u, false}, {256u, 256u, true}}) {
+    for (auto [w, h, ok] : {std::tuple {257u, 10u, false}, {10u, 257u, false}, {256u, 256u, true}}) {
         PngOptions fast;
         fast.level = 1;
         auto file = encode_png(w, h, test_pixels(w, h, 4), fast);
@@ -339,7 +339,7 @@ TEST(Png, InflatedSizeCapWithLimit)
 // rows up (256 x 256 inflates to 262,624 bytes, more than 262,464 + 64).
 TEST(Png, InterlacedImagesWithinTheLimitDecode)
 {
-    for (auto [w, h] : {std::pair{256u, 73u}, {256u, 256u}, {1u, 256u}, {97u, 200u}}) {
+    for (auto [w, h] : {std::pair {256u, 73u}, {256u, 256u}, {1u, 256u}, {97u, 200u}}) {
         PngOptions options;
         options.interlaced = true;
         options.level = 1;

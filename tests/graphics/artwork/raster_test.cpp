@@ -28,7 +28,8 @@ RgbaImage row_texture(std::initializer_list<std::array<uint8_t, 4>> texels)
     RgbaImage image;
     image.width = uint32_t(texels.size());
     image.height = 1;
-    for (const auto& t : texels) image.pixels.insert(image.pixels.end(), t.begin(), t.end());
+    for (const auto& t : texels)
+        image.pixels.insert(image.pixels.end(), t.begin(), t.end());
     return image;
 }
 
@@ -46,14 +47,16 @@ Framebuffer draw(const std::vector<Vec3>& positions, const std::vector<uint32_t>
 std::vector<bool> coverage(const Framebuffer& fb)
 {
     std::vector<bool> covered;
-    for (size_t i = 0; i < fb.width * fb.height; ++i) covered.push_back(fb.color[i * 4 + 3] != 0);
+    for (size_t i = 0; i < fb.width * fb.height; ++i)
+        covered.push_back(fb.color[i * 4 + 3] != 0);
     return covered;
 }
 
 size_t covered_count(const Framebuffer& fb)
 {
     size_t n = 0;
-    for (bool c : coverage(fb)) n += c;
+    for (bool c : coverage(fb))
+        n += c;
     return n;
 }
 
@@ -72,8 +75,10 @@ TEST(Raster, NewAndClearedFramebufferIsTransparentAndFar)
     fb.color[5] = 9;
     fb.depth[1] = 1.0f;
     framebuffer_clear(fb);
-    for (uint8_t c : fb.color) EXPECT_EQ(c, 0);
-    for (float d : fb.depth) EXPECT_EQ(d, std::numeric_limits<float>::infinity());
+    for (uint8_t c : fb.color)
+        EXPECT_EQ(c, 0);
+    for (float d : fb.depth)
+        EXPECT_EQ(d, std::numeric_limits<float>::infinity());
 }
 
 TEST(Raster, NearLimitDecidesVisibility)
@@ -100,8 +105,8 @@ TEST(Raster, FaceLightFollowsTheFourTerms)
         for (int j = 0; j < 80; ++j) {
             const float phi = std::numbers::pi_v<float> * float(i) / 40.0f;
             const float theta = std::numbers::pi_v<float> * float(j) / 40.0f;
-            const float light = shade_face(
-                {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)});
+            const float light
+                = shade_face({std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)});
             lowest = std::min(lowest, light);
             highest = std::max(highest, light);
         }
@@ -165,8 +170,8 @@ TEST(Raster, OnEqualDepthTheFirstTriangleKeepsThePixel)
 {
     const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
     const std::vector<Vec3> positions = {at(0, 0), at(10, 0), at(0, 10), at(0, 0), at(10, 0), at(0, 10)};
-    const std::vector<std::array<float, 2>> uvs = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0},
-        {0.75f, 0}};
+    const std::vector<std::array<float, 2>> uvs
+        = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0}, {0.75f, 0}};
     const Framebuffer red_first = draw(positions, {0, 1, 2, 3, 4, 5}, red_blue, uvs);
     EXPECT_GT(pixel(red_first, 2, 2)[0], 0);
     EXPECT_EQ(pixel(red_first, 2, 2)[2], 0);
@@ -179,11 +184,11 @@ TEST(Raster, TheNearerSurfaceWinsWhateverTheOrder)
 {
     const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
     // The red triangle lies behind the blue one.
-    const std::vector<Vec3> positions = {at(0, 0, -5.0f), at(10, 0, -5.0f), at(0, 10, -5.0f), at(0, 0), at(10, 0),
-        at(0, 10)};
-    const std::vector<std::array<float, 2>> uvs = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0},
-        {0.75f, 0}};
-    for (const std::vector<uint32_t>& order : {std::vector<uint32_t>{0, 1, 2, 3, 4, 5}, {3, 4, 5, 0, 1, 2}}) {
+    const std::vector<Vec3> positions
+        = {at(0, 0, -5.0f), at(10, 0, -5.0f), at(0, 10, -5.0f), at(0, 0), at(10, 0), at(0, 10)};
+    const std::vector<std::array<float, 2>> uvs
+        = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0}, {0.75f, 0}};
+    for (const std::vector<uint32_t>& order : {std::vector<uint32_t> {0, 1, 2, 3, 4, 5}, {3, 4, 5, 0, 1, 2}}) {
         const Framebuffer fb = draw(positions, order, red_blue, uvs);
         EXPECT_EQ(pixel(fb, 2, 2)[0], 0);
         EXPECT_GT(pixel(fb, 2, 2)[2], 0);
@@ -207,17 +212,18 @@ TEST(Raster, TextureCoordinatesArePerspectiveCorrect)
     halves.width = 1;
     halves.height = 2;
     halves.pixels = {250, 0, 0, 255, 0, 0, 250, 255};
-    const std::vector<Vec3> positions = {{-10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -9.0f},
-        {-10.0f, -1.0f, -9.0f}};
+    const std::vector<Vec3> positions
+        = {{-10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -1.0f}, {10.0f, -1.0f, -9.0f}, {-10.0f, -1.0f, -9.0f}};
     const std::vector<std::array<float, 2>> uvs = {{0, 0.01f}, {0, 0.01f}, {0, 0.99f}, {0, 0.99f}};
     Framebuffer fb = framebuffer_new(1, 100);
     // Projected y of z = -1 is 2.9, of z = -9 about 0.32.
-    rasterize_triangles(fb, positions, uvs, std::vector<uint32_t>{0, 1, 2, 0, 2, 3}, halves, MAT4_IDENTITY, {-0.01f, 0.0f, 0.02f, 3.0f});
+    rasterize_triangles(fb, positions, uvs, std::vector<uint32_t> {0, 1, 2, 0, 2, 3}, halves, MAT4_IDENTITY,
+        {-0.01f, 0.0f, 0.02f, 3.0f});
     // v = 0.5 lies halfway in the scene, at z = -5, projected 0.58 (row 19);
     // interpolating on the screen instead would put it at row 53.
-    EXPECT_GT(fb.color[size_t(30) * 4], 0);         // red: the near half
+    EXPECT_GT(fb.color[size_t(30) * 4], 0); // red: the near half
     EXPECT_EQ(fb.color[size_t(30) * 4 + 2], 0);
-    EXPECT_GT(fb.color[size_t(15) * 4 + 2], 0);     // blue: the far half
+    EXPECT_GT(fb.color[size_t(15) * 4 + 2], 0); // blue: the far half
     EXPECT_EQ(fb.color[size_t(15) * 4], 0);
 }
 
@@ -278,13 +284,16 @@ void reference_rasterize(Framebuffer& fb, const std::vector<Vec3>& positions,
                 const size_t at = size_t(y) * fb.width + size_t(x);
                 if (fb.depth[at] <= depth) continue;
                 fb.depth[at] = depth;
-                const float u = (b0 * (uvs[id[0]][0] / p[0].depth) + b1 * (uvs[id[1]][0] / p[1].depth) +
-                                    b2 * (uvs[id[2]][0] / p[2].depth)) * depth;
-                const float v = (b0 * (uvs[id[0]][1] / p[0].depth) + b1 * (uvs[id[1]][1] / p[1].depth) +
-                                    b2 * (uvs[id[2]][1] / p[2].depth)) * depth;
+                const float u = (b0 * (uvs[id[0]][0] / p[0].depth) + b1 * (uvs[id[1]][0] / p[1].depth)
+                                    + b2 * (uvs[id[2]][0] / p[2].depth))
+                    * depth;
+                const float v = (b0 * (uvs[id[0]][1] / p[0].depth) + b1 * (uvs[id[1]][1] / p[1].depth)
+                                    + b2 * (uvs[id[2]][1] / p[2].depth))
+                    * depth;
                 const auto texel = sample_texture(texture, u, v);
                 for (int c = 0; c < 3; ++c) {
-                    fb.color[at * 4 + size_t(c)] = uint8_t(std::clamp(std::round(float(texel[size_t(c)]) * light), 0.0f, 255.0f));
+                    fb.color[at * 4 + size_t(c)]
+                        = uint8_t(std::clamp(std::round(float(texel[size_t(c)]) * light), 0.0f, 255.0f));
                 }
                 fb.color[at * 4 + 3] = 255;
             }

@@ -22,7 +22,7 @@ void expect_near(const auto& actual, const auto& expected, float eps = 1e-5f)
 NodeRest node_at(Vec3 translation, std::optional<size_t> parent = std::nullopt, Quat rotation = QUAT_IDENTITY,
     Vec3 scale = {1, 1, 1})
 {
-    return NodeRest{translation, rotation, scale, parent};
+    return NodeRest {translation, rotation, scale, parent};
 }
 
 Mat4 local_of(const NodeRest& n)
@@ -60,7 +60,7 @@ TEST(Rig, WorldMatricesFollowTheHierarchy)
     expect_near(world[2], chain);
     // The grandchild's origin: up 3 in z, scaled by 2, moved up 2, turned a
     // quarter about z, moved along x.
-    expect_near(transform_point(world[2], {0, 0, 0}), Vec3{-1, 0, 6});
+    expect_near(transform_point(world[2], {0, 0, 0}), Vec3 {-1, 0, 6});
 }
 
 TEST(Rig, CyclicParentsStayFinite)
@@ -102,12 +102,12 @@ TEST(Rig, LinearBlendSkinning)
     auto skinned = rest_positions(m);
     ASSERT_EQ(skinned.size(), 5u);
     // With joint 1: (1, 1) sits 1 to the right of the joint; turned, it lands above it.
-    expect_near(skinned[0], Vec3{0, 2, 0});
-    expect_near(skinned[1], Vec3{1, 1, 0});
-    expect_near(skinned[2], Vec3{0.5f, 1.5f, 0});
-    expect_near(skinned[3], Vec3{0, 0, 0});
+    expect_near(skinned[0], Vec3 {0, 2, 0});
+    expect_near(skinned[1], Vec3 {1, 1, 0});
+    expect_near(skinned[2], Vec3 {0.5f, 1.5f, 0});
+    expect_near(skinned[3], Vec3 {0, 0, 0});
     // Weights are not renormalised: a lone 0.5 moves the point half way.
-    expect_near(skinned[4], Vec3{0, 1, 0});
+    expect_near(skinned[4], Vec3 {0, 1, 0});
 }
 
 TEST(Rig, PosedAtTimeZeroMatchesRestWhenKeysEqualRest)
@@ -117,9 +117,9 @@ TEST(Rig, PosedAtTimeZeroMatchesRestWhenKeysEqualRest)
     m.joints = {{1, 0, 0, 0}};
     m.weights = {{1, 0, 0, 0}};
     m.clip.duration = 2.0f;
-    m.clip.tracks.push_back(ClipTrack{{0, 1, 2}, {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f, 0, 0, 0, 1}, 1,
-        ClipPath::Rotation, false});
-    m.clip.tracks.push_back(ClipTrack{{0, 2}, {0, 1, 0, 0, 3, 0}, 1, ClipPath::Translation, false});
+    m.clip.tracks.push_back(
+        ClipTrack {{0, 1, 2}, {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f, 0, 0, 0, 1}, 1, ClipPath::Rotation, false});
+    m.clip.tracks.push_back(ClipTrack {{0, 2}, {0, 1, 0, 0, 3, 0}, 1, ClipPath::Translation, false});
 
     auto rest = rest_positions(m);
     auto posed_zero = skin_vertices(m, skin_matrices(m, pose_world_matrices(m, 0.0f)));
@@ -128,7 +128,7 @@ TEST(Rig, PosedAtTimeZeroMatchesRestWhenKeysEqualRest)
     // At 1 s joint 1 is turned a quarter and lifted to y = 2: the vertex one
     // unit above it swings to its left.
     auto posed = skin_vertices(m, skin_matrices(m, pose_world_matrices(m, 1.0f)));
-    expect_near(posed[0], Vec3{-1, 2, 0});
+    expect_near(posed[0], Vec3 {-1, 2, 0});
 }
 
 TEST(Rig, SkinMatricesInJointOrder)
@@ -147,10 +147,10 @@ TEST(Rig, LoadedFixtureAnimates)
     auto model = load_model(quendry::test::make_model_fixture().build());
     ASSERT_TRUE(model);
     auto rest = rest_positions(*model);
-    expect_near(rest[2], Vec3{1, 1, 0});
+    expect_near(rest[2], Vec3 {1, 1, 0});
     // Half way the tip joint has turned a quarter about z.
     auto posed = skin_vertices(*model, skin_matrices(*model, pose_world_matrices(*model, 1.0f)));
-    expect_near(posed[2], Vec3{0, 2, 0});
+    expect_near(posed[2], Vec3 {0, 2, 0});
     expect_near(posed[0], rest[0]);
 }
 
@@ -159,12 +159,12 @@ TEST(Rig, PlaceVertices)
     const Vec3 points[] = {{1, 0, 0}, {0, 2, 1}};
     // yaw -0.75 cancels the base turn: only scale and offset remain.
     auto framed = place_vertices(points, 2.0f, {0, -1, 0}, -0.75f);
-    expect_near(framed[0], Vec3{2, -1, 0});
-    expect_near(framed[1], Vec3{0, 3, 2});
+    expect_near(framed[0], Vec3 {2, -1, 0});
+    expect_near(framed[1], Vec3 {0, 3, 2});
     // A further quarter turn: x' = sin a z, z' = -sin a x.
     auto turned = place_vertices(points, 1.0f, {0, 0, 0}, float(M_PI) / 2 - 0.75f);
-    expect_near(turned[0], Vec3{0, 0, -1});
-    expect_near(turned[1], Vec3{1, 2, 0});
+    expect_near(turned[0], Vec3 {0, 0, -1});
+    expect_near(turned[1], Vec3 {1, 2, 0});
 }
 
 TEST(Rig, IndexChunksDropTheRemainder)
@@ -172,7 +172,7 @@ TEST(Rig, IndexChunksDropTheRemainder)
     const uint32_t indices[] = {0, 1, 2, 3, 4, 5, 6};
     auto triangles = chunk<3>(std::span<const uint32_t>(indices));
     ASSERT_EQ(triangles.size(), 2u);
-    EXPECT_EQ(triangles[1], (std::array<uint32_t, 3>{3, 4, 5}));
+    EXPECT_EQ(triangles[1], (std::array<uint32_t, 3> {3, 4, 5}));
     const float weights[] = {1, 0, 0, 0, 0.5f};
     EXPECT_EQ(chunk<4>(std::span<const float>(weights)).size(), 1u);
 }

@@ -31,7 +31,7 @@ struct Bounds {
 Bounds placed_bounds(const Scene& scene)
 {
     constexpr float INF = std::numeric_limits<float>::infinity();
-    Bounds b{{INF, INF, INF}, {-INF, -INF, -INF}};
+    Bounds b {{INF, INF, INF}, {-INF, -INF, -INF}};
     for (const Vec3& p : rest_positions(scene.model)) {
         for (int k = 0; k < 3; ++k) {
             const float q = p[k] * scene.fit_scale + scene.fit_offset[k];
@@ -88,8 +88,8 @@ TEST(Scene, TheChihuahuaIsAboutAQuarterOfTheElephant)
     auto elephant = prepare_scene("elephant");
     ASSERT_TRUE(chihuahua && elephant);
     const Bounds c = placed_bounds(*chihuahua), e = placed_bounds(*elephant);
-    const float ratio = std::max({c.hi[0] - c.lo[0], c.hi[1] - c.lo[1], c.hi[2] - c.lo[2]}) /
-                        std::max({e.hi[0] - e.lo[0], e.hi[1] - e.lo[1], e.hi[2] - e.lo[2]});
+    const float ratio = std::max({c.hi[0] - c.lo[0], c.hi[1] - c.lo[1], c.hi[2] - c.lo[2]})
+        / std::max({e.hi[0] - e.lo[0], e.hi[1] - e.lo[1], e.hi[2] - e.lo[2]});
     EXPECT_NEAR(ratio, 0.31f / 1.20f, 1e-3f);
     // Same camera, same floor.
     EXPECT_EQ(chihuahua->view, elephant->view);
@@ -99,9 +99,10 @@ TEST(Scene, TheChihuahuaIsAboutAQuarterOfTheElephant)
 TEST(Scene, AModelWithoutExtentOrFactorYieldsNothing)
 {
     RiggedModel flat = load("cat");
-    std::ranges::fill(flat.positions, Vec3{0.3f, 0.3f, 0.3f});
+    std::ranges::fill(flat.positions, Vec3 {0.3f, 0.3f, 0.3f});
     EXPECT_FALSE(prepare_scene_from_model(std::move(flat), 0.75f));
-    for (float factor : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    for (float factor :
+        {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_FALSE(prepare_scene_from_model(load("cat"), factor)) << factor;
     }
     RiggedModel empty = load("cat");
@@ -128,8 +129,8 @@ TEST(Scene, AClipOfNoDurationIsFramedInItsFirstPose)
         for (const Vec3& p : posed) {
             const Vec3 q = {p[0] * framed->fit_scale + framed->fit_offset[0],
                 p[1] * framed->fit_scale + framed->fit_offset[1], p[2] * framed->fit_scale + framed->fit_offset[2]};
-            const auto v = project_point(framed->view,
-                {std::sin(a) * q[2] + std::cos(a) * q[0], q[1], std::cos(a) * q[2] - std::sin(a) * q[0]});
+            const auto v = project_point(
+                framed->view, {std::sin(a) * q[2] + std::cos(a) * q[0], q[1], std::cos(a) * q[2] - std::sin(a) * q[0]});
             if (!v.visible) continue;
             lo_x = std::min(lo_x, v.sx), hi_x = std::max(hi_x, v.sx);
             lo_y = std::min(lo_y, v.sy), hi_y = std::max(hi_y, v.sy);
@@ -157,14 +158,15 @@ TEST(Scene, AFrameIsDrawnWithTheThreeQuarterTurn)
     // Posed at time 0, placed and turned by 0.75 radians by hand.
     std::vector<Vec3> turned;
     const float a = 0.75f;
-    for (const Vec3& p : skin_vertices(scene->model, skin_matrices(scene->model, pose_world_matrices(scene->model, 0.0f)))) {
+    for (const Vec3& p :
+        skin_vertices(scene->model, skin_matrices(scene->model, pose_world_matrices(scene->model, 0.0f)))) {
         const Vec3 q = {p[0] * scene->fit_scale + scene->fit_offset[0], p[1] * scene->fit_scale + scene->fit_offset[1],
             p[2] * scene->fit_scale + scene->fit_offset[2]};
         turned.push_back({std::sin(a) * q[2] + std::cos(a) * q[0], q[1], std::cos(a) * q[2] - std::sin(a) * q[0]});
     }
     Framebuffer expected = framebuffer_new(160, 120);
-    rasterize_triangles(expected, turned, scene->model.uvs, scene->model.indices, scene->model.texture, scene->view,
-        scene->frame);
+    rasterize_triangles(
+        expected, turned, scene->model.uvs, scene->model.indices, scene->model.texture, scene->view, scene->frame);
     size_t differing = 0, covered = 0;
     for (size_t i = 0; i < 160 * 120; ++i) {
         differing += drawn.color[i * 4 + 3] != expected.color[i * 4 + 3];
@@ -177,6 +179,7 @@ TEST(Scene, AFrameIsDrawnWithTheThreeQuarterTurn)
     Framebuffer unturned = framebuffer_new(160, 120);
     render_frame(*scene, unturned, 0.0f, -0.75f);
     size_t moved = 0;
-    for (size_t i = 0; i < 160 * 120; ++i) moved += unturned.color[i * 4 + 3] != expected.color[i * 4 + 3];
+    for (size_t i = 0; i < 160 * 120; ++i)
+        moved += unturned.color[i * 4 + 3] != expected.color[i * 4 + 3];
     EXPECT_GT(moved, 200u);
 }

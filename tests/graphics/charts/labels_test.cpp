@@ -34,7 +34,8 @@ TEST(ChartLabels, FormatValue)
         {"", -inf, "-9223372036854775808"},
         {"km/h", 3.14159, "3.1 km/h"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_value(c.unit, c.value), c.expected) << c.value << " " << c.unit;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_value(c.unit, c.value), c.expected) << c.value << " " << c.unit;
 }
 
 TEST(ChartLabels, FormatDayLabel)
@@ -68,7 +69,8 @@ TEST(ChartLabels, FormatDayLabel)
         {"2024-18446744073709551616-05", "2024-18446744073709551616-05"},
         {"Week 12", "Week 12"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_day_label(c.text), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_day_label(c.text), c.expected) << c.text;
 }
 
 TEST(ChartLabels, DayRangeText)
@@ -84,5 +86,6 @@ TEST(ChartLabels, DayRangeText)
         {{"2024-03-01", "2024-03-07", "2024-03-14"}, "Mar 1 to Mar 14"},
         {{"Monday", "2024-03-14"}, "Monday to Mar 14"},
     };
-    for (const auto& c : cases) EXPECT_EQ(day_range_text(c.days), c.expected) << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(day_range_text(c.days), c.expected) << c.expected;
 }

@@ -35,17 +35,18 @@ TEST(ChartScale, MapsLinearlyAndDegenerateDomainsToTheMiddle)
         {"span below machine epsilon", {1, 1 + 1e-17, 0, 10}, 1, 5},
         {"reversed degenerate span", {3, 3 - 1e-17, 0, 10}, 99, 5},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.scale.map(c.input), c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.scale.map(c.input), c.expected) << c.label;
 
     // A span of exactly epsilon is still a real domain.
-    LinearScale tiny{0, DEGENERATE_SPAN, 0, 10};
+    LinearScale tiny {0, DEGENERATE_SPAN, 0, 10};
     EXPECT_DOUBLE_EQ(tiny.map(DEGENERATE_SPAN), 10);
 }
 
 TEST(ChartPoints, SegmentsRunsAroundGaps)
 {
-    const LinearScale x{0, 3, 0, 30};   // index i -> 10 i
-    const LinearScale y{0, 10, 100, 0}; // value v -> 100 - 10 v
+    const LinearScale x {0, 3, 0, 30}; // index i -> 10 i
+    const LinearScale y {0, 10, 100, 0}; // value v -> 100 - 10 v
     struct Case {
         const char* label;
         Series values;
@@ -58,26 +59,28 @@ TEST(ChartPoints, SegmentsRunsAroundGaps)
         {"no gap", {1, 2, 3, 4}, {{{0, 90}, {10, 80}, {20, 70}, {30, 60}}}},
         {"isolated values", {1, NONE, NONE, 4}, {{{0, 90}}, {{30, 60}}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(segment_points(c.values, x, y), c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(segment_points(c.values, x, y), c.expected) << c.label;
 }
 
 TEST(ChartPoints, DegenerateScalesPutPointsInTheMiddle)
 {
     // One value: the index domain is (0, 0).
-    auto single = segment_points({7.0}, LinearScale{0, 0, 6, 274}, LinearScale{7, 7, 114, 6});
+    auto single = segment_points({7.0}, LinearScale {0, 0, 6, 274}, LinearScale {7, 7, 114, 6});
     ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(single[0], (PointRun{{140, 60}}));
+    EXPECT_EQ(single[0], (PointRun {{140, 60}}));
 
     // A flat series runs along half the height.
-    auto flat = segment_points({3.0, 3.0, 3.0}, LinearScale{0, 2, 6, 274}, LinearScale{3, 3, 114, 6});
+    auto flat = segment_points({3.0, 3.0, 3.0}, LinearScale {0, 2, 6, 274}, LinearScale {3, 3, 114, 6});
     ASSERT_EQ(flat.size(), 1u);
-    for (const auto& p : flat[0]) EXPECT_DOUBLE_EQ(p.y, 60);
+    for (const auto& p : flat[0])
+        EXPECT_DOUBLE_EQ(p.y, 60);
 }
 
 TEST(ChartPoints, AreaPolygonClosesDownToTheBaseline)
 {
-    EXPECT_EQ(area_polygon({{0, 5}, {10, 7}}, 20), (std::vector<Point>{{0, 5}, {10, 7}, {10, 20}, {0, 20}}));
-    EXPECT_EQ(area_polygon({{140, 60}}, 114), (std::vector<Point>{{140, 60}, {140, 114}}));
+    EXPECT_EQ(area_polygon({{0, 5}, {10, 7}}, 20), (std::vector<Point> {{0, 5}, {10, 7}, {10, 20}, {0, 20}}));
+    EXPECT_EQ(area_polygon({{140, 60}}, 114), (std::vector<Point> {{140, 60}, {140, 114}}));
     EXPECT_TRUE(area_polygon({}, 20).empty());
 }
 
@@ -99,5 +102,6 @@ TEST(ChartTicks, SpreadsUpToKMarksFirstAndLastIncluded)
         {30, 4, {0, 9, 19, 29}},
         {10, 2, {0, 9}},
     };
-    for (const auto& c : cases) EXPECT_EQ(tick_indices(c.n, c.k), c.expected) << c.n << " items, " << c.k << " marks";
+    for (const auto& c : cases)
+        EXPECT_EQ(tick_indices(c.n, c.k), c.expected) << c.n << " items, " << c.k << " marks";
 }

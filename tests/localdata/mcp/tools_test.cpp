@@ -34,15 +34,16 @@ const UtcTime FRESH = at("2026-08-02T10:00:00Z"); // one day after the fixture's
 std::string rows_file(const std::string& key, int count, const std::string& stamp_key = "ts")
 {
     Json rows = Json::array();
-    for (int i = 0; i < count; ++i) rows.push_back({{"i", i}, {stamp_key, "2026-07-" + std::to_string(10 + i % 20)}});
-    return Json{{key, rows}}.dump();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"i", i}, {stamp_key, "2026-07-" + std::to_string(10 + i % 20)}});
+    return Json {{key, rows}}.dump();
 }
 
 class McpToolsTest : public test::IsolatedTest {
 protected:
     Answer call(const std::string& tool, Json arguments = Json::object(), UtcTime now = FRESH)
     {
-        McpContext context{.dirs = localdata::export_::copy::local_dirs_from_env()};
+        McpContext context {.dirs = localdata::export_::copy::local_dirs_from_env()};
         Json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
             {"params", {{"name", tool}, {"arguments", arguments}}}};
         auto line = mcp_handle_message(context, request.dump(), now);
@@ -53,7 +54,8 @@ protected:
             answer.error = reply["error"];
             return answer;
         }
-        for (auto& item : reply["result"]["content"]) answer.texts.push_back(item["text"]);
+        for (auto& item : reply["result"]["content"])
+            answer.texts.push_back(item["text"]);
         answer.is_error = reply["result"]["isError"];
         return answer;
     }
@@ -85,8 +87,9 @@ TEST_F(McpToolsTest, RefusalsWhenTheCopyCannotBeRead)
 {
     auto missing = call("list_datasets");
     EXPECT_TRUE(missing.is_error);
-    EXPECT_EQ(missing.texts, std::vector<std::string>{"Not synced yet \u2014 open Quendry Settings, Local data and "
-                                                      "agents, and turn on \"Keep a local copy of my data\"."});
+    EXPECT_EQ(missing.texts,
+        std::vector<std::string> {"Not synced yet \u2014 open Quendry Settings, Local data and "
+                                  "agents, and turn on \"Keep a local copy of my data\"."});
     standard_copy({.mcp_enabled = false});
     for (auto* tool : {"list_datasets", "get_profile"}) {
         auto off = call(tool);
@@ -109,8 +112,10 @@ TEST_F(McpToolsTest, ListDatasets)
     EXPECT_EQ(body["appVersion"], "1.9.26");
     EXPECT_EQ(body["hasProfile"], true);
     std::vector<std::string> names;
-    for (auto& d : body["datasets"]) names.push_back(d["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"flat", "messages", "messages.2025", "messages_old", "mixed", "sleep"}));
+    for (auto& d : body["datasets"])
+        names.push_back(d["name"]);
+    EXPECT_EQ(
+        names, (std::vector<std::string> {"flat", "messages", "messages.2025", "messages_old", "mixed", "sleep"}));
     auto& flat = body["datasets"][0];
     EXPECT_FALSE(flat.contains("rows"));
     EXPECT_EQ(flat["ageHours"], 24);
@@ -164,8 +169,8 @@ TEST_F(McpToolsTest, StalenessNote)
     EXPECT_TRUE(refused.is_error);
     ASSERT_EQ(refused.texts.size(), 2u);
     EXPECT_EQ(refused.texts[0], note("2026-08-01T00:00:00Z", "4 days"));
-    EXPECT_EQ(refused.texts[1],
-        "This local copy holds no profile. Open Quendry and refresh the local copy to fetch one.");
+    EXPECT_EQ(
+        refused.texts[1], "This local copy holds no profile. Open Quendry and refresh the local copy to fetch one.");
 }
 
 TEST_F(McpToolsTest, ReadDatasetPagesAndRefusals)
@@ -212,8 +217,9 @@ TEST_F(McpToolsTest, ReadDatasetPagesAndRefusals)
 
     auto missing = call("read_dataset", {{"name", "Sleep"}});
     EXPECT_TRUE(missing.is_error);
-    EXPECT_EQ(missing.texts.at(0), "No dataset named 'Sleep' in this local copy. Available: flat, messages, "
-                                   "messages.2025, messages_old, mixed, sleep.");
+    EXPECT_EQ(missing.texts.at(0),
+        "No dataset named 'Sleep' in this local copy. Available: flat, messages, "
+        "messages.2025, messages_old, mixed, sleep.");
     auto flat = call("read_dataset", {{"name", "flat"}});
     EXPECT_TRUE(flat.is_error);
     EXPECT_EQ(flat.texts.at(0), "'flat' holds no array of rows.");
@@ -224,13 +230,16 @@ TEST_F(McpToolsTest, ReadDatasetPagesAndRefusals)
 
 TEST_F(McpToolsTest, ReadDatasetSince)
 {
-    test::write_fixture_copy({.datasets = {{"events", "events.json",
-        R"({"events":[{"ts":"2026-07-31T23:59:59Z"},{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},)"
-        R"({"ts":5,"date":"2026-08-02"},{"ts":5},{"day":"2026-08-01"},{"ts":""},"loose"]})"}}});
+    test::write_fixture_copy(
+        {.datasets = {{"events", "events.json",
+             R"({"events":[{"ts":"2026-07-31T23:59:59Z"},{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},)"
+             R"({"ts":5,"date":"2026-08-02"},{"ts":5},{"day":"2026-08-01"},{"ts":""},"loose"]})"}}});
     auto body = call("read_dataset", {{"name", "events"}, {"since", "2026-08-01"}}).body();
     EXPECT_EQ(body["total"], 8);
     EXPECT_EQ(body["matched"], 4);
-    EXPECT_EQ(body["rows"], Json::parse(R"([{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},{"ts":5,"date":"2026-08-02"},{"day":"2026-08-01"}])"));
+    EXPECT_EQ(body["rows"],
+        Json::parse(
+            R"([{"ts":"2026-08-01T00:10:00Z"},{"ts":"2026-09"},{"ts":5,"date":"2026-08-02"},{"day":"2026-08-01"}])"));
     auto day = call("read_dataset", {{"name", "events"}, {"since", "2026-08-01T18:00"}}).body();
     EXPECT_EQ(day["matched"], 3); // a day-only stamp of the same day passes, 00:10 that day does not
     EXPECT_EQ(call("read_dataset", {{"name", "events"}, {"since", "2026"}}).body()["matched"], 5);
@@ -244,7 +253,7 @@ TEST_F(McpToolsTest, GetProfileAndEscapingFiles)
     auto copy = standard_copy();
     auto profile = call("get_profile");
     ASSERT_FALSE(profile.is_error);
-    EXPECT_EQ(profile.texts, std::vector<std::string>{R"({"handle":"robin","name":"Robin"})"});
+    EXPECT_EQ(profile.texts, std::vector<std::string> {R"({"handle":"robin","name":"Robin"})"});
 
     // A manifest entry naming a file outside the generation folder is refused.
     auto manifest = Json::parse(test::read_file(copy.gen_dir / "manifest.json"));
@@ -253,8 +262,8 @@ TEST_F(McpToolsTest, GetProfileAndEscapingFiles)
     test::write_private(copy.gen_dir / "manifest.json", manifest.dump());
     auto escape = call("read_dataset", {{"name", "escape"}});
     EXPECT_TRUE(escape.is_error);
-    EXPECT_EQ(escape.texts.at(0),
-        "The local copy could not be read: refusing a manifest entry that is not a plain filename");
+    EXPECT_EQ(
+        escape.texts.at(0), "The local copy could not be read: refusing a manifest entry that is not a plain filename");
 
     fs::remove(copy.gen_dir / "profile.json");
     fs::create_symlink(env.root() / "elsewhere.json", copy.gen_dir / "profile.json");
@@ -272,11 +281,13 @@ TEST_F(McpToolsTest, SearchMessages)
     EXPECT_EQ(body["query"], "BadLy");
     EXPECT_EQ(body["matched"], 5);
     std::vector<std::string> contents;
-    for (auto& m : body["messages"]) contents.push_back(m["content"]);
+    for (auto& m : body["messages"])
+        contents.push_back(m["content"]);
     // Newest first; equal stamps keep dataset then file order; no stamp last;
     // messages_old is not a messages dataset; a numeric content never matches.
-    EXPECT_EQ(contents, (std::vector<std::string>{"Sorry you slept badly", "badly again", "I slept BADLY",
-                            "Été badly", "badly, no time"}));
+    EXPECT_EQ(contents,
+        (std::vector<std::string> {
+            "Sorry you slept badly", "badly again", "I slept BADLY", "Été badly", "badly, no time"}));
 
     auto limited = call("search_messages", {{"query", "badly"}, {"limit", 2}}).body();
     EXPECT_EQ(limited["matched"], 5);
@@ -298,7 +309,7 @@ TEST(McpUnicode, FullLowerCaseMapping)
 {
     EXPECT_EQ(lower_case("ÀÉÎ ΣΑΣ ǅ"), "àéî σας ǆ");
     EXPECT_EQ(lower_case(std::string("A\0B", 3)), std::string("a\0b", 3));
-    std::vector<Json> rows = {Json{{"content", "İstanbul"}}, Json{{"content", "ISTANBUL"}}};
+    std::vector<Json> rows = {Json {{"content", "İstanbul"}}, Json {{"content", "ISTANBUL"}}};
     std::vector<const Json*> ptrs = {&rows[0], &rows[1]};
     EXPECT_EQ(filter_messages(ptrs, lower_case("istanbul")).size(), 1u);
 
@@ -306,7 +317,7 @@ TEST(McpUnicode, FullLowerCaseMapping)
     const char* contents[] = {"\u212Aelvin", "İstanbul", "İ", "Ünïcode ÀB", "plain ABC", "ǅemal", "ΣΑΣ", "café"};
     const char* queries[] = {"kelvin", "K", "i", "i\u0307", "ab", "abc", "c", "ǆ", "σας", "É", "é", "Ü"};
     for (auto* content : contents) {
-        Json row{{"content", content}};
+        Json row {{"content", content}};
         for (auto* query : queries) {
             auto lowered = lower_case(query);
             bool expected = lower_case(content).find(lowered) != std::string::npos;
@@ -393,17 +404,19 @@ TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
 TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
 {
     // The first file takes the quick pass; the second (an exponent) the full parser.
-    const std::string rows = R"([{"content":"Tea \u00e9T\u00c9","ts":"2026-07-02"},{"content":"été","ts":"2026-07-01"},)"
-                             R"({"content":"no"},{"content":"ÉTÉ late","date":"2026-07-03","ts":7}])";
+    const std::string rows
+        = R"([{"content":"Tea \u00e9T\u00c9","ts":"2026-07-02"},{"content":"été","ts":"2026-07-01"},)"
+          R"({"content":"no"},{"content":"ÉTÉ late","date":"2026-07-03","ts":7}])";
     test::write_fixture_copy({.datasets = {{"messages", "messages.json", R"({"rows":)" + rows + "}"},
                                   {"messages.b", "messages.b.json", R"({"n":1e2,"rows":)" + rows + "}"}}});
     auto body = call("search_messages", {{"query", "ÉTÉ"}}).body();
     EXPECT_EQ(body["matched"], 6);
     auto expected = Json::parse(rows);
-    EXPECT_EQ(body["messages"], Json::array({expected[3], expected[3], expected[0], expected[0], expected[1], expected[1]}));
+    EXPECT_EQ(
+        body["messages"], Json::array({expected[3], expected[3], expected[0], expected[0], expected[1], expected[1]}));
 
-    test::write_private(fs::path(localdata::export_::copy::local_dirs_from_env().copy_root)
-            / test::FIXTURE_GENERATION / "messages.b.json",
+    test::write_private(fs::path(localdata::export_::copy::local_dirs_from_env().copy_root) / test::FIXTURE_GENERATION
+            / "messages.b.json",
         R"({"rows":[}")");
     EXPECT_EQ(call("search_messages", {{"query", "x"}}).texts.at(0),
         "The local copy could not be read: messages.b.json is not readable JSON");
@@ -411,12 +424,13 @@ TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
 
 TEST_F(McpToolsTest, ReadDatasetGivesTheSameAnswerOnBothRoads)
 {
-    const std::string rows = R"("b":[1,2],"rows":[{"ts":"2026-08-0\u0032","v":1},{"day":"2026-07-30","v":{"z":1,"a":[]}},)"
-                             R"({"ts":5,"date":"2026-08-05"},"loose",{"ts":"2026-08-01T00:00:00Z","ts":"2026-07-01"}])";
-    test::write_fixture_copy({.datasets = {{"quick", "quick.json", "{" + rows + "}"},
-                                  {"full", "full.json", R"({"n":1e2,)" + rows + "}"}}});
-    for (Json args : {Json{{"limit", 2}}, Json{{"offset", 1}, {"limit", 3}}, Json{{"since", "2026-08"}},
-             Json{{"since", "2026-07-31"}, {"limit", 1}}}) {
+    const std::string rows
+        = R"("b":[1,2],"rows":[{"ts":"2026-08-0\u0032","v":1},{"day":"2026-07-30","v":{"z":1,"a":[]}},)"
+          R"({"ts":5,"date":"2026-08-05"},"loose",{"ts":"2026-08-01T00:00:00Z","ts":"2026-07-01"}])";
+    test::write_fixture_copy(
+        {.datasets = {{"quick", "quick.json", "{" + rows + "}"}, {"full", "full.json", R"({"n":1e2,)" + rows + "}"}}});
+    for (Json args : {Json {{"limit", 2}}, Json {{"offset", 1}, {"limit", 3}}, Json {{"since", "2026-08"}},
+             Json {{"since", "2026-07-31"}, {"limit", 1}}}) {
         args["name"] = "quick";
         auto quick = call("read_dataset", args).body();
         args["name"] = "full";

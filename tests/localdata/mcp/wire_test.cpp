@@ -24,7 +24,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // The stdio loop over in-memory streams: input bytes in, output bytes out.
 std::string run_loop(const std::string& input)
 {
-    McpContext context{.dirs = {.copy_root = "/nonexistent/copy", .config_dir = "/nonexistent/config"}};
+    McpContext context {.dirs = {.copy_root = "/nonexistent/copy", .config_dir = "/nonexistent/config"}};
     std::string in_bytes = input;
     File in(in_bytes.empty() ? std::fopen("/dev/null", "r") : fmemopen(in_bytes.data(), in_bytes.size(), "r"));
     char* out_buf = nullptr;
@@ -105,13 +105,15 @@ TEST(McpWire, LinesToExactBytes)
             "\"since\":\"last week\"}}}\n",
             error_line(-32602, "'since' must be an ISO-8601 date or timestamp, such as 2026-08-01", "4")},
         {"search without query",
-            "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"search_messages\",\"arguments\":{\"query\":\"\"}}}"
+            "{\"id\":4,\"method\":\"tools/"
+            "call\",\"params\":{\"name\":\"search_messages\",\"arguments\":{\"query\":\"\"}}}"
             "\n",
             error_line(-32602, "search_messages requires 'query'", "4")},
         {"sequence", "{\"id\":7,\"method\":\"ping\"}\n\n{\"method\":\"ping\"}\n{\"id\":7,\"method\":\"ping\"}\n",
             PONG7 + PONG7},
     };
-    for (auto& c : cases) EXPECT_EQ(run_loop(c.input), c.output) << c.what;
+    for (auto& c : cases)
+        EXPECT_EQ(run_loop(c.input), c.output) << c.what;
 }
 
 TEST(McpWire, InitializeAndToolList)
@@ -128,8 +130,9 @@ TEST(McpWire, InitializeAndToolList)
     auto& tools = list["result"]["tools"];
     ASSERT_EQ(tools.size(), 4u);
     std::vector<std::string> names;
-    for (auto& t : tools) names.push_back(t["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"list_datasets", "read_dataset", "get_profile", "search_messages"}));
+    for (auto& t : tools)
+        names.push_back(t["name"]);
+    EXPECT_EQ(names, (std::vector<std::string> {"list_datasets", "read_dataset", "get_profile", "search_messages"}));
     EXPECT_EQ(tools[1]["inputSchema"].dump(),
         R"({"properties":{"limit":{"description":"Rows to return. Default 100, minimum 1, maximum 1000.","type":)"
         R"("integer"},"name":{"description":"Dataset name, as returned by list_datasets.","type":"string"},"offset":)"
@@ -137,8 +140,8 @@ TEST(McpWire, InitializeAndToolList)
         R"("Optional ISO-8601 date or timestamp. Only rows whose own timestamp is at or after it are returned. Rows )"
         R"(with no recognisable timestamp column are dropped when this is set.","type":"string"}},"required":)"
         R"(["name"],"type":"object"})");
-    EXPECT_EQ(tools[3]["inputSchema"]["properties"]["limit"]["description"],
-        "Messages to return. Default 20, maximum 200.");
+    EXPECT_EQ(
+        tools[3]["inputSchema"]["properties"]["limit"]["description"], "Messages to return. Default 20, maximum 200.");
     EXPECT_EQ(tools[0]["inputSchema"].dump(), R"({"properties":{},"required":[],"type":"object"})");
 }
 
@@ -150,9 +153,11 @@ TEST(McpWire, ProcessExitsZeroAtEndOfInputAfterReadyLine)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "quendry-mcp: ready\n");
     EXPECT_EQ(result.out,
-        PONG7 + R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"Not synced yet )" "\u2014"
-                R"( open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my data\".","type":"text"}],"isError":true}})"
-                "\n");
+        PONG7
+            + R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"Not synced yet )"
+              "\u2014"
+              R"( open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my data\".","type":"text"}],"isError":true}})"
+              "\n");
 }
 
 TEST(McpWire, ServerNeedsNoDisplay)
@@ -188,7 +193,8 @@ TEST(McpWire, AgentThatStopsReadingEndsTheLoopWithZero)
     ::close(out_pipe[1]);
     ::close(out_pipe[0]);
     std::string lines;
-    for (int i = 0; i < 4; ++i) lines += "{\"id\":7,\"method\":\"ping\"}\n";
+    for (int i = 0; i < 4; ++i)
+        lines += "{\"id\":7,\"method\":\"ping\"}\n";
     ASSERT_EQ(::write(in_pipe[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     ::close(in_pipe[1]);
     int status = 0;

@@ -8,7 +8,7 @@ using namespace quendry::page::common;
 
 namespace {
 
-struct Error {};
+struct Error { };
 using Slot = FetchSlot<std::string>;
 using Message = ResultMessage<std::string, Error>;
 
@@ -18,7 +18,7 @@ Message ok(std::uint64_t n, std::string data)
 }
 Message failed(std::uint64_t n)
 {
-    return {n, std::unexpected(Error{})};
+    return {n, std::unexpected(Error {})};
 }
 
 struct SheetKey {
@@ -77,28 +77,28 @@ TEST(FetchSlot, AFailureKeepsTheLastGoodDataAndALaterSuccessReplacesIt)
 TEST(FetchSlot, ANewKeyDropsThePreviousKeysDataAtOnce)
 {
     FetchSlot<std::string, SheetKey> slot;
-    ASSERT_TRUE(slot.apply_result(ResultMessage<std::string, Error>{slot.begin_for_key({"a"}), "sheet a"}));
+    ASSERT_TRUE(slot.apply_result(ResultMessage<std::string, Error> {slot.begin_for_key({"a"}), "sheet a"}));
     auto n = slot.begin_for_key({"b"});
     EXPECT_FALSE(slot.has_data());
     EXPECT_EQ(slot.status(), FetchStatus::NotLoaded);
-    EXPECT_EQ(slot.key(), SheetKey{"b"});
-    EXPECT_TRUE(slot.apply_result(ResultMessage<std::string, Error>{n, "sheet b"}));
+    EXPECT_EQ(slot.key(), SheetKey {"b"});
+    EXPECT_TRUE(slot.apply_result(ResultMessage<std::string, Error> {n, "sheet b"}));
     EXPECT_EQ(slot.data(), "sheet b");
 }
 
 TEST(FetchSlot, ResetAfterSignOutMakesTheLateAnswerStale)
 {
     FetchSlot<std::string, SheetKey> slot;
-    ASSERT_TRUE(slot.apply_result(ResultMessage<std::string, Error>{slot.begin_for_key({"a"}), "sheet a"}));
+    ASSERT_TRUE(slot.apply_result(ResultMessage<std::string, Error> {slot.begin_for_key({"a"}), "sheet a"}));
     auto in_flight = slot.begin_refresh();
     auto generation = slot.generation();
     slot.reset();
     EXPECT_EQ(slot.generation(), generation + 1);
-    EXPECT_FALSE(slot.apply_result(ResultMessage<std::string, Error>{in_flight, "late"}));
+    EXPECT_FALSE(slot.apply_result(ResultMessage<std::string, Error> {in_flight, "late"}));
     EXPECT_FALSE(slot.has_data());
     EXPECT_FALSE(slot.loading());
     EXPECT_EQ(slot.status(), FetchStatus::NotLoaded);
-    EXPECT_EQ(slot.key(), SheetKey{});
+    EXPECT_EQ(slot.key(), SheetKey {});
     EXPECT_GT(slot.current_request(), in_flight);
 }
 

@@ -16,7 +16,7 @@ namespace {
 struct Overview {
     std::string range;
     static constexpr std::string_view record_name = "Overview";
-    static constexpr auto record_fields() { return std::tuple{core::record::required("range", &Overview::range)}; }
+    static constexpr auto record_fields() { return std::tuple {core::record::required("range", &Overview::range)}; }
 };
 
 struct Render {
@@ -54,7 +54,7 @@ protected:
     api::HttpClient client = api::build_http_client(10s);
     bool signed_in = true;
     std::vector<Render> renders;
-    Fetch fetch{account::provisioning::spawn_worker(), [this] { return signed_in; },
+    Fetch fetch {account::provisioning::spawn_worker(), [this] { return signed_in; },
         [this](FetchStatus status, std::optional<Overview> data) {
             renders.push_back({status, data ? std::optional(data->range) : std::nullopt});
         }};
@@ -97,7 +97,8 @@ TEST_F(PageFetchTest, ASupersededRequestNeverReachesTheView)
     tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Loaded; });
     std::this_thread::sleep_for(400ms);
     fetch.tick();
-    for (const auto& r : renders) EXPECT_NE(r.range, "slow");
+    for (const auto& r : renders)
+        EXPECT_NE(r.range, "slow");
     EXPECT_EQ(fetch.slot().data()->range, "fast");
 }
 
@@ -130,5 +131,5 @@ TEST_F(PageFetchTest, TheObserverSeesOnlyCurrentMessages)
     fake.script("GET", "/device/money/overview", {.status = 404, .body = R"({"detail":"no such account"})"});
     fetch.refresh(request_task());
     tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Failed; });
-    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(seen, (std::vector<std::uint64_t> {1}));
 }

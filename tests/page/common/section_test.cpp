@@ -7,8 +7,7 @@ using Kind = quendry::api::PageClientError::Kind;
 
 namespace {
 
-template <typename T>
-bool unavailable_as(const SectionSlot<T>& slot, const std::string& name)
+template <typename T> bool unavailable_as(const SectionSlot<T>& slot, const std::string& name)
 {
     return !slot && slot.error().kind == Kind::Unavailable && slot.error().text == name;
 }

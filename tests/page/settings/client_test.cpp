@@ -13,7 +13,7 @@ namespace {
 struct Profile {
     std::string name;
     static constexpr std::string_view record_name = "Profile";
-    static constexpr auto record_fields() { return std::tuple{core::record::defaulted("name", &Profile::name)}; }
+    static constexpr auto record_fields() { return std::tuple {core::record::defaulted("name", &Profile::name)}; }
 };
 
 } // namespace

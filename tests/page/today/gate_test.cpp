@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Instant T0{std::chrono::hours(1000)};
+const Instant T0 {std::chrono::hours(1000)};
 
 TEST(TodayGate, ForegroundDueFiresAndClears)
 {
@@ -46,7 +46,7 @@ TEST(TodayGate, ForegroundWishWinsOverBackgroundDue)
     RefreshGate gate;
     make_foreground_due(gate, T0);
     EXPECT_FALSE(refresh_due(gate, T0, true, false)); // pending foreground
-    schedule_next_refresh(gate, T0, 0, 0.0);          // background due later
+    schedule_next_refresh(gate, T0, 0, 0.0); // background due later
     EXPECT_TRUE(refresh_due(gate, T0 + 1s, false, true));
 }
 
@@ -74,7 +74,8 @@ TEST(TodayGate, BackoffSequenceAndJitterBounds)
 TEST(TodayGate, TransientBacksOffPermanentStops)
 {
     RefreshGate gate;
-    for (int i = 1; i <= 3; ++i) schedule_next_refresh(gate, T0, 1, 0.0);
+    for (int i = 1; i <= 3; ++i)
+        schedule_next_refresh(gate, T0, 1, 0.0);
     EXPECT_EQ(gate.failure_count, 3u);
     EXPECT_EQ(gate.due_at, T0 + 240s);
     schedule_next_refresh(gate, T0, 2, 0.0);
@@ -90,17 +91,17 @@ TEST(TodayGate, ClassifiesOutcomes)
         std::uint8_t schedule;
         std::uint8_t notice;
     };
-    const Case cases[] = {{E::network("x"), 1, 1}, {E::malformed("x"), 1, 1}, {E::api(429, ""), 1, 2},
-        {E::api(503, ""), 1, 1}, {E::api(404, ""), 2, 1}, {E::signed_out(), 2, 1},
-        {E{E::Kind::Unprocessable, 0, ""}, 2, 1}};
+    const Case cases[]
+        = {{E::network("x"), 1, 1}, {E::malformed("x"), 1, 1}, {E::api(429, ""), 1, 2}, {E::api(503, ""), 1, 1},
+            {E::api(404, ""), 2, 1}, {E::signed_out(), 2, 1}, {E {E::Kind::Unprocessable, 0, ""}, 2, 1}};
     for (const auto& c : cases) {
         auto message = failed_message(c.error, 1);
         EXPECT_EQ(classify_schedule_outcome(message), c.schedule);
         EXPECT_EQ(classify_notice_outcome(message), c.notice);
     }
-    auto only_data = load_today(TodayResponse{ProfileOut{}, SeriesResponse{}, AnimalEnvelope{}}, 1);
+    auto only_data = load_today(TodayResponse {ProfileOut {}, SeriesResponse {}, AnimalEnvelope {}}, 1);
     EXPECT_EQ(classify_schedule_outcome(only_data), 1); // the missing data part is transient
-    EXPECT_EQ(classify_notice_outcome(only_data), 0);   // and does not count for the notice
+    EXPECT_EQ(classify_notice_outcome(only_data), 0); // and does not count for the notice
 }
 
 } // namespace

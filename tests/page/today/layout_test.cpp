@@ -7,7 +7,7 @@ namespace {
 
 TEST(TodayLayout, Normalize)
 {
-    EXPECT_EQ(normalize_layout({"steps", "steps", "weight", "hrv"}), (Layout{"steps", "hrv"}));
+    EXPECT_EQ(normalize_layout({"steps", "steps", "weight", "hrv"}), (Layout {"steps", "hrv"}));
     EXPECT_EQ(normalize_layout({}), default_layout());
     EXPECT_EQ(normalize_layout({"weight"}), default_layout());
 }
@@ -20,28 +20,28 @@ struct EditCase {
     std::optional<std::size_t> focus;
 };
 
-class TodayEdit : public ::testing::TestWithParam<EditCase> {};
+class TodayEdit : public ::testing::TestWithParam<EditCase> { };
 
 TEST_P(TodayEdit, Applies)
 {
     const auto& c = GetParam();
-    auto edit = apply_layout_edit(c.layout, RecordEditCommand{c.kind, c.key, 0});
+    auto edit = apply_layout_edit(c.layout, RecordEditCommand {c.kind, c.key, 0});
     EXPECT_EQ(edit.layout, c.expected);
     EXPECT_EQ(edit.focus, c.focus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TodayEdit,
-    ::testing::Values(EditCase{{"steps", "hrv"}, EditKind::MoveUp, "steps", {"steps", "hrv"}, 0},
-        EditCase{{"steps", "hrv"}, EditKind::MoveUp, "hrv", {"hrv", "steps"}, 0},
-        EditCase{{"steps", "hrv"}, EditKind::MoveDown, "steps", {"hrv", "steps"}, 1},
-        EditCase{{"steps", "hrv"}, EditKind::MoveDown, "hrv", {"steps", "hrv"}, 1},
-        EditCase{{"steps", "hrv"}, EditKind::MoveUp, "weight", {"steps", "hrv"}, std::nullopt},
-        EditCase{{"steps"}, EditKind::Remove, "steps", {"steps"}, 0},
-        EditCase{{"steps", "hrv"}, EditKind::Remove, "hrv", {"steps"}, 0},
-        EditCase{{"steps"}, EditKind::Add, "hrv", {"steps", "hrv"}, 1},
-        EditCase{{"steps"}, EditKind::Add, "weight", {"steps"}, std::nullopt},
-        EditCase{{"steps"}, EditKind::Add, "steps", {"steps"}, 0},
-        EditCase{{"steps"}, EditKind::Reset, "steps", default_layout(), 0}));
+    ::testing::Values(EditCase {{"steps", "hrv"}, EditKind::MoveUp, "steps", {"steps", "hrv"}, 0},
+        EditCase {{"steps", "hrv"}, EditKind::MoveUp, "hrv", {"hrv", "steps"}, 0},
+        EditCase {{"steps", "hrv"}, EditKind::MoveDown, "steps", {"hrv", "steps"}, 1},
+        EditCase {{"steps", "hrv"}, EditKind::MoveDown, "hrv", {"steps", "hrv"}, 1},
+        EditCase {{"steps", "hrv"}, EditKind::MoveUp, "weight", {"steps", "hrv"}, std::nullopt},
+        EditCase {{"steps"}, EditKind::Remove, "steps", {"steps"}, 0},
+        EditCase {{"steps", "hrv"}, EditKind::Remove, "hrv", {"steps"}, 0},
+        EditCase {{"steps"}, EditKind::Add, "hrv", {"steps", "hrv"}, 1},
+        EditCase {{"steps"}, EditKind::Add, "weight", {"steps"}, std::nullopt},
+        EditCase {{"steps"}, EditKind::Add, "steps", {"steps"}, 0},
+        EditCase {{"steps"}, EditKind::Reset, "steps", default_layout(), 0}));
 
 TEST(TodayLayout, StoreCountersAndEpoch)
 {
@@ -57,10 +57,10 @@ TEST(TodayLayout, StoreCountersAndEpoch)
     EXPECT_EQ(store.epoch->load(), epoch + 1);
     EXPECT_FALSE(apply_layout_command(store, {EditKind::Add, "hrv", epoch}));
     load_layout(store, "ns", {"hrv"}); // same namespace: nothing changes
-    EXPECT_EQ(store.order, Layout{"steps"});
+    EXPECT_EQ(store.order, Layout {"steps"});
     EXPECT_EQ(store.epoch->load(), epoch + 1);
     EXPECT_TRUE(apply_layout_command(store, {EditKind::Add, "hrv", epoch + 1}));
-    EXPECT_EQ(store.order, (Layout{"steps", "hrv"}));
+    EXPECT_EQ(store.order, (Layout {"steps", "hrv"}));
     clear_layout(store);
     EXPECT_EQ(store.order, default_layout());
     EXPECT_FALSE(store.name_space);

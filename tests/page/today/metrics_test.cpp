@@ -13,7 +13,7 @@ RhythmEntry entry_for(Values values, std::optional<double> previous_mean = std::
 {
     SeriesResponse s;
     s.series.push_back(
-        MetricSeries{.metric = "sleep_hours", .values = std::move(values), .previous_mean = previous_mean});
+        MetricSeries {.metric = "sleep_hours", .values = std::move(values), .previous_mean = previous_mean});
     return build_rhythm_entries(s)[0];
 }
 
@@ -54,24 +54,24 @@ TEST(TodayMetrics, Direction)
 
 TEST(TodayMetrics, EveryKeyGetsAnEntryInTableOrder)
 {
-    SeriesResponse s{{"d1"}, {MetricSeries{.metric = "hrv", .values = {50.0}}}};
+    SeriesResponse s {{"d1"}, {MetricSeries {.metric = "hrv", .values = {50.0}}}};
     auto entries = build_rhythm_entries(s);
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].key, "sleep_hours");
     EXPECT_TRUE(entries[0].values.empty());
-    EXPECT_EQ(entries[0].days, std::vector<std::string>{"d1"});
+    EXPECT_EQ(entries[0].days, std::vector<std::string> {"d1"});
     EXPECT_EQ(entries[0].direction, Direction::Unknown);
     EXPECT_EQ(entries[5].latest, 50.0);
 }
 
 TEST(TodayMetrics, PinnedSeries)
 {
-    SeriesResponse s{{"d1"}, {MetricSeries{.metric = "steps", .unit = "count", .values = {3.0}}}};
-    Lede steps{"steps", {}, 0, {}};
-    Lede sleep{"sleep_hours", {}, 0, {}};
+    SeriesResponse s {{"d1"}, {MetricSeries {.metric = "steps", .unit = "count", .values = {3.0}}}};
+    Lede steps {"steps", {}, 0, {}};
+    Lede sleep {"sleep_hours", {}, 0, {}};
     EXPECT_EQ(select_pinned_series(s, steps, std::nullopt, std::nullopt)->unit, "count");
     EXPECT_FALSE(select_pinned_series(s, sleep, std::nullopt, std::nullopt));
-    LedeSeries previous{{"d0"}, "h", {1.0}};
+    LedeSeries previous {{"d0"}, "h", {1.0}};
     EXPECT_EQ(select_pinned_series(std::nullopt, sleep, "sleep_hours", previous)->unit, "h");
     EXPECT_FALSE(select_pinned_series(std::nullopt, steps, "sleep_hours", previous));
 }

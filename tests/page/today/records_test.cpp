@@ -22,7 +22,7 @@ struct DecodeCase {
     bool ok;
 };
 
-class TodayDecode : public ::testing::TestWithParam<DecodeCase> {};
+class TodayDecode : public ::testing::TestWithParam<DecodeCase> { };
 
 TEST_P(TodayDecode, AcceptsOrRefusesWholeAnswer)
 {
@@ -31,19 +31,18 @@ TEST_P(TodayDecode, AcceptsOrRefusesWholeAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TodayDecode,
-    ::testing::Values(DecodeCase{R"({"profile":null,"animal":null,"intention":null})", true},
-        DecodeCase{R"({"unavailable":null})", false},
-        DecodeCase{R"({"lede":{"metric":"steps"}})", false},
-        DecodeCase{R"({"lede":{"metric":"steps","reading":{}}})", true},
-        DecodeCase{R"({"day_ahead":{"agenda":{"events":[{"title":"a","starts_at":"9"}]}}})", true},
-        DecodeCase{R"({"day_ahead":{"agenda":{"events":[{"title":"a"}]}}})", false},
-        DecodeCase{R"({"day_ahead":{"weather":{"readings":[{"label":"High","value":4}]}}})", false},
-        DecodeCase{R"({"profile":{"id":12.0,"name":"x"}})", false},
-        DecodeCase{R"({"lede":{"metric":"s","reading":{},"delta_pct":12}})", true},
-        DecodeCase{R"({"animal":{}})", true},
-        DecodeCase{R"({"animal":{"animal":{"animal":"fox","name":"F","state":"s"}}})", true},
-        DecodeCase{R"({"whatever":{"deep":[1,2]},"brief":{"verdict":"v","extra":1}})", true},
-        DecodeCase{R"({"brief":{"verdict":"v"},"brief":{"verdict":"w"}})", false}));
+    ::testing::Values(DecodeCase {R"({"profile":null,"animal":null,"intention":null})", true},
+        DecodeCase {R"({"unavailable":null})", false}, DecodeCase {R"({"lede":{"metric":"steps"}})", false},
+        DecodeCase {R"({"lede":{"metric":"steps","reading":{}}})", true},
+        DecodeCase {R"({"day_ahead":{"agenda":{"events":[{"title":"a","starts_at":"9"}]}}})", true},
+        DecodeCase {R"({"day_ahead":{"agenda":{"events":[{"title":"a"}]}}})", false},
+        DecodeCase {R"({"day_ahead":{"weather":{"readings":[{"label":"High","value":4}]}}})", false},
+        DecodeCase {R"({"profile":{"id":12.0,"name":"x"}})", false},
+        DecodeCase {R"({"lede":{"metric":"s","reading":{},"delta_pct":12}})", true},
+        DecodeCase {R"({"animal":{}})", true},
+        DecodeCase {R"({"animal":{"animal":{"animal":"fox","name":"F","state":"s"}}})", true},
+        DecodeCase {R"({"whatever":{"deep":[1,2]},"brief":{"verdict":"v","extra":1}})", true},
+        DecodeCase {R"({"brief":{"verdict":"v"},"brief":{"verdict":"w"}})", false}));
 
 TEST(TodayRecords, DefaultsAndNumbers)
 {
@@ -67,7 +66,7 @@ TEST(TodayRecords, FixturesDecode)
 
 TEST(TodayLoad, EmptyAnswerNamesEachMissingPart)
 {
-    auto message = load_today(TodayResponse{}, 5);
+    auto message = load_today(TodayResponse {}, 5);
     EXPECT_EQ(message.request, 5u);
     ASSERT_TRUE(message.lede.has_value());
     EXPECT_FALSE(message.lede->has_value());

@@ -14,7 +14,7 @@ class TodayRequest : public test::IsolatedTest {
 protected:
     TodayMessage get(int status, std::string body)
     {
-        api.script("GET", "/device/today", test::Script{.status = status, .body = std::move(body)});
+        api.script("GET", "/device/today", test::Script {.status = status, .body = std::move(body)});
         auto client = new_client(api.base_url());
         EXPECT_TRUE(client);
         return get_today(*client, core::SecretString("cred-123"), 9, core::CancelToken());
@@ -43,7 +43,7 @@ struct StatusCase {
     const char* text;
 };
 
-class TodayStatus : public TodayRequest, public ::testing::WithParamInterface<StatusCase> {};
+class TodayStatus : public TodayRequest, public ::testing::WithParamInterface<StatusCase> { };
 
 TEST_P(TodayStatus, EveryPartCarriesTheError)
 {
@@ -61,11 +61,11 @@ TEST_P(TodayStatus, EveryPartCarriesTheError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TodayStatus,
-    ::testing::Values(StatusCase{401, R"({"detail":"revoked"})", Kind::SignedOut, 0, nullptr},
-        StatusCase{422, "", Kind::Unprocessable, 0, "unknown error"},
-        StatusCase{500, R"({"detail":"busy"})", Kind::Api, 500, "busy"},
-        StatusCase{204, "", Kind::Malformed, 0, nullptr},
-        StatusCase{200, R"({"unavailable":null})", Kind::Malformed, 0, nullptr}));
+    ::testing::Values(StatusCase {401, R"({"detail":"revoked"})", Kind::SignedOut, 0, nullptr},
+        StatusCase {422, "", Kind::Unprocessable, 0, "unknown error"},
+        StatusCase {500, R"({"detail":"busy"})", Kind::Api, 500, "busy"},
+        StatusCase {204, "", Kind::Malformed, 0, nullptr},
+        StatusCase {200, R"({"unavailable":null})", Kind::Malformed, 0, nullptr}));
 
 TEST(TodayClient, RefusesAnAddressThatIsNoHttpUrl)
 {

@@ -8,8 +8,9 @@ namespace {
 
 Brief brief(int sentences)
 {
-    Brief b{"verdict", {}, std::nullopt};
-    for (int i = 0; i < sentences; ++i) b.sentences.push_back("s" + std::to_string(i));
+    Brief b {"verdict", {}, std::nullopt};
+    for (int i = 0; i < sentences; ++i)
+        b.sentences.push_back("s" + std::to_string(i));
     return b;
 }
 
@@ -24,7 +25,7 @@ TEST(TodaySections, BriefIsCutAndListingWins)
 
 TEST(TodaySections, DayAheadListings)
 {
-    DayAhead day{Weather{"h", {}, {}, {}}, Agenda{}, {}};
+    DayAhead day {Weather {"h", {}, {}, {}}, Agenda {}, {}};
     auto s = filter_today_sections(std::nullopt, std::nullopt, day, {"day_ahead"});
     EXPECT_TRUE(std::holds_alternative<Unavailable>(s.weather));
     EXPECT_TRUE(std::holds_alternative<Unavailable>(s.agenda));
@@ -43,11 +44,14 @@ TEST(TodaySections, AgendaAndReadingsAreCapped)
 {
     Agenda agenda;
     agenda.has_calendar = true;
-    for (int i = 0; i < 10; ++i) agenda.events.push_back({"e", "9", {}});
-    for (int i = 0; i < 5; ++i) agenda.all_day.push_back("a");
+    for (int i = 0; i < 10; ++i)
+        agenda.events.push_back({"e", "9", {}});
+    for (int i = 0; i < 5; ++i)
+        agenda.all_day.push_back("a");
     Weather weather;
-    for (int i = 0; i < 8; ++i) weather.readings.push_back({"l", "v"});
-    auto s = filter_today_sections(std::nullopt, std::nullopt, DayAhead{weather, agenda, {}}, {});
+    for (int i = 0; i < 8; ++i)
+        weather.readings.push_back({"l", "v"});
+    auto s = filter_today_sections(std::nullopt, std::nullopt, DayAhead {weather, agenda, {}}, {});
     const auto& a = std::get<Ready<Agenda>>(s.agenda).value;
     EXPECT_EQ(a.events.size(), 6u);
     EXPECT_EQ(a.all_day.size(), 3u);
@@ -57,15 +61,15 @@ TEST(TodaySections, AgendaAndReadingsAreCapped)
 TEST(TodaySections, SlotKeepsStaleValueUntilAbsent)
 {
     SectionSlot<Brief> slot;
-    slot.apply(Ready<Brief>{brief(1)});
-    slot.apply(Unavailable{});
+    slot.apply(Ready<Brief> {brief(1)});
+    slot.apply(Unavailable {});
     EXPECT_EQ(slot.state, SectionState::Failed);
     ASSERT_TRUE(slot.value);
-    slot.apply(Unavailable{});
+    slot.apply(Unavailable {});
     EXPECT_TRUE(slot.value);
-    slot.apply(Unchanged{});
+    slot.apply(Unchanged {});
     EXPECT_EQ(slot.state, SectionState::Failed);
-    slot.apply(Absent{});
+    slot.apply(Absent {});
     EXPECT_EQ(slot.state, SectionState::Absent);
     EXPECT_FALSE(slot.value);
 }
@@ -73,8 +77,8 @@ TEST(TodaySections, SlotKeepsStaleValueUntilAbsent)
 TEST(TodaySections, FailedFetchLeavesEverySlot)
 {
     TodayPayload payload;
-    payload.brief.apply(Ready<Brief>{brief(1)});
-    payload.weather.apply(Unavailable{});
+    payload.brief.apply(Ready<Brief> {brief(1)});
+    payload.weather.apply(Unavailable {});
     split_payload_sections(payload, std::nullopt);
     EXPECT_EQ(payload.brief.state, SectionState::Ready);
     EXPECT_EQ(payload.weather.state, SectionState::Failed);
@@ -83,7 +87,8 @@ TEST(TodaySections, FailedFetchLeavesEverySlot)
 TEST(TodaySections, DisplayCopyFollowsLayout)
 {
     TodayPayload payload;
-    for (const char* key : {"sleep_hours", "steps", "hrv"}) payload.metric_entries.push_back(RhythmEntry{.key = key});
+    for (const char* key : {"sleep_hours", "steps", "hrv"})
+        payload.metric_entries.push_back(RhythmEntry {.key = key});
     auto copy = payload_for_display(payload, {"steps", "sleep_hours"});
     ASSERT_EQ(copy.metric_entries.size(), 2u);
     EXPECT_EQ(copy.metric_entries[0].key, "steps");
@@ -94,18 +99,18 @@ TEST(TodaySections, DisplayCopyFollowsLayout)
 TodayMessage good(std::uint64_t number, const char* animal)
 {
     TodayResponse r;
-    r.profile = ProfileOut{1, "Robin", ""};
-    r.series = SeriesResponse{{"d1", "d2"}, {MetricSeries{.metric = "steps", .values = {1.0, 2.0}}}};
-    r.animal = AnimalEnvelope{7, AnimalState{animal, "n", "s", {}}};
-    r.data = DataOverview{};
-    r.lede = Lede{"steps", {}, 0, {}};
+    r.profile = ProfileOut {1, "Robin", ""};
+    r.series = SeriesResponse {{"d1", "d2"}, {MetricSeries {.metric = "steps", .values = {1.0, 2.0}}}};
+    r.animal = AnimalEnvelope {7, AnimalState {animal, "n", "s", {}}};
+    r.data = DataOverview {};
+    r.lede = Lede {"steps", {}, 0, {}};
     return load_today(std::move(r), number);
 }
 
 TEST(TodayState, StaleResultIsDroppedAndFailureKeepsData)
 {
     TodayState state;
-    window::page_text::LocalDateTime now{2026, 12, 14, 9};
+    window::page_text::LocalDateTime now {2026, 12, 14, 9};
     auto first = begin_fetch(state);
     auto second = begin_fetch(state);
     EXPECT_FALSE(apply_fetch_result(state, good(first, "fox"), now));
@@ -128,7 +133,7 @@ TEST(TodayState, StaleResultIsDroppedAndFailureKeepsData)
 TEST(TodayState, MissingAnimalKeepsOldAnimalAndFails)
 {
     TodayState state;
-    window::page_text::LocalDateTime now{2026, 12, 14, 9};
+    window::page_text::LocalDateTime now {2026, 12, 14, 9};
     apply_fetch_result(state, good(begin_fetch(state), "fox"), now);
     auto message = good(begin_fetch(state), "owl");
     message.animal = std::unexpected(missing_part("animal"));

@@ -31,7 +31,7 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             // Keep the default hook's message off the test output.
-            core::set_stop_hook([](const core::StopInfo&) {});
+            core::set_stop_hook([](const core::StopInfo&) { });
             core::install_terminate_handler();
             resident::report::install_panic_hook(state);
             body();
@@ -77,8 +77,8 @@ TEST_F(CrashTest, SourceIsTheStoppingThreadsName)
         const char* name; // null: a thread nobody named
         const char* expected;
     };
-    for (auto c : {Case{"self-update", "self-update"}, Case{"quendry-provisioning", "quendry-provisioning"},
-             Case{nullptr, "unnamed"}}) {
+    for (auto c : {Case {"self-update", "self-update"}, Case {"quendry-provisioning", "quendry-provisioning"},
+             Case {nullptr, "unnamed"}}) {
         auto record = crash_in_child([&] {
             std::thread([&] {
                 if (c.name) core::set_thread_name(c.name);
@@ -92,7 +92,8 @@ TEST_F(CrashTest, SourceIsTheStoppingThreadsName)
 TEST_F(CrashTest, DetailIsCutToFourThousandCharacters)
 {
     std::string message;
-    for (int i = 0; i < 10000; ++i) message += "\xc3\xa9"; // é, two bytes each
+    for (int i = 0; i < 10000; ++i)
+        message += "\xc3\xa9"; // é, two bytes each
     auto record = crash_in_child([&] { core::fatal(message); });
     auto detail = record["detail"].get<std::string>();
     EXPECT_EQ(g_utf8_strlen(detail.c_str(), -1), 4000);
@@ -121,14 +122,15 @@ TEST_F(CrashTest, NeverWritesThroughALink)
     auto elsewhere = env.root() / "elsewhere";
     write_file(elsewhere, "precious");
     std::filesystem::create_symlink(elsewhere, state / "crash.json");
-    auto written = resident::report::write_crash_file(state, resident::report::IncidentBody{"linux", "crash", "main", "x", "0.3.0"});
+    auto written = resident::report::write_crash_file(
+        state, resident::report::IncidentBody {"linux", "crash", "main", "x", "0.3.0"});
     EXPECT_FALSE(written);
     EXPECT_EQ(read_file(elsewhere), "precious");
 }
 
 TEST_F(CrashTest, TakeReadsAndRemovesTheRecord)
 {
-    resident::report::IncidentBody body{"linux", "crash", "self-update", "panic: x", "0.3.0"};
+    resident::report::IncidentBody body {"linux", "crash", "self-update", "panic: x", "0.3.0"};
     ASSERT_TRUE(resident::report::write_crash_file(state, body));
     EXPECT_EQ(resident::report::take_crash_file(state), body);
     EXPECT_FALSE(std::filesystem::exists(state / "crash.json"));
@@ -138,7 +140,8 @@ TEST_F(CrashTest, TakeReadsAndRemovesTheRecord)
 TEST_F(CrashTest, DamagedRecordIsDiscarded)
 {
     std::filesystem::create_directories(state);
-    for (const char* damaged : {"{}", "not json", R"({"platform":"linux","kind":"crash","source":"main","detail":1,"version":"0.3.0"})"}) {
+    for (const char* damaged :
+        {"{}", "not json", R"({"platform":"linux","kind":"crash","source":"main","detail":1,"version":"0.3.0"})"}) {
         write_file(state / "crash.json", damaged);
         EXPECT_EQ(resident::report::take_crash_file(state), std::nullopt) << damaged;
         EXPECT_FALSE(std::filesystem::exists(state / "crash.json")) << damaged;

@@ -49,8 +49,8 @@ TEST(AgeRule, BirthdaysAroundToday)
 
 TEST(AgeRule, OnlyACalendarDateInTheYearMonthDayPatternParses)
 {
-    EXPECT_EQ(parse_birth_date("  1990-01-02\n"), (CalendarDate{1990, 1, 2}));
-    EXPECT_EQ(parse_birth_date("1990-1-2"), (CalendarDate{1990, 1, 2}));
+    EXPECT_EQ(parse_birth_date("  1990-01-02\n"), (CalendarDate {1990, 1, 2}));
+    EXPECT_EQ(parse_birth_date("1990-1-2"), (CalendarDate {1990, 1, 2}));
     for (const char* text : {"", "1990", "1990-13-01", "1990-02-30", "1990/01/02", "02-01-1990", "1990-01-02x",
              "1990--01-02", "+990-01-02", "1990-01-0 2", "today"}) {
         EXPECT_FALSE(parse_birth_date(text).has_value()) << text;
@@ -59,9 +59,9 @@ TEST(AgeRule, OnlyACalendarDateInTheYearMonthDayPatternParses)
 
 TEST(AgeRule, ThePickerStartsEighteenYearsBack)
 {
-    EXPECT_EQ(eighteen_years_before({2026, 6, 15}), (CalendarDate{2008, 6, 15}));
+    EXPECT_EQ(eighteen_years_before({2026, 6, 15}), (CalendarDate {2008, 6, 15}));
     // 2010 has no 29 February: today is shown instead.
-    EXPECT_EQ(eighteen_years_before({2028, 2, 29}), (CalendarDate{2028, 2, 29}));
+    EXPECT_EQ(eighteen_years_before({2028, 2, 29}), (CalendarDate {2028, 2, 29}));
     EXPECT_EQ(format_date({2008, 6, 5}), "2008-06-05");
 }
 

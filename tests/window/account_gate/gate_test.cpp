@@ -36,7 +36,7 @@ protected:
         keyring::delete_credential_items();
         keyring::create_credential_item(ID + "\n" + CREDENTIAL);
         env.set("QUENDRY_API_BASE_URL", api.base_url());
-        api.script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+        api.script("POST", "/device/linux/verify", Script {.body = test::api_fixture("ok.json")});
     }
     void TearDown() override
     {
@@ -47,19 +47,20 @@ protected:
     // Opens the window signed in and waits for the gate's profile answer.
     void open_with_profile(const std::string& fixture)
     {
-        api.script("GET", "/device/profile", Script{.body = test::api_fixture(fixture)});
+        api.script("GET", "/device/profile", Script {.body = test::api_fixture(fixture)});
         auto before = count("/device/profile");
         open();
         gate = gate_ns::gate_of(window_);
         ASSERT_TRUE(gate);
-        gate->today = [] { return gate_ns::CalendarDate{2026, 6, 15}; };
+        gate->today = [] { return gate_ns::CalendarDate {2026, 6, 15}; };
         ASSERT_TRUE(test::run_until([&] { return count("/device/profile") == before + 1; }, 10000));
         test::settle(400);
     }
     std::size_t count(const std::string& path) const
     {
         std::size_t n = 0;
-        for (const auto& r : api.requests()) n += r.path == path;
+        for (const auto& r : api.requests())
+            n += r.path == path;
         return n;
     }
     bool dialog_shown() const { return gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())); }
@@ -103,7 +104,7 @@ TEST_F(GateTest, AProfileWithoutBirthDateAsksForItAndTheServerCanRefuseTheAge)
 
     // Accepted here, refused by the server.
     api.script("PUT", "/device/account/birth-date",
-        Script{.status = 422, .body = test::api_fixture("error-age-ineligible.json")});
+        Script {.status = 422, .body = test::api_fixture("error-age-ineligible.json")});
     type_date("2008-06-15");
     press(gate->ui.continue_button.get());
     ASSERT_TRUE(test::run_until([&] { return page() == "ineligible"; }));
@@ -116,7 +117,7 @@ TEST_F(GateTest, ContinuePressedTwiceSendsOneRequestAndADeclinedChoiceIsSavedAnd
     open_with_profile("profile-new-account.json");
     ASSERT_TRUE(dialog_shown());
     api.script("PUT", "/device/account/birth-date",
-        Script{.body = test::api_fixture("birth-date-set.json"), .delay = std::chrono::milliseconds(400)});
+        Script {.body = test::api_fixture("birth-date-set.json"), .delay = std::chrono::milliseconds(400)});
     type_date(" 1990-01-02 ");
     press(gate->ui.continue_button.get());
     EXPECT_STREQ(gtk_button_get_label(gate->ui.continue_button.get()), "Saving…");
@@ -128,7 +129,7 @@ TEST_F(GateTest, ContinuePressedTwiceSendsOneRequestAndADeclinedChoiceIsSavedAnd
     EXPECT_STREQ(gtk_button_get_label(gate->ui.continue_button.get()), "Continue");
     shot("account-gate-ai-choice");
 
-    api.script("PUT", "/device/account/ai-processing", Script{.body = "{}"});
+    api.script("PUT", "/device/account/ai-processing", Script {.body = "{}"});
     press(gate->ui.not_now.get());
     ASSERT_TRUE(test::run_until([&] { return !dialog_shown(); }));
     EXPECT_EQ(count("/device/account/ai-processing"), 1u);
@@ -143,7 +144,7 @@ TEST_F(GateTest, ABirthDateOnRecordWithoutAnAiAnswerOpensTheAiPage)
     open_with_profile("profile-ai-open.json");
     ASSERT_TRUE(dialog_shown());
     EXPECT_EQ(page(), "ai_choice");
-    api.script("PUT", "/device/account/ai-processing", Script{.status = 429, .body = R"({"detail":"slow down"})"});
+    api.script("PUT", "/device/account/ai-processing", Script {.status = 429, .body = R"({"detail":"slow down"})"});
     press(gate->ui.allow.get());
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(gate->ui.ai_error.get())); }));
     EXPECT_STREQ(gtk_label_get_text(gate->ui.ai_error.get()), "Too many tries. Wait a minute, then try again.");
@@ -194,7 +195,7 @@ TEST_F(GateTest, ACompleteProfileOpensNothingAndSignOutClosesAnOpenDialog)
     open_with_profile("profile-new-account.json");
     ASSERT_TRUE(dialog_shown());
     type_date("1990-01-02");
-    api.script("POST", "/device/linux/revoke", Script{.body = test::api_fixture("ok.json")});
+    api.script("POST", "/device/linux/revoke", Script {.body = test::api_fixture("ok.json")});
     EXPECT_TRUE(activate("win.sign-out"));
     ASSERT_TRUE(test::run_until([&] { return !dialog_shown(); }));
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(gate->ui.entry.get())), "");

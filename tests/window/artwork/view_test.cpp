@@ -76,10 +76,7 @@ protected:
         }
         return nullptr;
     }
-    void drag_by(double dx)
-    {
-        g_signal_emit_by_name(drag(), "drag-update", dx, 0.0);
-    }
+    void drag_by(double dx) { g_signal_emit_by_name(drag(), "drag-update", dx, 0.0); }
     void end_drag() { g_signal_emit_by_name(drag(), "drag-end", 0.0, 0.0); }
     int width() const { return gtk_widget_get_width(view.picture.get()); }
     GdkPaintable* paintable() const { return gtk_picture_get_paintable(GTK_PICTURE(view.picture.get())); }
@@ -100,21 +97,24 @@ std::vector<uint8_t> mask_at(const ga::Scene& scene, float time, float angle)
     ga::Framebuffer fb = ga::framebuffer_new(1, 1);
     auto unused = aw::render_paintable(scene, fb, time, angle);
     std::vector<uint8_t> mask;
-    for (size_t i = 3; i < fb.color.size(); i += 4) mask.push_back(fb.color[i]);
+    for (size_t i = 3; i < fb.color.size(); i += 4)
+        mask.push_back(fb.color[i]);
     return mask;
 }
 
 size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     size_t n = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i] != b[i];
     return n;
 }
 
 std::vector<uint8_t> current_mask(const aw::ArtworkView& view)
 {
     std::vector<uint8_t> mask;
-    for (size_t i = 3; i < view.state->framebuffer.color.size(); i += 4) mask.push_back(view.state->framebuffer.color[i]);
+    for (size_t i = 3; i < view.state->framebuffer.color.size(); i += 4)
+        mask.push_back(view.state->framebuffer.color[i]);
     return mask;
 }
 
@@ -134,11 +134,11 @@ TEST_F(ArtworkWindow, ShowsTheAnimalAtItsFramedSize)
     EXPECT_EQ(view.state->framebuffer.width, size_t(size.width) * 2);
     EXPECT_EQ(view.state->framebuffer.height, size_t(size.height) * 2);
     size_t drawn = 0;
-    for (uint8_t a : current_mask(view)) drawn += a != 0;
+    for (uint8_t a : current_mask(view))
+        drawn += a != 0;
     EXPECT_GT(drawn, 5000u);
     // Decorative: nothing for assistive technology.
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(view.picture.get())),
-        GTK_ACCESSIBLE_ROLE_PRESENTATION);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(view.picture.get())), GTK_ACCESSIBLE_ROLE_PRESENTATION);
     test::settle(200);
     EXPECT_FALSE(test::save_screenshot(window.get(), "artwork-panda").empty());
 }
@@ -305,8 +305,8 @@ TEST(ArtworkView, PictureSizeRoundsAndStaysBounded)
     // 300 pixels per projected unit, halves away from zero, at least 1; a
     // broken window far larger than any screen is held to 4096 instead of
     // asking for a framebuffer of gigabytes.
-    for (const Case c : {Case{1.0f, 0.5f, 300, 150}, Case{0.00166f, 0.0015f, 1, 1}, Case{0.0f, -2.0f, 1, 1},
-             Case{1.005f, 0.8f, 302, 240}, Case{1e6f, 1e9f, 4096, 4096}}) {
+    for (const Case c : {Case {1.0f, 0.5f, 300, 150}, Case {0.00166f, 0.0015f, 1, 1}, Case {0.0f, -2.0f, 1, 1},
+             Case {1.005f, 0.8f, 302, 240}, Case {1e6f, 1e9f, 4096, 4096}}) {
         scene.frame = {-c.w / 2.0f, 0.0f, c.w, c.h};
         const aw::PictureSize size = aw::picture_size(scene);
         EXPECT_EQ(size.width, c.width) << c.w;

@@ -21,7 +21,8 @@ struct ManualTicker {
 
     ~ManualTicker()
     {
-        for (auto& [source, callback] : timers) g_source_unref(source);
+        for (auto& [source, callback] : timers)
+            g_source_unref(source);
     }
 
     auth::Ticker ticker()
@@ -60,7 +61,7 @@ protected:
 TEST_F(CountdownTest, CountsDownEachSecondAndEndsWithThePlainLabel)
 {
     auth::start_countdown(button.get(), cell, "Resend code", 3, manual.ticker());
-    EXPECT_EQ(manual.intervals, std::vector<guint>{1000});
+    EXPECT_EQ(manual.intervals, std::vector<guint> {1000});
     EXPECT_EQ(label(), "Resend code (3s)");
     EXPECT_FALSE(sensitive());
     manual.tick();

@@ -120,7 +120,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(phone().entry.get()))), "020 7946 0000");
     shot("sign-in-phone");
 
-    api->script("POST", "/device/otp/request", Script{.body = test::api_fixture("otp-requested.json")});
+    api->script("POST", "/device/otp/request", Script {.body = test::api_fixture("otp-requested.json")});
     press_button(phone().send.get());
     EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
     ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
@@ -132,7 +132,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(code().note.get())));
     shot("sign-in-code");
 
-    api->script("POST", "/device/linux/provision", Script{.body = test::api_fixture("provisioned.json")});
+    api->script("POST", "/device/linux/provision", Script {.body = test::api_fixture("provisioned.json")});
     gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "1234567");
     EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(code().entry.get()))), "123456");
     press_button(code().verify.get());
@@ -150,7 +150,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     gtk_window_destroy(window_);
     test::settle(50);
     api->script("POST", "/device/linux/verify",
-        Script{.body = test::api_fixture("ok.json"), .delay = std::chrono::milliseconds(1500)});
+        Script {.body = test::api_fixture("ok.json"), .delay = std::chrono::milliseconds(1500)});
     open();
     EXPECT_EQ(visible(window_stack()), "restoring");
     shot("sign-in-restoring");
@@ -170,7 +170,7 @@ TEST_F(SignInTest, RateLimitedCodeRequestStartsTheSendCountdown)
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
     api->script(
-        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+        "POST", "/device/otp/request", Script {.status = 429, .body = test::api_fixture("error-rate-limited.json")});
     gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
     press_button(phone().send.get());
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(phone().error.get())); }));
@@ -207,7 +207,7 @@ TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
 {
     mark_first_run_done();
     store_credential();
-    api->script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+    api->script("POST", "/device/linux/verify", Script {.body = test::api_fixture("ok.json")});
     open();
     ASSERT_TRUE(wait_for_screen("shell"));
     ASSERT_TRUE(sign_out_enabled());
@@ -257,7 +257,7 @@ TEST_F(SignInTest, ChangeNumberDropsTheLateCodeResult)
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
     api->script("POST", "/device/otp/request",
-        Script{.body = test::api_fixture("otp-requested.json"), .delay = std::chrono::milliseconds(400)});
+        Script {.body = test::api_fixture("otp-requested.json"), .delay = std::chrono::milliseconds(400)});
     gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
     press_button(phone().send.get());
     ASSERT_TRUE(api->wait_for_requests(1, std::chrono::milliseconds(5000)));
@@ -272,7 +272,8 @@ TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
     mark_first_run_done();
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
-    api->script("POST", "/device/otp/request", Script{.body = R"({"retry_after_seconds": 0, "expires_in_seconds": 90})"});
+    api->script(
+        "POST", "/device/otp/request", Script {.body = R"({"retry_after_seconds": 0, "expires_in_seconds": 90})"});
     gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
     press_button(phone().send.get());
     ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
@@ -283,7 +284,7 @@ TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
 
     // A rate-limited resend: the sentence under the code entry and a countdown.
     api->script(
-        "POST", "/device/otp/request", Script{.status = 429, .body = test::api_fixture("error-rate-limited.json")});
+        "POST", "/device/otp/request", Script {.status = 429, .body = test::api_fixture("error-rate-limited.json")});
     press_button(code().resend.get());
     EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(code().resend.get())));
     press_button(code().resend.get()); // insensitive: no second request
@@ -295,7 +296,7 @@ TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
     // While "Verify" runs every code input is busy; a refused code empties
     // the entry and gives back all but "Resend code".
     api->script("POST", "/device/linux/provision",
-        Script{.status = 401, .body = R"({"detail":"invalid_code"})", .delay = std::chrono::milliseconds(400)});
+        Script {.status = 401, .body = R"({"detail":"invalid_code"})", .delay = std::chrono::milliseconds(400)});
     auth::reset_countdown(code().resend.get(), code().countdown, auth::RESEND_CODE_LABEL);
     gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "000000");
     press_button(code().verify.get());
@@ -305,8 +306,8 @@ TEST_F(SignInTest, CodeStepFailuresLeaveTheRightInputsUsable)
         EXPECT_FALSE(gtk_widget_get_sensitive(widget));
     }
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
-    EXPECT_EQ(text_of(code().error.get()),
-        account::auth::verify_error_text(api::ClientError::api(401, "invalid_code")));
+    EXPECT_EQ(
+        text_of(code().error.get()), account::auth::verify_error_text(api::ClientError::api(401, "invalid_code")));
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(code().entry.get())), "");
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().entry.get())));
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(code().verify.get())));
@@ -321,7 +322,7 @@ TEST_F(SignInTest, ARevokedStoredCredentialIsRemovedAndTheSignInPageShown)
 {
     mark_first_run_done();
     store_credential();
-    api->script("POST", "/device/linux/verify", Script{.status = 401, .body = R"({"detail":"revoked"})"});
+    api->script("POST", "/device/linux/verify", Script {.status = 401, .body = R"({"detail":"revoked"})"});
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
     EXPECT_EQ(visible(steps_stack()), "phone");
@@ -336,7 +337,7 @@ TEST_F(SignInTest, TakingTheSessionHandsOverTheRecordAndShowsThePhoneStep)
 {
     mark_first_run_done();
     store_credential();
-    api->script("POST", "/device/linux/verify", Script{.body = test::api_fixture("ok.json")});
+    api->script("POST", "/device/linux/verify", Script {.body = test::api_fixture("ok.json")});
     open();
     ASSERT_TRUE(wait_for_screen("shell"));
     auto epoch = controller()->state.epoch->load();

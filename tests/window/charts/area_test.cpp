@@ -76,14 +76,15 @@ private:
 gc::ChartModel sleep_model()
 {
     std::vector<std::string> days;
-    for (int d = 1; d <= 14; ++d) days.push_back(std::format("2024-03-{:02}", d));
+    for (int d = 1; d <= 14; ++d)
+        days.push_back(std::format("2024-03-{:02}", d));
     return {
         .typical = 7.0,
         .name = "Sleep",
         .unit = "h",
         .days = days,
         .values = {6.5, 7.2, 7.8, 6.1, NONE, NONE, 5.6, 6.9, 8.1, 7.4, 7.0, 6.2, 7.7, 8.3},
-        .comparison = gc::Series{7.1, 6.8, 7.0, 7.3, 7.5, 6.9, 6.7, NONE, 7.2, 7.0, 7.1, 6.8, 7.0, 7.2},
+        .comparison = gc::Series {7.1, 6.8, 7.0, 7.3, 7.5, 6.9, 6.7, NONE, 7.2, 7.0, 7.1, 6.8, 7.0, 7.2},
     };
 }
 
@@ -148,7 +149,7 @@ void set_high_contrast(bool on)
 // The most opaque pixel of a column: where the values' line crosses it.
 GdkRGBA strongest_ink(const Image& image, int x)
 {
-    GdkRGBA best{0, 0, 0, 0};
+    GdkRGBA best {0, 0, 0, 0};
     for (int y = 0; y < image.height(); ++y) {
         auto p = image.at(x, y);
         if (p.alpha > best.alpha) best = p;
@@ -204,10 +205,14 @@ TEST_F(ChartAreaTest, AccessibleTextsFollowTheModelAndSurviveClearing)
     auto area = charts::new_chart_area(false);
     auto copy = area; // copies share the model
     charts::show_model(area,
-        {.typical = 6.0, .name = "Sleep", .unit = "h", .days = {"2024-03-01", "2024-03-14"}, .values = {7.0, 7.25, NONE}});
+        {.typical = 6.0,
+            .name = "Sleep",
+            .unit = "h",
+            .days = {"2024-03-01", "2024-03-14"},
+            .values = {7.0, 7.25, NONE}});
     EXPECT_TRUE(has_property(area, GTK_ACCESSIBLE_PROPERTY_LABEL, "Sleep chart"));
-    EXPECT_TRUE(has_property(area, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-        "Sleep over Mar 1 to Mar 14: latest 7.3 h, typical for you is 6 h"));
+    EXPECT_TRUE(has_property(
+        area, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Sleep over Mar 1 to Mar 14: latest 7.3 h, typical for you is 6 h"));
     ASSERT_TRUE(*copy.cell);
     EXPECT_EQ((*copy.cell)->name, "Sleep");
 
@@ -263,7 +268,8 @@ TEST_F(ChartAreaTest, LightAndHighContrastScreenshots)
         // the lowest rows are the padding.
         EXPECT_GT(full.at(index_x(8) + 3, full_h - 10).alpha, 0.1) << style.name;
         EXPECT_EQ(full.at(index_x(4.5), full_h - 10).alpha, 0) << style.name;
-        for (int x = 0; x < full_w; ++x) EXPECT_EQ(full.at(x, full_h - 3).alpha, 0) << style.name << " " << x;
+        for (int x = 0; x < full_w; ++x)
+            EXPECT_EQ(full.at(x, full_h - 3).alpha, 0) << style.name << " " << x;
 
         Image compact(w.compact.widget.get());
         EXPECT_GT(strongest_ink(compact, 40).alpha, 0.3) << style.name;
@@ -283,5 +289,6 @@ TEST_F(ChartAreaTest, ClearedAreaDrawsNothing)
     test::settle();
     Image after(w.full.widget.get());
     for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x) ASSERT_EQ(after.at(x, y).alpha, 0) << x << "," << y;
+        for (int x = 0; x < after.width(); ++x)
+            ASSERT_EQ(after.at(x, y).alpha, 0) << x << "," << y;
 }

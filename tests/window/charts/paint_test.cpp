@@ -19,7 +19,7 @@ constexpr int FULL_W = 280, FULL_H = 120;
 constexpr int COMPACT_W = 168, COMPACT_H = 24;
 
 // Distinct, opaque test colours so each probe tells which mark it hit.
-const gc::Palette PALETTE{
+const gc::Palette PALETTE {
     .line = {1, 0, 0, 1},
     .area = {0, 0, 1, 0.16},
     .secondary = {0, 1, 0, 1},
@@ -31,7 +31,10 @@ struct Pixel {
 
 class Canvas {
 public:
-    Canvas(int w, int h) : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), &cairo_surface_destroy) {}
+    Canvas(int w, int h)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), &cairo_surface_destroy)
+    {
+    }
 
     void paint(const gc::ChartModel& model, bool compact)
     {
@@ -57,7 +60,8 @@ public:
     {
         int count = 0;
         for (int y = 0; y < height(); ++y)
-            for (int x = 0; x < width(); ++x) count += at(x, y).a != 0;
+            for (int x = 0; x < width(); ++x)
+                count += at(x, y).a != 0;
         return count;
     }
 
@@ -75,17 +79,30 @@ private:
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
 };
 
-bool is_line(Pixel p) { return p.r > 200 && p.g == 0 && p.a > 200; }
-bool is_secondary(Pixel p) { return p.g > 100 && p.r == 0 && p.b == 0; }
-bool is_fill_only(Pixel p) { return p.b > 30 && p.b < 50 && p.a == p.b && p.r == 0 && p.g == 0; }
-bool is_empty(Pixel p) { return p.a == 0; }
+bool is_line(Pixel p)
+{
+    return p.r > 200 && p.g == 0 && p.a > 200;
+}
+bool is_secondary(Pixel p)
+{
+    return p.g > 100 && p.r == 0 && p.b == 0;
+}
+bool is_fill_only(Pixel p)
+{
+    return p.b > 30 && p.b < 50 && p.a == p.b && p.r == 0 && p.g == 0;
+}
+bool is_empty(Pixel p)
+{
+    return p.a == 0;
+}
 
 // The fixture: 1, gap, 3, 4 with a typical value of 2. On the full 280 x 120
 // area the points sit at x = 6, 95.3, 184.7, 274 and the values map to
 // y = 114 - (v - 1) * 36, so the typical line runs at y = 78.
 gc::ChartModel fixture()
 {
-    return {.typical = 2.0, .name = "Sleep", .unit = "h", .days = {"a", "b", "c", "d"}, .values = {1.0, NONE, 3.0, 4.0}};
+    return {
+        .typical = 2.0, .name = "Sleep", .unit = "h", .days = {"a", "b", "c", "d"}, .values = {1.0, NONE, 3.0, 4.0}};
 }
 
 } // namespace
@@ -109,8 +126,10 @@ TEST(ChartPaint, FourPointsWithAGap)
     EXPECT_TRUE(is_empty(c.at(8, 113)));
 
     // The typical line at y = 78 is dashed 2 on, 3 off from x = 6.
-    for (int x : {6, 7, 11, 12, 16, 17}) EXPECT_TRUE(is_secondary(c.at(x, 78))) << "dash at " << x;
-    for (int x : {8, 9, 10, 13, 14, 15}) EXPECT_TRUE(is_empty(c.at(x, 78))) << "space at " << x;
+    for (int x : {6, 7, 11, 12, 16, 17})
+        EXPECT_TRUE(is_secondary(c.at(x, 78))) << "dash at " << x;
+    for (int x : {8, 9, 10, 13, 14, 15})
+        EXPECT_TRUE(is_empty(c.at(x, 78))) << "space at " << x;
     // ... and drawn across the fill as well, up to the right padding.
     EXPECT_GT(c.at(272, 78).g, 0);
     EXPECT_TRUE(is_empty(c.at(276, 78)));
@@ -121,7 +140,8 @@ TEST(ChartPaint, FourPointsWithAGap)
     EXPECT_TRUE(is_empty(c.at(95, 108)));
     EXPECT_TRUE(is_empty(c.at(95, 116)));
     // Nothing in the padding beneath the baseline.
-    for (int x = 0; x < FULL_W; ++x) EXPECT_TRUE(is_empty(c.at(x, 117))) << x;
+    for (int x = 0; x < FULL_W; ++x)
+        EXPECT_TRUE(is_empty(c.at(x, 117))) << x;
 }
 
 TEST(ChartPaint, CompactUsesNarrowPaddingThinLinesAndNoTicks)
@@ -138,11 +158,12 @@ TEST(ChartPaint, CompactUsesNarrowPaddingThinLinesAndNoTicks)
     EXPECT_GT(c.at(2, 15).g, 0);
     EXPECT_TRUE(is_empty(c.at(5, 15)));
     // 2 px padding: the marks end at x = 166, the last column stays empty.
-    for (int y = 0; y < COMPACT_H; ++y) EXPECT_TRUE(is_empty(c.at(COMPACT_W - 1, y))) << y;
+    for (int y = 0; y < COMPACT_H; ++y)
+        EXPECT_TRUE(is_empty(c.at(COMPACT_W - 1, y))) << y;
 
     // A flat series sits at y = 12 either way; the 1.5 px line carries
     // three quarters of the 2 px line's ink (red only comes from the line).
-    gc::ChartModel flat{.values = {1.0, 1.0}};
+    gc::ChartModel flat {.values = {1.0, 1.0}};
     Canvas thin(COMPACT_W, COMPACT_H), thick(COMPACT_W, COMPACT_H);
     thin.paint(flat, true);
     thick.paint(flat, false);
@@ -160,7 +181,7 @@ TEST(ChartPaint, NothingToDrawLeavesTheSurfaceEmpty)
     const gc::ChartModel cases[] = {
         {},
         {.values = {NONE, NONE, NONE}},
-        {.values = {NONE, NONE}, .comparison = gc::Series{NONE, NONE}},
+        {.values = {NONE, NONE}, .comparison = gc::Series {NONE, NONE}},
         {.typical = std::nan(""), .values = {NONE}},
     };
     for (const auto& model : cases) {
@@ -209,7 +230,7 @@ TEST(ChartPaint, TypicalAboveEveryValueWidensTheScale)
 TEST(ChartPaint, ComparisonIsStrokedWithoutFill)
 {
     Canvas c(FULL_W, FULL_H);
-    c.paint({.values = {1.0, 1.0, 1.0, 1.0}, .comparison = gc::Series{4.0, 4.0, NONE, 1.0}}, false);
+    c.paint({.values = {1.0, 1.0, 1.0, 1.0}, .comparison = gc::Series {4.0, 4.0, NONE, 1.0}}, false);
     // The comparison's first run is a line along the top, its gap is empty
     // and nothing is filled under it.
     EXPECT_TRUE(is_secondary(c.at(50, 6)));
@@ -227,7 +248,7 @@ TEST(ChartPaint, NonFiniteNumbersAreGapsNotBrokenScales)
 
     gc::ChartModel with_inf = fixture();
     with_inf.values[1] = inf;
-    with_inf.comparison = gc::Series{NONE, -inf};
+    with_inf.comparison = gc::Series {NONE, -inf};
     Canvas c(FULL_W, FULL_H);
     c.paint(with_inf, false);
     EXPECT_TRUE(c.same_as(reference));

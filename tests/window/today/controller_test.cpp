@@ -21,7 +21,7 @@ struct RecordingNotifier : Notifier {
 struct CountingSink : ReportSink {
     int zones = 0;
     void report_zone(const core::SecretString&) override { ++zones; }
-    void cancel_reports() override {}
+    void cancel_reports() override { }
 };
 
 struct SwitchProbe : PowerSaverProbe {
@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         gtk_init();
-        api.script("GET", "/device/today", test::Script{.body = test::api_fixture("today-full.json")});
+        api.script("GET", "/device/today", test::Script {.body = test::api_fixture("today-full.json")});
         page = build_page(sidebar::new_attention_badge());
-        Clocks clocks{[this] { return now; }, [] { return window::page_text::LocalDateTime{2026, 12, 14, 8}; },
+        Clocks clocks {[this] { return now; }, [] { return window::page_text::LocalDateTime {2026, 12, 14, 8}; },
             [] { return 0.0; }};
         handle = init_controller(nullptr, page, api.base_url(), credential, notifier, visible,
             std::make_shared<bool>(true), onboarding::new_first_run_state(env.state_home() / "quendry"), nullptr,
@@ -54,15 +54,17 @@ protected:
     // Ticks until the fetch in flight has been applied.
     bool settle_fetch()
     {
-        return test::run_until([&] {
-            handle.controller->tick();
-            return !handle.controller->state().loading;
-        }, 10000);
+        return test::run_until(
+            [&] {
+                handle.controller->tick();
+                return !handle.controller->state().loading;
+            },
+            10000);
     }
     std::size_t requests() const { return api.requests().size(); }
 
     test::FakeApi api;
-    Instant now{std::chrono::hours(100)};
+    Instant now {std::chrono::hours(100)};
     CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
@@ -87,7 +89,7 @@ TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
     handle.controller->tick();
     EXPECT_EQ(requests(), 1u);
     now += 1s;
-    api.script("GET", "/device/today", test::Script{.status = 503});
+    api.script("GET", "/device/today", test::Script {.status = 503});
     handle.controller->tick();
     ASSERT_TRUE(settle_fetch());
     EXPECT_EQ(requests(), 2u);
@@ -97,7 +99,7 @@ TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
     handle.controller->tick();
     ASSERT_TRUE(settle_fetch());
     EXPECT_EQ(requests(), 3u);
-    EXPECT_EQ(notifier->calls, std::vector<std::string>{"show"});
+    EXPECT_EQ(notifier->calls, std::vector<std::string> {"show"});
 
     *power_saver = true;
     now += 120s;
@@ -106,11 +108,11 @@ TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
     handle.controller->tick();
     EXPECT_EQ(requests(), 3u); // held back while the power saver is on
     *power_saver = false;
-    api.script("GET", "/device/today", test::Script{.body = test::api_fixture("today-full.json")});
+    api.script("GET", "/device/today", test::Script {.body = test::api_fixture("today-full.json")});
     handle.controller->tick();
     ASSERT_TRUE(settle_fetch());
     EXPECT_EQ(requests(), 4u);
-    EXPECT_EQ(notifier->calls, (std::vector<std::string>{"show", "withdraw"}));
+    EXPECT_EQ(notifier->calls, (std::vector<std::string> {"show", "withdraw"}));
 }
 
 TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
@@ -123,7 +125,7 @@ TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
     handle.controller->tick();
     EXPECT_EQ(requests(), 1u);
     now += 1s;
-    api.script("GET", "/device/today", test::Script{.body = "{}", .delay = 300ms});
+    api.script("GET", "/device/today", test::Script {.body = "{}", .delay = 300ms});
     handle.controller->tick();
     EXPECT_TRUE(handle.controller->state().loading);
     EXPECT_FALSE(g_action_get_enabled(G_ACTION(page.refresh.get())));

@@ -26,7 +26,7 @@ protected:
 
     void script(int status, std::string body, bool stall = false)
     {
-        api.script("GET", "/device/today", test::Script{.status = status, .body = std::move(body), .stall = stall});
+        api.script("GET", "/device/today", test::Script {.status = status, .body = std::move(body), .stall = stall});
     }
     void script_fixture(const char* name) { script(200, test::api_fixture(name)); }
     // The account gate shares the window's credential and asks for the
@@ -34,7 +34,8 @@ protected:
     std::size_t today_requests() const
     {
         std::size_t n = 0;
-        for (const auto& r : api.requests()) n += r.path == "/device/today";
+        for (const auto& r : api.requests())
+            n += r.path == "/device/today";
         return n;
     }
 
@@ -58,10 +59,7 @@ protected:
         return run_until([&] { return top(today) == "content" && child(today) == name; }, 10000);
     }
     bool banner(TodayWindow* today) { return adw_banner_get_revealed(today->page.view->banner.get()); }
-    bool refresh_enabled(TodayWindow* today)
-    {
-        return g_action_get_enabled(G_ACTION(today->page.refresh.get()));
-    }
+    bool refresh_enabled(TodayWindow* today) { return g_action_get_enabled(G_ACTION(today->page.refresh.get())); }
     void shot(const char* name)
     {
         test::settle(400);
@@ -219,7 +217,7 @@ TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
     const auto& name_space = *today->handle.controller->arrangement().store.name_space;
     auto stored = storage::load_today_record(state_dir());
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored.at(other), std::vector<std::string>{"hrv"});
+    EXPECT_EQ(stored.at(other), std::vector<std::string> {"hrv"});
     EXPECT_EQ(stored.at(name_space).at(0), "steps");
     EXPECT_EQ(stored.at(name_space).at(1), "sleep_hours");
     shot("today-moved-card");

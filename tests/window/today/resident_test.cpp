@@ -37,7 +37,7 @@ protected:
     {
         record_refresh_outcome(context, now, schedule, notice, 0.0);
     }
-    Instant now{std::chrono::hours(10)};
+    Instant now {std::chrono::hours(10)};
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<bool> visible = std::make_shared<bool>(false);
     std::shared_ptr<bool> enabled = std::make_shared<bool>(true);
@@ -49,11 +49,11 @@ TEST_F(TodayResident, NoticeOnSecondHiddenFailureWithdrawnOnSuccess)
     outcome(1);
     EXPECT_TRUE(notifier->calls.empty());
     outcome(1);
-    EXPECT_EQ(notifier->calls, std::vector<std::string>{"show"});
+    EXPECT_EQ(notifier->calls, std::vector<std::string> {"show"});
     outcome(1);
     EXPECT_EQ(notifier->calls.size(), 1u);
     outcome(0, 0);
-    EXPECT_EQ(notifier->calls, (std::vector<std::string>{"show", "withdraw"}));
+    EXPECT_EQ(notifier->calls, (std::vector<std::string> {"show", "withdraw"}));
     EXPECT_EQ(*context->last_success, now);
 }
 
@@ -74,7 +74,7 @@ TEST_F(TodayResident, RateLimitNeitherCountsNorResets)
     EXPECT_EQ(context->notice_failures, 1u);
     EXPECT_TRUE(notifier->calls.empty());
     outcome(1);
-    EXPECT_EQ(notifier->calls, std::vector<std::string>{"show"});
+    EXPECT_EQ(notifier->calls, std::vector<std::string> {"show"});
 }
 
 TEST_F(TodayResident, ShowingTheWindowWithdrawsAndRefreshesByAge)

@@ -4,7 +4,10 @@
 
 namespace quendry::account::provisioning::job {
 
-JobHandle::JobHandle(JobHandle&& other) noexcept : signal_(other.take()) {}
+JobHandle::JobHandle(JobHandle&& other) noexcept
+    : signal_(other.take())
+{
+}
 
 JobHandle& JobHandle::operator=(JobHandle&& other) noexcept
 {

@@ -13,7 +13,10 @@ class JobHandle {
 public:
     // An empty handle (no job); cancelling it does nothing.
     JobHandle() = default;
-    explicit JobHandle(core::CancelSignal signal) : signal_(std::move(signal)) {}
+    explicit JobHandle(core::CancelSignal signal)
+        : signal_(std::move(signal))
+    {
+    }
     JobHandle(JobHandle&& other) noexcept;
     // Storing a new handle cancels the job of the one it replaces.
     JobHandle& operator=(JobHandle&& other) noexcept;

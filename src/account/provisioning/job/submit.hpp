@@ -20,8 +20,8 @@ JobHandle submit_cancellable(const ProvisioningWorker& worker, core::channel::Se
 {
     core::CancelSignal signal;
     auto token = signal.token();
-    worker.send(WorkerJob{token,
-        [task = std::move(task), results = std::move(results)](const core::CancelToken& cancel) mutable {
+    worker.send(WorkerJob {
+        token, [task = std::move(task), results = std::move(results)](const core::CancelToken& cancel) mutable {
             Message message = task(cancel);
             if (cancel.cancelled()) return;
             // The controller may be gone; then there is nobody to tell.
@@ -37,8 +37,8 @@ JobHandle submit_cancellable_stream(const ProvisioningWorker& worker, core::chan
 {
     core::CancelSignal signal;
     auto token = signal.token();
-    worker.send(WorkerJob{token,
-        [task = std::move(task), results = std::move(results)](const core::CancelToken& cancel) mutable {
+    worker.send(WorkerJob {
+        token, [task = std::move(task), results = std::move(results)](const core::CancelToken& cancel) mutable {
             auto emit = [&](Message message) {
                 if (cancel.cancelled()) return false;
                 return results.send(std::move(message));
@@ -52,10 +52,9 @@ JobHandle submit_cancellable_stream(const ProvisioningWorker& worker, core::chan
 template <typename Message, typename Task>
 void submit_plain(const ProvisioningWorker& worker, core::channel::Sender<Message> results, Task task)
 {
-    worker.send(WorkerJob{core::CancelToken(),
-        [task = std::move(task), results = std::move(results)](const core::CancelToken& never) mutable {
-            results.send(task(never));
-        }});
+    worker.send(WorkerJob {core::CancelToken(),
+        [task = std::move(task), results = std::move(results)](
+            const core::CancelToken& never) mutable { results.send(task(never)); }});
 }
 
 } // namespace quendry::account::provisioning::job

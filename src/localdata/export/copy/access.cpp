@@ -85,13 +85,14 @@ CopyAccess<Manifest> parse_manifest_document(std::string_view bytes)
     if (value->is_object()) {
         if (auto it = value->find("schemaVersion"); it != value->end()) version = &*it;
     }
-    if (!version || !(version->is_number_unsigned() || (version->is_number_integer() && version->get<std::int64_t>() >= 0))) {
+    if (!version
+        || !(version->is_number_unsigned() || (version->is_number_integer() && version->get<std::int64_t>() >= 0))) {
         return std::unexpected(CopyAccessError::failed("manifest.json carries no schemaVersion"));
     }
     auto number = version->get<std::uint64_t>();
     if (number != 1) {
         auto found = number > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(number);
-        return std::unexpected(CopyAccessError{CopyAccessKind::FormatVersion, found, {}});
+        return std::unexpected(CopyAccessError {CopyAccessKind::FormatVersion, found, {}});
     }
     auto manifest = decode_manifest_value(*value);
     if (!manifest) return std::unexpected(CopyAccessError::failed("manifest.json is not a version-1 document"));
@@ -118,7 +119,7 @@ CopyAccess<OpenedCopy> open_current_manifest(const LocalDirs& dirs)
     if (!manifest_bytes) return std::unexpected(from_io(manifest_bytes.error()));
     auto manifest = parse_manifest_document(*manifest_bytes);
     if (!manifest) return std::unexpected(manifest.error());
-    return OpenedCopy{.manifest = std::move(*manifest), .generation = std::move(current->namespace_)};
+    return OpenedCopy {.manifest = std::move(*manifest), .generation = std::move(current->namespace_)};
 }
 
 CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name)
@@ -161,8 +162,7 @@ CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_vi
     return read_copy_bytes(dirs, generation, file);
 }
 
-CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation,
-    std::string_view file)
+CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation, std::string_view file)
 {
     auto bytes = read_dataset_bytes(dirs, generation, file);
     if (!bytes) return std::unexpected(bytes.error());

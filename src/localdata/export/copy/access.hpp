@@ -28,14 +28,13 @@ enum class CopyAccessKind {
 struct CopyAccessError {
     CopyAccessKind kind = CopyAccessKind::Failed;
     std::uint32_t found = 0; // FormatVersion
-    std::string message;     // Failed
+    std::string message; // Failed
 
     static CopyAccessError failed(std::string message) { return {CopyAccessKind::Failed, 0, std::move(message)}; }
     static CopyAccessError of(CopyAccessKind kind) { return {kind, 0, {}}; }
 };
 
-template <typename T>
-using CopyAccess = std::expected<T, CopyAccessError>;
+template <typename T> using CopyAccess = std::expected<T, CopyAccessError>;
 
 struct OpenedCopy {
     Manifest manifest;
@@ -52,7 +51,6 @@ CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_vi
 CopyAccessError unreadable_json(std::string_view name);
 
 CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_view generation, std::string_view name);
-CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation,
-    std::string_view file);
+CopyAccess<nlohmann::json> read_dataset_json(const LocalDirs& dirs, std::string_view generation, std::string_view file);
 
 } // namespace quendry::localdata::export_::copy

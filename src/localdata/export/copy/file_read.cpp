@@ -21,7 +21,7 @@ struct Fd {
 
 storage::IoResult<std::string> read_whole_file(const std::filesystem::path& path)
 {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd file {::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::unexpected(storage::IoError::from_errno(errno));
     struct stat st {};
     std::string out;

@@ -23,8 +23,8 @@ bool is_utf8(std::string_view text)
 
 } // namespace
 
-std::optional<std::filesystem::path> default_copy_root(const storage::OptText& xdg_data_home,
-    const storage::OptText& home)
+std::optional<std::filesystem::path> default_copy_root(
+    const storage::OptText& xdg_data_home, const storage::OptText& home)
 {
     return storage::default_copy_root(xdg_data_home, home);
 }
@@ -35,8 +35,8 @@ LocalDirs local_dirs_from_env()
     auto data = storage::env_value("XDG_DATA_HOME");
     auto config = storage::env_value("XDG_CONFIG_HOME");
     return {
-        .copy_root = default_copy_root(data, home).value_or(std::filesystem::path{}),
-        .config_dir = storage::config_dir_from(config, home).value_or(std::filesystem::path{}),
+        .copy_root = default_copy_root(data, home).value_or(std::filesystem::path {}),
+        .config_dir = storage::config_dir_from(config, home).value_or(std::filesystem::path {}),
     };
 }
 
@@ -55,12 +55,12 @@ bool is_plain_absolute_path(std::string_view path)
 
 std::optional<CopyPlace> copy_location(const std::filesystem::path& root, const std::optional<std::string>& location)
 {
-    if (!location) return CopyPlace{.root = root, .folder = root, .chosen = false};
+    if (!location) return CopyPlace {.root = root, .folder = root, .chosen = false};
     std::string_view text = *location;
     auto slash = text.rfind('/');
     if (slash == std::string_view::npos || text.substr(slash + 1) != CHOSEN_FOLDER_NAME) return std::nullopt;
     if (!is_plain_absolute_path(text)) return std::nullopt;
-    return CopyPlace{.root = root, .folder = std::filesystem::path(*location), .chosen = true};
+    return CopyPlace {.root = root, .folder = std::filesystem::path(*location), .chosen = true};
 }
 
 bool is_dataset_file_name(std::string_view name)

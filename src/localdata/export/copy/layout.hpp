@@ -26,8 +26,8 @@ struct CopyPlace {
 // The last component of a folder the person chose for the copy.
 inline constexpr std::string_view CHOSEN_FOLDER_NAME = "Quendry local copy";
 
-std::optional<std::filesystem::path> default_copy_root(const storage::OptText& xdg_data_home,
-    const storage::OptText& home);
+std::optional<std::filesystem::path> default_copy_root(
+    const storage::OptText& xdg_data_home, const storage::OptText& home);
 LocalDirs local_dirs_from_env();
 
 // A chosen location is honoured only when it is a plain absolute path ending

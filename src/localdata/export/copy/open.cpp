@@ -23,11 +23,11 @@ std::optional<Current> read_current(const std::filesystem::path& root)
     return parse_current_v1(*bytes);
 }
 
-LocalCopy open_copy_at(const LocalDirs& dirs, std::optional<std::string_view> namespace_key,
-    std::optional<std::string> generation)
+LocalCopy open_copy_at(
+    const LocalDirs& dirs, std::optional<std::string_view> namespace_key, std::optional<std::string> generation)
 {
     auto entry = namespace_key ? storage::local_data_entry_str(dirs.config_dir, *namespace_key)
-                               : localdata::NamespaceRecord{};
+                               : localdata::NamespaceRecord {};
     LocalCopy copy;
     if (namespace_key) copy.namespace_ = std::string(*namespace_key);
     copy.generation = std::move(generation);
@@ -36,7 +36,8 @@ LocalCopy open_copy_at(const LocalDirs& dirs, std::optional<std::string_view> na
         copy.place = std::move(*place);
         copy.folder_exists = is_real_dir(copy.place.folder);
     } else {
-        copy.place = CopyPlace{.root = dirs.copy_root, .folder = std::filesystem::path(*entry.location), .chosen = true};
+        copy.place
+            = CopyPlace {.root = dirs.copy_root, .folder = std::filesystem::path(*entry.location), .chosen = true};
         copy.folder_exists = false;
     }
     return copy;
@@ -47,8 +48,8 @@ LocalCopy open_copy(const LocalDirs& dirs, std::string_view namespace_key)
     std::optional<std::string> generation;
     // A name that is not a generation of this namespace in the writer's own
     // form never becomes part of a path.
-    if (auto current = read_current(dirs.copy_root); current && is_generation_of(current->namespace_, namespace_key)
-        && is_namespace_key(namespace_key)) {
+    if (auto current = read_current(dirs.copy_root);
+        current && is_generation_of(current->namespace_, namespace_key) && is_namespace_key(namespace_key)) {
         generation = std::move(current->namespace_);
     }
     return open_copy_at(dirs, namespace_key, std::move(generation));
@@ -64,11 +65,11 @@ LocalCopy open_any_copy(const LocalDirs& dirs)
     return open_copy_at(dirs, std::nullopt, std::nullopt);
 }
 
-std::optional<CopyPlace> place_of_generation(const std::filesystem::path& root, const std::filesystem::path& config_dir,
-    std::string_view generation)
+std::optional<CopyPlace> place_of_generation(
+    const std::filesystem::path& root, const std::filesystem::path& config_dir, std::string_view generation)
 {
     auto ns = generation_namespace(generation);
-    auto entry = ns ? storage::local_data_entry_str(config_dir, *ns) : localdata::NamespaceRecord{};
+    auto entry = ns ? storage::local_data_entry_str(config_dir, *ns) : localdata::NamespaceRecord {};
     return copy_location(root, entry.location);
 }
 

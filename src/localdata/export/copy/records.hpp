@@ -24,7 +24,7 @@ struct Current {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("schemaVersion", &Current::schemaVersion),
             required("namespace", &Current::namespace_),
             required("updatedAt", &Current::updatedAt),
@@ -43,7 +43,7 @@ struct Dataset {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("name", &Dataset::name),
             required("file", &Dataset::file),
             optional("rows", &Dataset::rows),
@@ -62,7 +62,7 @@ struct Profile {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("file", &Profile::file),
             required("bytes", &Profile::bytes),
             required("syncedAt", &Profile::syncedAt),
@@ -82,7 +82,7 @@ struct Manifest {
     static constexpr auto record_fields()
     {
         using namespace core::record;
-        return std::tuple{
+        return std::tuple {
             required("schemaVersion", &Manifest::schemaVersion),
             required("namespace", &Manifest::namespace_),
             required("appVersion", &Manifest::appVersion),

@@ -25,8 +25,8 @@ const std::string* non_empty_text(const Json* value)
 
 } // namespace
 
-std::expected<std::int64_t, RpcError> whole_number_arg(const Json* value, std::int64_t fallback,
-    std::int64_t minimum, std::int64_t maximum, std::string_view name)
+std::expected<std::int64_t, RpcError> whole_number_arg(
+    const Json* value, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum, std::string_view name)
 {
     if (!value || value->is_null()) return fallback;
     std::int64_t number = 0;
@@ -40,7 +40,7 @@ std::expected<std::int64_t, RpcError> whole_number_arg(const Json* value, std::i
         double d = value->get<double>();
         constexpr double two_63 = 9223372036854775808.0;
         if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > two_63
-            || (value->is_number_unsigned() && value->get<std::uint64_t>() > (std::uint64_t{1} << 63))) {
+            || (value->is_number_unsigned() && value->get<std::uint64_t>() > (std::uint64_t {1} << 63))) {
             return std::unexpected(RpcError::invalid_params("'" + std::string(name) + "' must be a whole number"));
         }
         number = d >= two_63 ? int_max : static_cast<std::int64_t>(d);
@@ -61,8 +61,8 @@ std::expected<ReadDatasetArgs, RpcError> read_dataset_args(const Json& arguments
     auto limit = whole_number_arg(member(arguments, "limit"), READ_LIMIT_DEFAULT, 1, READ_LIMIT_MAX, "limit");
     if (!limit) return std::unexpected(limit.error());
     args.limit = *limit;
-    auto offset = whole_number_arg(member(arguments, "offset"), 0, 0, std::numeric_limits<std::int64_t>::max(),
-        "offset");
+    auto offset
+        = whole_number_arg(member(arguments, "offset"), 0, 0, std::numeric_limits<std::int64_t>::max(), "offset");
     if (!offset) return std::unexpected(offset.error());
     args.offset = *offset;
     if (auto* since = member(arguments, "since"); since && !since->is_null()) {

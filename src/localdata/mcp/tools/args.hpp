@@ -26,8 +26,8 @@ struct SearchArgs {
 
 // Missing or null: the default, unclamped. A whole number (5.0 counts) is
 // clamped into [minimum, maximum]; anything else is refused.
-std::expected<std::int64_t, RpcError> whole_number_arg(const Json* value, std::int64_t fallback,
-    std::int64_t minimum, std::int64_t maximum, std::string_view name);
+std::expected<std::int64_t, RpcError> whole_number_arg(
+    const Json* value, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum, std::string_view name);
 
 std::expected<ReadDatasetArgs, RpcError> read_dataset_args(const Json& arguments);
 std::expected<SearchArgs, RpcError> search_args(const Json& arguments);

@@ -9,8 +9,7 @@ namespace {
 
 // Opens the copy, runs the tool, and puts the staleness note in front of
 // whatever the tool answered unless reading the copy failed.
-template <typename Run>
-ToolOutput in_frame(const McpContext& context, UtcTime now, Run&& run)
+template <typename Run> ToolOutput in_frame(const McpContext& context, UtcTime now, Run&& run)
 {
     auto opened = export_::copy::open_current_manifest(context.dirs);
     if (!opened) return tool_error(copy_error_text(opened.error()));
@@ -22,8 +21,8 @@ ToolOutput in_frame(const McpContext& context, UtcTime now, Run&& run)
 
 } // namespace
 
-std::expected<ToolOutput, RpcError> call_tool(const McpContext& context, std::string_view name, const Json& arguments,
-    UtcTime now)
+std::expected<ToolOutput, RpcError> call_tool(
+    const McpContext& context, std::string_view name, const Json& arguments, UtcTime now)
 {
     if (name == "list_datasets") {
         return in_frame(context, now, [&](const OpenedCopy& copy) { return tool_list_datasets(copy, now); });
@@ -39,8 +38,8 @@ std::expected<ToolOutput, RpcError> call_tool(const McpContext& context, std::st
     if (name == "search_messages") {
         auto args = search_args(arguments);
         if (!args) return std::unexpected(args.error());
-        return in_frame(context, now,
-            [&](const OpenedCopy& copy) { return tool_search_messages(context, *args, copy); });
+        return in_frame(
+            context, now, [&](const OpenedCopy& copy) { return tool_search_messages(context, *args, copy); });
     }
     return std::unexpected(RpcError::invalid_params("Unknown tool: " + std::string(name)));
 }

@@ -10,8 +10,8 @@
 
 namespace quendry::localdata::mcp {
 
-std::expected<ToolOutput, RpcError> call_tool(const McpContext& context, std::string_view name, const Json& arguments,
-    UtcTime now);
+std::expected<ToolOutput, RpcError> call_tool(
+    const McpContext& context, std::string_view name, const Json& arguments, UtcTime now);
 std::expected<Json, RpcError> mcp_tools_call(const McpContext& context, const Json& params, UtcTime now);
 
 } // namespace quendry::localdata::mcp

@@ -24,7 +24,8 @@ std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 std::vector<std::string> sorted_names(const std::vector<export_::copy::Dataset>& datasets)
 {
     std::vector<std::string> names;
-    for (auto& d : datasets) names.push_back(d.name);
+    for (auto& d : datasets)
+        names.push_back(d.name);
     std::ranges::sort(names);
     return names;
 }
@@ -48,7 +49,8 @@ std::string copy_error_text(const CopyAccessError& error)
 {
     switch (error.kind) {
     case CopyAccessKind::NotSynced:
-        return "Not synced yet \u2014 open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of my "
+        return "Not synced yet \u2014 open Quendry Settings, Local data and agents, and turn on \"Keep a local copy of "
+               "my "
                "data\".";
     case CopyAccessKind::NotEnabled:
         return "Not enabled \u2014 open Quendry Settings, Local data and agents, and turn on \"MCP server\".";
@@ -61,7 +63,8 @@ std::string copy_error_text(const CopyAccessError& error)
     case CopyAccessKind::FolderUnavailable:
         return "The folder for this local copy isn't available right now. Reconnect its disk, or choose another folder "
                "in Quendry Settings, Local data and agents.";
-    case CopyAccessKind::Failed: break;
+    case CopyAccessKind::Failed:
+        break;
     }
     return "The local copy could not be read: " + error.message;
 }
@@ -92,8 +95,8 @@ std::optional<DatasetRows> dataset_rows(const Json& file)
     for (auto& [key, value] : file.items()) {
         if (!value.is_array()) continue;
         bool preferred = value.empty() || value.front().is_object();
-        bool better = !best || (preferred && !best_preferred)
-            || (preferred == best_preferred && value.size() > best->size());
+        bool better
+            = !best || (preferred && !best_preferred) || (preferred == best_preferred && value.size() > best->size());
         if (better) {
             best_key = &key;
             best = &value;
@@ -101,7 +104,7 @@ std::optional<DatasetRows> dataset_rows(const Json& file)
         }
     }
     if (!best) return std::nullopt;
-    return DatasetRows{*best_key, best};
+    return DatasetRows {*best_key, best};
 }
 
 std::optional<std::string_view> row_timestamp(const Json& row)
@@ -175,7 +178,8 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
     auto found = std::ranges::find(datasets, args.name, &export_::copy::Dataset::name);
     if (found == datasets.end()) {
         std::string list;
-        for (auto& name : sorted_names(datasets)) list += (list.empty() ? "" : ", ") + name;
+        for (auto& name : sorted_names(datasets))
+            list += (list.empty() ? "" : ", ") + name;
         if (list.empty()) list = "(none)";
         return tool_error("No dataset named '" + args.name + "' in this local copy. Available: " + list + ".");
     }
@@ -217,7 +221,8 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
     auto start = std::min(args.offset, matched);
     auto end = std::min(args.limit > INT64_MAX - start ? INT64_MAX : start + args.limit, matched);
     Json page = Json::array();
-    for (auto i = start; i < end; ++i) page.push_back(value_of(kept[static_cast<std::size_t>(i)]));
+    for (auto i = start; i < end; ++i)
+        page.push_back(value_of(kept[static_cast<std::size_t>(i)]));
     auto returned = end - start;
 
     Json result = {

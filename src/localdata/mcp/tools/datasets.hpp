@@ -20,8 +20,8 @@ using export_::copy::CopyAccessError;
 using export_::copy::OpenedCopy;
 
 // The members tried, in order, for a row's own timestamp.
-inline constexpr std::array<std::string_view, 8> DATASET_TIME_KEYS = {
-    "ts", "played_at", "occurred_at", "day", "imported_at", "logged_at", "started_at", "date"};
+inline constexpr std::array<std::string_view, 8> DATASET_TIME_KEYS
+    = {"ts", "played_at", "occurred_at", "day", "imported_at", "logged_at", "started_at", "date"};
 
 // Older than this, a copy is stale.
 inline constexpr std::int64_t STALE_AFTER_SECONDS = 172800;

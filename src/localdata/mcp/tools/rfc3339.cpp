@@ -6,7 +6,10 @@ namespace {
 
 class Cursor {
 public:
-    explicit Cursor(std::string_view text) : text_(text) {}
+    explicit Cursor(std::string_view text)
+        : text_(text)
+    {
+    }
 
     std::optional<int> digits(std::size_t count)
     {
@@ -57,7 +60,7 @@ std::optional<Instant> parse_rfc3339(std::string_view text)
     if (!minute || !c.take(':')) return std::nullopt;
     auto second = c.digits(2);
     if (!second) return std::nullopt;
-    nanoseconds fraction{0};
+    nanoseconds fraction {0};
     if (c.take('.')) {
         if (!c.at_digit()) return std::nullopt;
         std::int64_t scale = 100000000;
@@ -66,7 +69,7 @@ std::optional<Instant> parse_rfc3339(std::string_view text)
             scale /= 10;
         }
     }
-    minutes offset{0};
+    minutes offset {0};
     auto zone = c.next();
     if (zone == 'Z' || zone == 'z') {
     } else if (zone == '+' || zone == '-') {
@@ -81,7 +84,7 @@ std::optional<Instant> parse_rfc3339(std::string_view text)
     }
     if (!c.done()) return std::nullopt;
 
-    year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+    year_month_day date {std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
         std::chrono::day(static_cast<unsigned>(*day))};
     // A leap second (60) is read as the first instant of the next minute.
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;

@@ -21,7 +21,9 @@ struct ArrayRows {
 class Scanner {
 public:
     explicit Scanner(std::string_view text)
-        : p_(text.data()), end_(text.data() + text.size()), reserve_budget_(text.size() / 48 + 16)
+        : p_(text.data())
+        , end_(text.data() + text.size())
+        , reserve_budget_(text.size() / 48 + 16)
     {
     }
 
@@ -93,7 +95,8 @@ public:
 private:
     void skip_ws()
     {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
     }
 
     static bool cont(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) { return c >= lo && c <= hi; }
@@ -101,7 +104,8 @@ private:
     // One UTF-8 sequence beginning with a byte of 0x80 or more.
     bool utf8()
     {
-        auto at = [&](std::ptrdiff_t i) -> unsigned char { return p_ + i < end_ ? static_cast<unsigned char>(p_[i]) : 0; };
+        auto at
+            = [&](std::ptrdiff_t i) -> unsigned char { return p_ + i < end_ ? static_cast<unsigned char>(p_[i]) : 0; };
         unsigned char c = at(0);
         if (c >= 0xC2 && c <= 0xDF) {
             if (!cont(at(1))) return false;
@@ -158,7 +162,16 @@ private:
             out.escaped = true;
             if (++p_ == end_) return false;
             switch (*p_) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': ++p_; break;
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                ++p_;
+                break;
             case 'u': {
                 if (end_ - p_ < 5 || !hex(p_[1]) || !hex(p_[2]) || !hex(p_[3]) || !hex(p_[4])) return false;
                 // Surrogate pairs are the full parser's to judge.
@@ -168,7 +181,8 @@ private:
                 p_ += 5;
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         out.raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
@@ -179,7 +193,8 @@ private:
     bool digits()
     {
         const char* start = p_;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
         return p_ > start;
     }
 
@@ -204,7 +219,8 @@ private:
 
     bool literal(std::string_view word)
     {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
         p_ += word.size();
         return true;
     }
@@ -217,12 +233,18 @@ private:
             RawText ignored;
             return string(ignored);
         }
-        case '{': return container(depth, '}', true);
-        case '[': return container(depth, ']', false);
-        case 't': return literal("true");
-        case 'f': return literal("false");
-        case 'n': return literal("null");
-        default: return (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) && number();
+        case '{':
+            return container(depth, '}', true);
+        case '[':
+            return container(depth, ']', false);
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) && number();
         }
     }
 
@@ -310,8 +332,10 @@ private:
                 }
             } else {
                 if (!value(3)) return false;
-                if (is_content) row.has_content = false;
-                else if (time_index >= 0) present &= ~(1u << time_index);
+                if (is_content)
+                    row.has_content = false;
+                else if (time_index >= 0)
+                    present &= ~(1u << time_index);
             }
             skip_ws();
             if (p_ == end_) return false;

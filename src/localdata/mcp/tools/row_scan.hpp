@@ -24,7 +24,7 @@ struct RawText {
 struct ScannedRow {
     std::string_view bytes; // the whole row, a JSON value
     bool is_object = false;
-    bool has_content = false;   // "content" is a string
+    bool has_content = false; // "content" is a string
     bool has_timestamp = false; // as row_timestamp: the first time key holding a non-empty string
     RawText content;
     RawText timestamp;
@@ -32,7 +32,7 @@ struct ScannedRow {
 
 struct ScannedRows {
     bool found = false; // false: the document holds no array of rows
-    std::string key;    // the member holding the rows
+    std::string key; // the member holding the rows
     std::vector<ScannedRow> rows;
 };
 

@@ -6,15 +6,16 @@ namespace {
 
 Json property(const char* type, std::string description)
 {
-    return Json{{"type", type}, {"description", std::move(description)}};
+    return Json {{"type", type}, {"description", std::move(description)}};
 }
 
 Json tool(const char* name, const char* description, Json properties, Json required)
 {
-    return Json{
+    return Json {
         {"name", name},
         {"description", description},
-        {"inputSchema", Json{{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)}}},
+        {"inputSchema",
+            Json {{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)}}},
     };
 }
 
@@ -28,14 +29,17 @@ Json build_tool_list()
     list.push_back(tool("read_dataset",
         "Read rows from one dataset in the local copy. Returns a page of rows exactly as the export wrote them, "
         "newest-first ordering is NOT guaranteed \u2014 rows come back in file order. Use limit and offset to page.",
-        Json{
+        Json {
             {"name", property("string", "Dataset name, as returned by list_datasets.")},
-            {"limit", property("integer", "Rows to return. Default " + std::to_string(READ_LIMIT_DEFAULT)
-                                              + ", minimum 1, maximum " + std::to_string(READ_LIMIT_MAX) + ".")},
+            {"limit",
+                property("integer",
+                    "Rows to return. Default " + std::to_string(READ_LIMIT_DEFAULT) + ", minimum 1, maximum "
+                        + std::to_string(READ_LIMIT_MAX) + ".")},
             {"offset", property("integer", "Rows to skip before returning. Default 0.")},
-            {"since", property("string",
-                          "Optional ISO-8601 date or timestamp. Only rows whose own timestamp is at or after it are "
-                          "returned. Rows with no recognisable timestamp column are dropped when this is set.")},
+            {"since",
+                property("string",
+                    "Optional ISO-8601 date or timestamp. Only rows whose own timestamp is at or after it are "
+                    "returned. Rows with no recognisable timestamp column are dropped when this is set.")},
         },
         Json::array({"name"})));
     list.push_back(tool("get_profile",
@@ -45,10 +49,12 @@ Json build_tool_list()
     list.push_back(tool("search_messages",
         "Search this person's conversation with quendry for a word or phrase. Case-insensitive substring match over "
         "message content; newest first. Requires the messages dataset to be present in the local copy.",
-        Json{
+        Json {
             {"query", property("string", "Text to look for. Case-insensitive.")},
-            {"limit", property("integer", "Messages to return. Default " + std::to_string(SEARCH_LIMIT_DEFAULT)
-                                              + ", maximum " + std::to_string(SEARCH_LIMIT_MAX) + ".")},
+            {"limit",
+                property("integer",
+                    "Messages to return. Default " + std::to_string(SEARCH_LIMIT_DEFAULT) + ", maximum "
+                        + std::to_string(SEARCH_LIMIT_MAX) + ".")},
         },
         Json::array({"query"})));
     return list;
@@ -58,24 +64,25 @@ Json build_tool_list()
 
 ToolOutput tool_text(std::string text)
 {
-    return ToolOutput{{std::move(text)}, false};
+    return ToolOutput {{std::move(text)}, false};
 }
 
 ToolOutput tool_error(std::string text)
 {
-    return ToolOutput{{std::move(text)}, true};
+    return ToolOutput {{std::move(text)}, true};
 }
 
 Json text_content(const std::vector<std::string>& texts)
 {
     Json items = Json::array();
-    for (auto& text : texts) items.push_back(Json{{"type", "text"}, {"text", text}});
+    for (auto& text : texts)
+        items.push_back(Json {{"type", "text"}, {"text", text}});
     return items;
 }
 
 Json tool_result(const ToolOutput& output)
 {
-    return Json{{"content", text_content(output.content)}, {"isError", output.is_error}};
+    return Json {{"content", text_content(output.content)}, {"isError", output.is_error}};
 }
 
 Json mcp_tool_list()

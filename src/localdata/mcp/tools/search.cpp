@@ -5,9 +5,9 @@
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
-#include <array>
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
@@ -55,7 +55,8 @@ void lower_for_ascii_query(std::string_view content, std::string& out)
 // (Horspool's skip table, with both cases of each letter).
 class AsciiFinder {
 public:
-    explicit AsciiFinder(std::string_view lowered_query) : query_(lowered_query)
+    explicit AsciiFinder(std::string_view lowered_query)
+        : query_(lowered_query)
     {
         skip_.fill(query_.size());
         for (std::size_t k = 0; k + 1 < query_.size(); ++k) {
@@ -82,14 +83,16 @@ public:
 
 private:
     std::string_view query_;
-    std::array<std::size_t, 256> skip_{};
+    std::array<std::size_t, 256> skip_ {};
 };
 
 // The lower-cased query, found in each lower-cased content.
 class Matcher {
 public:
     explicit Matcher(std::string lowered_query)
-        : query_(std::move(lowered_query)), ascii_(is_ascii(query_)), finder_(query_)
+        : query_(std::move(lowered_query))
+        , ascii_(is_ascii(query_))
+        , finder_(query_)
     {
     }
     Matcher(const Matcher&) = delete;
@@ -101,7 +104,8 @@ public:
             // Only U+0130 and U+212A (lead bytes C4 and E2) lower into ASCII
             // letters from outside ASCII; without them the content can be
             // searched as it stands.
-            if (!std::memchr(content.data(), 0xC4, content.size()) && !std::memchr(content.data(), 0xE2, content.size())) {
+            if (!std::memchr(content.data(), 0xC4, content.size())
+                && !std::memchr(content.data(), 0xE2, content.size())) {
                 return finder_.in(content);
             }
             lower_for_ascii_query(content, scratch_);
@@ -125,7 +129,7 @@ struct Message {
     std::string_view timestamp; // empty when there is none, which sorts the same
     bool has_content = false;
     const Json* dom = nullptr; // the parsed row, on the full parser's road
-    std::string_view bytes;    // the row's JSON text, on the quick road
+    std::string_view bytes; // the row's JSON text, on the quick road
 };
 
 std::string_view text_of(const RawText& text, std::deque<std::string>& decoded)
@@ -157,7 +161,7 @@ Message message_of(const Json& row)
             m.has_content = true;
         }
     }
-    m.timestamp = row_timestamp(row).value_or(std::string_view{});
+    m.timestamp = row_timestamp(row).value_or(std::string_view {});
     return m;
 }
 
@@ -182,7 +186,7 @@ std::string lower_case(std::string_view text)
 std::vector<const Json*> filter_messages(const std::vector<const Json*>& rows, std::string_view lowered_query)
 {
     std::vector<const Json*> kept;
-    Matcher matcher{std::string(lowered_query)};
+    Matcher matcher {std::string(lowered_query)};
     for (auto* row : rows) {
         if (!row->is_object()) continue;
         auto it = row->find("content");
@@ -213,7 +217,7 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
     std::deque<std::string> files;
     std::deque<Json> parsed;
     std::deque<std::string> decoded;
-    Matcher matcher{lower_case(args.query)};
+    Matcher matcher {lower_case(args.query)};
     std::vector<Message> kept;
     for (auto* d : sets) {
         auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, d->file);
@@ -244,7 +248,8 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
     if (kept.size() > static_cast<std::size_t>(args.limit)) kept.resize(static_cast<std::size_t>(args.limit));
 
     Json out = Json::array();
-    for (auto& m : kept) out.push_back(m.dom ? *m.dom : Json::parse(m.bytes));
+    for (auto& m : kept)
+        out.push_back(m.dom ? *m.dom : Json::parse(m.bytes));
     Json result = {
         {"query", args.query},
         {"matched", matched},

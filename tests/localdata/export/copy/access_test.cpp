@@ -126,8 +126,8 @@ TEST_F(CopyAccessTest, ChosenFolder)
     fs::create_directory_symlink(env.root() / "disk" / "moved", chosen);
     EXPECT_EQ(kind_of(open_current_manifest(copy.dirs)), CopyAccessKind::UnsafePermissions);
 
-    test::write_local_data(copy.dirs.config_dir,
-        R"({"0123456789abcdef01234567":{"mcp_enabled":true,"location":"/elsewhere/Other"}})");
+    test::write_local_data(
+        copy.dirs.config_dir, R"({"0123456789abcdef01234567":{"mcp_enabled":true,"location":"/elsewhere/Other"}})");
     auto r = open_current_manifest(copy.dirs);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "location is not a valid folder");
@@ -176,8 +176,8 @@ TEST_F(CopyAccessTest, GenerationNameFromCurrentNeverLeavesTheCopy)
     auto outside = env.root() / "outside";
     fs::create_directories(outside / "x-00112233445566ff");
     std::string evil = "../../../outside/x-00112233445566ff";
-    test::write_private(copy.dirs.copy_root / "current.json",
-        R"({"schemaVersion":1,"namespace":")" + evil + R"(","updatedAt":"t"})");
+    test::write_private(
+        copy.dirs.copy_root / "current.json", R"({"schemaVersion":1,"namespace":")" + evil + R"(","updatedAt":"t"})");
     test::write_local_data(copy.dirs.config_dir, R"({"../../../outside/x":{"mcp_enabled":true}})");
     auto r = open_current_manifest(copy.dirs);
     ASSERT_FALSE(r);
@@ -239,7 +239,8 @@ TEST_F(CopyAccessTest, PlaceOfGeneration)
     auto place = place_of_generation(copy.dirs.copy_root, copy.dirs.config_dir, copy.generation);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->folder, chosen);
-    auto other = place_of_generation(copy.dirs.copy_root, copy.dirs.config_dir, "ffffffffffffffffffffffff-0011223344556677");
+    auto other
+        = place_of_generation(copy.dirs.copy_root, copy.dirs.config_dir, "ffffffffffffffffffffffff-0011223344556677");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->folder, copy.dirs.copy_root);
     EXPECT_FALSE(other->chosen);

@@ -29,7 +29,8 @@ TEST(CopyLayout, DatasetFileNames)
         {"profile.json", false},
         {"bad\xff.json", false},
     };
-    for (auto& c : cases) EXPECT_EQ(is_dataset_file_name(c.name), c.ok) << c.name;
+    for (auto& c : cases)
+        EXPECT_EQ(is_dataset_file_name(c.name), c.ok) << c.name;
     EXPECT_EQ(file_stem("heart.rate.json"), "heart.rate");
     EXPECT_EQ(file_stem("plain"), "plain");
 }
@@ -60,7 +61,8 @@ TEST(CopyLayout, ChosenLocations)
 TEST(CopyLayout, DefaultRoot)
 {
     EXPECT_EQ(default_copy_root("rel/data", "/home/r"), std::filesystem::path("rel/data/quendry/localdata"));
-    EXPECT_EQ(default_copy_root(std::nullopt, "/home/r"), std::filesystem::path("/home/r/.local/share/quendry/localdata"));
+    EXPECT_EQ(
+        default_copy_root(std::nullopt, "/home/r"), std::filesystem::path("/home/r/.local/share/quendry/localdata"));
     EXPECT_FALSE(default_copy_root(std::nullopt, std::nullopt));
 }
 
@@ -77,7 +79,7 @@ TEST(CopyLayout, GenerationNames)
     };
     const Case cases[] = {
         {ns + "-00112233445566ff", true},
-        {ns + "-00112233445566f", false},   // 15
+        {ns + "-00112233445566f", false}, // 15
         {ns + "-00112233445566ff0", false}, // 17
         {ns + "-00112233445566FF", false},
         {"../../" + ns.substr(6) + "-00112233445566ff", false},
@@ -85,7 +87,8 @@ TEST(CopyLayout, GenerationNames)
         {"signed-out-00112233445566ff", false},
         {ns + "/-00112233445566ff", false},
     };
-    for (auto& c : cases) EXPECT_EQ(is_generation_name(c.name), c.ok) << c.name;
+    for (auto& c : cases)
+        EXPECT_EQ(is_generation_name(c.name), c.ok) << c.name;
     EXPECT_TRUE(is_generation_of(ns + "-00112233445566ff", ns));
     EXPECT_FALSE(is_generation_of(ns + "-00112233445566ff", "ffffffffffffffffffffffff"));
 
@@ -112,18 +115,23 @@ TEST(CopyRecords, CurrentDocuments)
         {R"({"schemaVersion":1,"namespace":"g","updatedAt":"t"} x)", false},
         {R"({"schemaVersion":"1","namespace":"g","updatedAt":"t"})", false},
     };
-    for (auto& c : cases) EXPECT_EQ(parse_current_v1(c.bytes).has_value(), c.ok) << c.bytes;
+    for (auto& c : cases)
+        EXPECT_EQ(parse_current_v1(c.bytes).has_value(), c.ok) << c.bytes;
 }
 
 TEST(CopyRecords, ManifestRoundTripAndOptionalProfile)
 {
-    Manifest m{.schemaVersion = 1, .namespace_ = "g", .appVersion = "1.9.26", .syncedAt = "s",
+    Manifest m {.schemaVersion = 1,
+        .namespace_ = "g",
+        .appVersion = "1.9.26",
+        .syncedAt = "s",
         .datasets = {{.name = "sleep", .file = "sleep.json", .rows = std::nullopt, .bytes = 12, .syncedAt = "s"}},
-        .profile = Profile{.file = "profile.json", .bytes = 3, .syncedAt = "s"}};
+        .profile = Profile {.file = "profile.json", .bytes = 3, .syncedAt = "s"}};
     auto text = serialize_manifest(m);
-    EXPECT_EQ(text, R"({"schemaVersion":1,"namespace":"g","appVersion":"1.9.26","syncedAt":"s","datasets":)"
-                    R"([{"name":"sleep","file":"sleep.json","rows":null,"bytes":12,"syncedAt":"s"}],)"
-                    R"("profile":{"file":"profile.json","bytes":3,"syncedAt":"s"}})");
+    EXPECT_EQ(text,
+        R"({"schemaVersion":1,"namespace":"g","appVersion":"1.9.26","syncedAt":"s","datasets":)"
+        R"([{"name":"sleep","file":"sleep.json","rows":null,"bytes":12,"syncedAt":"s"}],)"
+        R"("profile":{"file":"profile.json","bytes":3,"syncedAt":"s"}})");
     auto back = parse_manifest_v1(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->datasets.at(0).bytes, 12u);
@@ -131,7 +139,8 @@ TEST(CopyRecords, ManifestRoundTripAndOptionalProfile)
     ASSERT_TRUE(back->profile);
 
     EXPECT_FALSE(parse_manifest_v1(R"({"schemaVersion":1,"namespace":"g","appVersion":"a","syncedAt":"s"})"));
-    auto no_profile = parse_manifest_v1(R"({"schemaVersion":1,"namespace":"g","appVersion":"a","syncedAt":"s","datasets":[],"profile":null})");
+    auto no_profile = parse_manifest_v1(
+        R"({"schemaVersion":1,"namespace":"g","appVersion":"a","syncedAt":"s","datasets":[],"profile":null})");
     ASSERT_TRUE(no_profile);
     EXPECT_FALSE(no_profile->profile);
     EXPECT_EQ(serialize_current({.schemaVersion = 1, .namespace_ = "g", .updatedAt = "t"}),
