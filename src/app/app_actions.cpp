@@ -11,6 +11,9 @@
 
 namespace quendry::app {
 
+// The action and accelerator tables belong to the window.
+using namespace window;
+
 using core::gobj::Ref;
 
 namespace {
@@ -64,7 +67,7 @@ void add_target_actions(AdwApplication* application)
     }
 }
 
-void on_target_action(GtkApplication* application, AppTarget target)
+void on_target_action(GtkApplication* application, window::AppTarget target)
 {
     // A notification clicked while the program runs without its window must
     // not build one; it is ignored.

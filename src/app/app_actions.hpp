@@ -1,7 +1,7 @@
 // The application's own actions and every accelerator of the program.
 #pragma once
 
-#include "app/action_tables.hpp"
+#include "window/action_tables.hpp"
 
 #include <adwaita.h>
 
@@ -12,7 +12,7 @@ namespace quendry::app {
 void install_app_actions(AdwApplication* application);
 
 void add_target_actions(AdwApplication* application);
-void on_target_action(GtkApplication* application, AppTarget target);
+void on_target_action(GtkApplication* application, window::AppTarget target);
 
 void show_about(GtkApplication* application);
 void show_shortcuts_window(GtkApplication* application);

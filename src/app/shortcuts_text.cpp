@@ -1,12 +1,15 @@
 #include "app/shortcuts_text.hpp"
 
-#include "app/action_tables.hpp"
+#include "window/action_tables.hpp"
 #include "window/destination.hpp"
 
 #include <utility>
 #include <vector>
 
 namespace quendry::app {
+
+// The action and accelerator tables belong to the window.
+using namespace window;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "window/actions.hpp"
 
-#include "app/action_tables.hpp"
 #include "core/fatal.hpp"
-#include "window/refresh_actions.hpp"
-#include "window/ui_glue/weak.hpp"
+#include "core/weak.hpp"
+#include "window/action_tables.hpp"
+#include "window/page_table.hpp"
 #include "window/ui_glue/widgets.hpp"
 
 #include <string>
@@ -22,11 +22,6 @@ std::optional<std::string_view> strip_win_prefix(std::string_view action)
     return action.substr(prefix.size());
 }
 
-bool ask(const std::function<bool()>& probe)
-{
-    return probe && probe();
-}
-
 } // namespace
 
 GSimpleAction* add_window_action(AdwApplicationWindow* window, const char* name, std::function<void()> on_activate)
@@ -41,9 +36,7 @@ GSimpleAction* add_window_action(AdwApplicationWindow* window, const char* name,
 void refresh_visible_page(GtkWindow* window, const std::string& current, const SecondaryViews& secondary)
 {
     if (current.empty()) return;
-    bool alternate = false;
-    if (current == "data") alternate = ask(secondary.metric_dataset_visible);
-    if (current == "money") alternate = ask(secondary.money_sheet_visible);
+    bool alternate = secondary && secondary(current);
     auto action = refresh_action_for_page(current, alternate);
     if (!action) return;
     auto bare = strip_win_prefix(*action);
@@ -56,7 +49,7 @@ void install_refresh_page(AdwApplicationWindow* window, CurrentDestination curre
     add_window_action(window, "refresh-page",
         [weak = WeakRef<GtkWindow>(GTK_WINDOW(window)), current = std::move(current),
             secondary = std::move(secondary)] {
-            auto strong = ui_glue::upgrade_or_log(weak, "window");
+            auto strong = core::upgrade_or_log(weak, "window");
             if (!strong) return;
             refresh_visible_page(strong.get(), *current, secondary);
         });
@@ -68,7 +61,7 @@ void install_fullscreen(AdwApplicationWindow* window)
         = Ref<GSimpleAction>::adopt(g_simple_action_new_stateful("fullscreen", nullptr, g_variant_new_boolean(FALSE)));
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(
         action.get(), "activate", [weak = WeakRef<GtkWindow>(GTK_WINDOW(window))](GSimpleAction* self, GVariant*) {
-            auto strong = ui_glue::upgrade_or_log(weak, "window");
+            auto strong = core::upgrade_or_log(weak, "window");
             if (!strong) return;
             bool next = !gtk_window_is_fullscreen(strong.get());
             g_object_set(strong.get(), "fullscreened", next ? TRUE : FALSE, nullptr);
@@ -79,7 +72,7 @@ void install_fullscreen(AdwApplicationWindow* window)
     // The window manager can change full screen too; the state follows.
     core::gobj::connect<void(GtkWindow*, GParamSpec*)>(
         window, "notify::fullscreened", [weak = WeakRef<GSimpleAction>(action.get())](GtkWindow* self, GParamSpec*) {
-            auto strong = ui_glue::upgrade_or_log(weak, "action");
+            auto strong = core::upgrade_or_log(weak, "action");
             if (!strong) return;
             g_simple_action_set_state(strong.get(), g_variant_new_boolean(gtk_window_is_fullscreen(self)));
         });
@@ -87,10 +80,10 @@ void install_fullscreen(AdwApplicationWindow* window)
 
 void install_show_sidebar(AdwApplicationWindow* window, AdwNavigationSplitView* split_view)
 {
-    auto name = strip_win_prefix(app::SIDEBAR_TOGGLE);
+    auto name = strip_win_prefix(window::SIDEBAR_TOGGLE);
     if (!name) core::fatal("SIDEBAR_TOGGLE is a window action");
     add_window_action(window, std::string(*name).c_str(), [weak = WeakRef<AdwNavigationSplitView>(split_view)] {
-        auto strong = ui_glue::upgrade_or_log(weak, "split_view");
+        auto strong = core::upgrade_or_log(weak, "split_view");
         if (!strong) return;
         if (adw_navigation_split_view_get_collapsed(strong.get())) {
             adw_navigation_split_view_set_show_content(strong.get(), FALSE);

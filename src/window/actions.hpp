@@ -11,11 +11,8 @@
 namespace quendry::window::actions {
 
 // Whether a page's secondary view (the Metric dataset, the Money account
-// sheet) is the one showing; the pages provide these.
-struct SecondaryViews {
-    std::function<bool()> metric_dataset_visible;
-    std::function<bool()> money_sheet_visible;
-};
+// sheet) is the one showing, by destination id.
+using SecondaryViews = std::function<bool(std::string_view page_id)>;
 
 void install_refresh_page(AdwApplicationWindow* window, CurrentDestination current, SecondaryViews secondary);
 void refresh_visible_page(GtkWindow* window, const std::string& current, const SecondaryViews& secondary);

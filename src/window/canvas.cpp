@@ -1,8 +1,8 @@
 #include "window/canvas.hpp"
 
-#include "app/action_tables.hpp"
 #include "core/fatal.hpp"
 #include "core/gobj.hpp"
+#include "window/action_tables.hpp"
 
 #include <string>
 
@@ -82,17 +82,17 @@ GMenuModel* main_menu_model()
     auto menu = core::gobj::Ref<GMenu>::adopt(g_menu_new());
 
     auto window_section = core::gobj::Ref<GMenu>::adopt(g_menu_new());
-    for (const auto& row : app::WINDOW_SHORTCUTS) {
+    for (const auto& row : window::WINDOW_SHORTCUTS) {
         if (row.action != "win.refresh-page") append_item(window_section.get(), row.label, row.action);
     }
     auto app_section = core::gobj::Ref<GMenu>::adopt(g_menu_new());
-    for (const auto& row : app::APP_ACTIONS) {
+    for (const auto& row : window::APP_ACTIONS) {
         if (row.action != "app.quit") append_item(app_section.get(), row.label, row.action);
     }
     auto account_section = core::gobj::Ref<GMenu>::adopt(g_menu_new());
     append_item(account_section.get(), "Sign out", "win.sign-out");
     auto quit_section = core::gobj::Ref<GMenu>::adopt(g_menu_new());
-    for (const auto& row : app::APP_ACTIONS) {
+    for (const auto& row : window::APP_ACTIONS) {
         if (row.action == "app.quit") append_item(quit_section.get(), row.label, row.action);
     }
 

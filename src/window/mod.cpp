@@ -2,6 +2,7 @@
 
 #include "window/actions.hpp"
 #include "window/hooks.hpp"
+#include "window/page_table.hpp"
 #include "window/persistence.hpp"
 #include "window/restore.hpp"
 #include "window/sidebar.hpp"
@@ -51,39 +52,47 @@ void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& ta
     }
 }
 
+// Runs the shutdown of every page whose row names this step.
+void stop_pages(const std::weak_ptr<PageRegistry>& weak_pages, ui_glue::ShutdownStep step)
+{
+    auto pages = weak_pages.lock();
+    if (!pages) return;
+    for (const auto& row : page_table()) {
+        if (row.shutdown_step != step || !row.shutdown) continue;
+        if (auto* slot = slot_for_destination(*pages, row.id)) row.shutdown(*slot);
+    }
+}
+
 // The background services' part of quitting: it runs last, so the hold
 // that kept the application alive in the background goes only after
 // everything else has stopped.
 void connect_resident_shutdown(GApplication* application, const WindowHandles& handles)
 {
-    ui_glue::connect_app_shutdown(
-        application, ui_glue::ShutdownStep::Resident, [notifier = handles.notifier, hold = handles.hold] {
+    ui_glue::connect_app_shutdown(application, ui_glue::ShutdownStep::Resident,
+        [notifier = handles.context->notifier, hold = handles.hold,
+            pages = std::weak_ptr<PageRegistry>(handles.pages)] {
             hooks::resident_stop_tray();
-            hooks::today_teardown();
-            notifier->withdraw(NoticeKind::BackgroundModeExplainer);
-            notifier->withdraw(NoticeKind::RefreshFailing);
+            stop_pages(pages, ui_glue::ShutdownStep::Resident);
+            if (notifier) {
+                notifier->withdraw(NoticeKind::BackgroundModeExplainer);
+                notifier->withdraw(NoticeKind::RefreshFailing);
+            }
             hooks::resident_forget_credential();
             if (auto guard = std::move(*hold)) guard->release();
         });
 }
 
-void connect_controller_shutdowns(GApplication* application)
+// The page controllers stop in the steps' order, whatever the table's.
+void connect_controller_shutdowns(GApplication* application, const std::shared_ptr<PageRegistry>& pages)
 {
     using ui_glue::ShutdownStep;
-    const std::pair<ShutdownStep, void (*)()> steps[] = {
-        {ShutdownStep::Understory, hooks::understory_shutdown},
-        {ShutdownStep::Metric, hooks::metric_shutdown},
-        {ShutdownStep::Sources, hooks::sources_teardown},
-        {ShutdownStep::Money, hooks::money_shutdown},
-        {ShutdownStep::Calendar, hooks::calendar_shutdown},
-        {ShutdownStep::LocalSource, hooks::localsource_shutdown},
-        {ShutdownStep::People, hooks::people_cancel_fetches},
-        {ShutdownStep::Places, hooks::places_shutdown},
-        {ShutdownStep::Chat, hooks::chat_teardown},
-        {ShutdownStep::Privacy, hooks::privacy_shutdown},
-    };
-    for (const auto& [step, stop] : steps)
-        ui_glue::connect_app_shutdown(application, step, stop);
+    constexpr ShutdownStep steps[] = {ShutdownStep::Understory, ShutdownStep::Metric, ShutdownStep::Sources,
+        ShutdownStep::Money, ShutdownStep::Calendar, ShutdownStep::LocalSource, ShutdownStep::People,
+        ShutdownStep::Places, ShutdownStep::Chat, ShutdownStep::Privacy};
+    for (auto step : steps) {
+        ui_glue::connect_app_shutdown(
+            application, step, [step, weak = std::weak_ptr<PageRegistry>(pages)] { stop_pages(weak, step); });
+    }
 }
 
 } // namespace
@@ -102,6 +111,8 @@ Ref<AdwApplicationWindow> open_main_window(AdwApplication* application)
 Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const storage::OptPath& state_dir)
 {
     auto handles = std::make_shared<WindowHandles>();
+    handles->context = new_window_context(G_APPLICATION(application), state_dir);
+    auto& context = *handles->context;
     handles->state_dir = state_dir;
 
     // The split view, the current destination and the saved record.
@@ -109,18 +120,20 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     handles->current = std::make_shared<std::string>();
     handles->saved_record = std::make_shared<restore::NavRecord>(storage::load_navigation_file(state_dir));
 
-    // The pages, in build order.
+    // The pages, in the table's order.
     auto pages = std::make_shared<PageRegistry>();
-    handles->badge = sidebar::new_attention_badge();
-    for (auto& slot : pages->slots) {
-        slot.page = Ref<AdwNavigationPage>::sink(hooks::build_page(*destination_by_id(slot.id)));
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        auto& slot = pages->slots[i];
+        slot.id = row.id;
+        row.build(context, *destination_by_id(row.id), slot);
     }
     handles->pages = pages;
 
     // The sidebar.
     handles->primary_list = Ref<GtkListBox>::sink(sidebar::build_destination_list(primary_destinations(), nullptr));
     handles->utility_list
-        = Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &handles->badge));
+        = Ref<GtkListBox>::sink(sidebar::build_destination_list(utility_destinations(), &context.badge));
     gtk_widget_set_name(GTK_WIDGET(handles->primary_list.get()), sidebar::PRIMARY_LIST_NAME);
     gtk_widget_set_name(GTK_WIDGET(handles->utility_list.get()), sidebar::UTILITY_LIST_NAME);
     sidebar::NavTargets targets {
@@ -140,9 +153,10 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
         handles->primary_list.get(), handles->utility_list.get(), *handles->pages);
 
     // The toast overlay inside the sign-in shell's stack.
-    handles->toast_overlay = Ref<AdwToastOverlay>::sink(ADW_TOAST_OVERLAY(adw_toast_overlay_new()));
+    handles->toast_overlay = context.toast_overlay;
     adw_toast_overlay_set_child(handles->toast_overlay.get(), GTK_WIDGET(handles->split_view.get()));
-    handles->top_stack = Ref<GtkStack>::sink(hooks::build_sign_in_page(handles->toast_overlay.get()));
+    std::optional<auth::SignInShell> shell;
+    handles->top_stack = Ref<GtkStack>::sink(hooks::build_sign_in_page(handles->toast_overlay.get(), shell));
 
     // The window and its breakpoint.
     auto* window = ADW_APPLICATION_WINDOW(g_object_new(ADW_TYPE_APPLICATION_WINDOW, "application", application, "title",
@@ -150,6 +164,7 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
         "content", handles->top_stack.get(), nullptr));
     auto owned = Ref<AdwApplicationWindow>::retain(window);
     handles->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
+    context.window = handles->window;
     auto* breakpoint = adw_breakpoint_new(adw_breakpoint_condition_parse("max-width: 800px"));
     GValue collapsed = G_VALUE_INIT;
     g_value_init(&collapsed, G_TYPE_BOOLEAN);
@@ -160,29 +175,27 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
 
     // Actions and restore.
     actions::install_show_sidebar(window, handles->split_view.get());
-    hooks::register_page_actions(window);
     add_nav_actions(window, targets);
     wire_navigation_persistence(application, window, *handles);
 
-    // Preferences, self-update, sign-in, shared cells.
-    handles->desktop_prefs = std::make_shared<storage::DesktopPrefs>(storage::load_desktop_prefs());
-    handles->notifications_allowed = std::make_shared<bool>(handles->desktop_prefs->notifications);
-    hooks::wire_desktop_switches();
-    hooks::start_self_update(handles->toast_overlay.get());
-    hooks::build_sign_in_controller(window);
-    hooks::build_welcome_page();
-    hooks::build_account_gate();
-    handles->notifier = application_notifier(G_APPLICATION(application));
-    handles->window_shown = std::make_shared<bool>(true);
+    // Preferences, self-update, sign-in.
+    hooks::wire_desktop_switches(context);
+    hooks::start_self_update(context);
+    auth::ControllerRef sign_in;
+    if (shell) sign_in = hooks::build_sign_in_controller(window, std::move(*shell), context);
+    hooks::build_welcome_page(sign_in);
+    hooks::build_account_gate(sign_in, context);
     handles->hold = std::make_shared<std::unique_ptr<ui_glue::HoldGuard>>();
+    g_object_set_data_full(G_OBJECT(window), HANDLES_KEY, new std::shared_ptr<WindowHandles>(handles), free_handles);
 
     // Controllers with their stop handlers, then the background services,
     // whose handler runs last.
-    hooks::init_page_controllers(window);
-    connect_controller_shutdowns(G_APPLICATION(application));
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        if (row.init) row.init(context, pages->slots[i]);
+    }
+    connect_controller_shutdowns(G_APPLICATION(application), pages);
     connect_resident_shutdown(G_APPLICATION(application), *handles);
-
-    g_object_set_data_full(G_OBJECT(window), HANDLES_KEY, new std::shared_ptr<WindowHandles>(handles), free_handles);
     return owned;
 }
 

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "core/gobj.hpp"
-#include "storage/desktop.hpp"
 #include "storage/dirs.hpp"
-#include "window/notifier.hpp"
+#include "window/context.hpp"
 #include "window/pages.hpp"
 #include "window/restore.hpp"
-#include "window/sidebar/badge.hpp"
 #include "window/ui_glue/hold.hpp"
 
 #include <adwaita.h>
@@ -19,25 +17,20 @@ namespace quendry::window {
 
 inline constexpr const char* WINDOW_TITLE = "Quendry";
 
-// The window's widgets and shared cells, handed to the builders that need
-// them. Members are references; cloning the bundle copies references.
+// The shell's widgets, its page slots and the context every page shares.
+// Members are references; cloning the bundle copies references.
 struct WindowHandles {
+    ContextRef context;
     core::gobj::WeakRef<AdwApplicationWindow> window;
     core::gobj::Ref<GtkStack> top_stack;
     core::gobj::Ref<AdwToastOverlay> toast_overlay;
     core::gobj::Ref<AdwNavigationSplitView> split_view;
     core::gobj::Ref<GtkListBox> primary_list;
     core::gobj::Ref<GtkListBox> utility_list;
-    std::shared_ptr<const PageRegistry> pages;
+    std::shared_ptr<PageRegistry> pages;
     CurrentDestination current;
     std::shared_ptr<restore::NavRecord> saved_record;
     storage::OptPath state_dir;
-    sidebar::AttentionBadge badge;
-    // Shared with the Settings switches and the background services.
-    std::shared_ptr<storage::DesktopPrefs> desktop_prefs;
-    std::shared_ptr<bool> notifications_allowed;
-    std::shared_ptr<Notifier> notifier;
-    std::shared_ptr<bool> window_shown;
     ui_glue::HoldCell hold;
 };
 

@@ -1,7 +1,7 @@
 #include "window/persistence.hpp"
 
 #include "window/actions.hpp"
-#include "window/hooks.hpp"
+#include "window/page_table.hpp"
 #include "window/restore.hpp"
 #include "window/ui_glue/shutdown.hpp"
 
@@ -34,13 +34,8 @@ void save_navigation(const PersistenceContext& context)
     if (context.current && !context.current->empty()) {
         if (auto changed = with_destination(next, *context.current)) next = std::move(*changed);
     }
-    const std::pair<const Ref<AdwViewStack>*, std::string_view> stacks[] = {
-        {&context.money_stack, "money"},
-        {&context.people_stack, "people"},
-        {&context.places_stack, "map"},
-    };
-    for (const auto& [stack, destination] : stacks) {
-        if (auto name = visible_canvas(*stack)) {
+    for (const auto& [destination, stack] : context.canvas_stacks) {
+        if (auto name = visible_canvas(stack)) {
             if (auto changed = with_canvas(next, destination, *name)) next = std::move(*changed);
         }
     }
@@ -56,24 +51,35 @@ void save_navigation(const PersistenceContext& context)
 void wire_navigation_persistence(
     AdwApplication* application, AdwApplicationWindow* window, const WindowHandles& handles)
 {
-    actions::install_refresh_page(window, handles.current,
-        {.metric_dataset_visible = hooks::metric_dataset_visible, .money_sheet_visible = hooks::money_sheet_visible});
+    std::weak_ptr<const PageRegistry> weak_pages = handles.pages;
+    actions::install_refresh_page(window, handles.current, [weak_pages](std::string_view id) {
+        auto pages = weak_pages.lock();
+        const auto* row = page_row(id);
+        if (!pages || !row || !row->secondary_showing) return false;
+        for (const auto& slot : pages->slots) {
+            if (slot.id == id) return row->secondary_showing(slot);
+        }
+        return false;
+    });
     actions::install_fullscreen(window);
-
-    const auto& record = *handles.saved_record;
-    if (auto name = restore::saved_canvas(record, "money", restore::MONEY_CANVASES)) hooks::money_restore_canvas(*name);
-    if (auto name = restore::saved_canvas(record, "people", restore::PEOPLE_CANVASES)) hooks::people_show_canvas(*name);
-    if (auto name = restore::saved_canvas(record, "map", restore::PLACES_CANVASES)) hooks::places_restore_canvas(*name);
 
     PersistenceContext context {
         .top_stack = handles.top_stack,
         .saved_record = handles.saved_record,
         .current = handles.current,
-        .money_stack = Ref<AdwViewStack>::retain(hooks::money_view_stack()),
-        .people_stack = Ref<AdwViewStack>::retain(hooks::people_view_stack()),
-        .places_stack = Ref<AdwViewStack>::retain(hooks::places_view_stack()),
+        .canvas_stacks = {},
         .state_dir = handles.state_dir,
     };
+    const auto& record = *handles.saved_record;
+    for (const auto& row : page_table()) {
+        auto* slot = slot_for_destination(*handles.pages, row.id);
+        if (row.canvases.empty() || !slot) continue;
+        if (auto name = restore::saved_canvas(record, row.id, row.canvases); name && row.restore_canvas) {
+            row.restore_canvas(*slot, *name);
+        }
+        auto* stack = row.canvas_stack ? row.canvas_stack(*slot) : nullptr;
+        if (stack) context.canvas_stacks.emplace_back(row.id, Ref<AdwViewStack>::retain(stack));
+    }
 
     core::gobj::connect<void(AdwNavigationSplitView*, GParamSpec*)>(handles.split_view.get(), "notify::content",
         [context](AdwNavigationSplitView*, GParamSpec*) { restore::save_navigation(context); });

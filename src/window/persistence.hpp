@@ -4,15 +4,18 @@
 
 #include "window/mod.hpp"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace quendry::window {
 
 struct PersistenceContext {
     core::gobj::Ref<GtkStack> top_stack;
     std::shared_ptr<restore::NavRecord> saved_record;
     CurrentDestination current;
-    core::gobj::Ref<AdwViewStack> money_stack;
-    core::gobj::Ref<AdwViewStack> people_stack;
-    core::gobj::Ref<AdwViewStack> places_stack;
+    // The canvas stacks of the pages that have them, by destination id.
+    std::vector<std::pair<std::string_view, core::gobj::Ref<AdwViewStack>>> canvas_stacks;
     storage::OptPath state_dir;
 };
 

@@ -8,7 +8,7 @@ namespace quendry::window::prompts {
 
 namespace {
 
-void set_prompt_target(GtkButton* button, const prompt::Prompt& prompt)
+void set_prompt_target(GtkButton* button, const page::common::Prompt& prompt)
 {
     gtk_widget_set_tooltip_text(GTK_WIDGET(button), PROMPT_TOOLTIP);
     gtk_actionable_set_action_name(GTK_ACTIONABLE(button), "ask.prompt");
@@ -32,7 +32,7 @@ PromptsSection build_section()
     return section;
 }
 
-void set_prompts(const PromptsSection& section, std::span<const prompt::Prompt> prompts)
+void set_prompts(const PromptsSection& section, std::span<const page::common::Prompt> prompts)
 {
     std::vector<std::string> texts;
     for (const auto& prompt : prompts)
@@ -57,7 +57,7 @@ void set_prompts(const PromptsSection& section, std::span<const prompt::Prompt> 
     *section.shown = std::move(texts);
 }
 
-GtkButton* ask_button(std::string_view label, const prompt::Prompt& prompt, std::string_view accessible_label)
+GtkButton* ask_button(std::string_view label, const page::common::Prompt& prompt, std::string_view accessible_label)
 {
     auto* button = GTK_BUTTON(gtk_button_new_with_label(std::string(label).c_str()));
     gtk_widget_add_css_class(GTK_WIDGET(button), "flat");
@@ -72,7 +72,7 @@ void on_prompt_action(GtkWindow* window, GVariant* parameter, const std::functio
     gsize length = 0;
     const char* text = g_variant_get_string(parameter, &length);
     std::string_view view(text, length);
-    if (prompt::char_count(view) > prompt::MAX_PROMPT_CHARS) return;
+    if (page::common::char_count(view) > page::common::MAX_PROMPT_CHARS) return;
     if (G_IS_ACTION_MAP(window)) {
         if (auto action = ui_glue::lookup_action(G_ACTION_MAP(window), "nav-chat")) {
             g_action_activate(action.get(), nullptr);

@@ -1,7 +1,7 @@
 // The "Ask about this page" block and the single question button.
 #pragma once
 
-#include "window/prompt.hpp"
+#include "page/common/prompt.hpp"
 
 #include <adwaita.h>
 
@@ -23,8 +23,8 @@ struct PromptsSection {
 };
 
 PromptsSection build_section();
-void set_prompts(const PromptsSection& section, std::span<const prompt::Prompt> prompts);
-GtkButton* ask_button(std::string_view label, const prompt::Prompt& prompt, std::string_view accessible_label);
+void set_prompts(const PromptsSection& section, std::span<const page::common::Prompt> prompts);
+GtkButton* ask_button(std::string_view label, const page::common::Prompt& prompt, std::string_view accessible_label);
 
 // The "ask.prompt" handler: a string of at most 400 characters shows the
 // Ask page (win.nav-chat) and then hands the text to the composer.

@@ -1,7 +1,7 @@
 #include "window/sidebar.hpp"
 
 #include "core/fatal.hpp"
-#include "window/ui_glue/weak.hpp"
+#include "core/weak.hpp"
 
 #include <string>
 #include <vector>
@@ -64,11 +64,11 @@ void navigate(const Destination& destination, AdwNavigationSplitView* split_view
 
 void on_nav_action(const NavTargets& targets, const Destination& destination)
 {
-    auto split_view = ui_glue::upgrade_or_log(targets.split_view, "split_view");
+    auto split_view = core::upgrade_or_log(targets.split_view, "split_view");
     if (!split_view) return;
-    auto primary = ui_glue::upgrade_or_log(targets.primary_list, "primary_list");
+    auto primary = core::upgrade_or_log(targets.primary_list, "primary_list");
     if (!primary) return;
-    auto utility = ui_glue::upgrade_or_log(targets.utility_list, "utility_list");
+    auto utility = core::upgrade_or_log(targets.utility_list, "utility_list");
     if (!utility) return;
     navigate(destination, split_view.get(), targets.current, primary.get(), utility.get(), *targets.pages);
 }

@@ -394,8 +394,8 @@ TEST_F(SessionTest, JobsSendOneMessageThroughTheChannel)
     api.script("POST", "/device/otp/request", Script {.status = 200, .body = "{}"});
     api.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
     auto [sender, receiver] = core::channel::make_channel<SignInMessage>();
-    auto first = provisioning::spawn_worker();
-    auto second = provisioning::spawn_worker();
+    auto first = core::spawn_worker();
+    auto second = core::spawn_worker();
     auto session = open_session(api.base_url());
 
     job::submit_otp_resend(first, sender, session, HANDLE, 4);

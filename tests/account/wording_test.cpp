@@ -75,38 +75,38 @@ TEST(SignInWording, Banner)
 {
     const std::string unconfirmed = "Couldn't confirm your sign-in. Check your connection and try again.";
     struct Case {
-        std::uint8_t notice;
+        BannerNotice notice;
         RestoreState state;
         std::optional<std::string> title;
         std::optional<std::string> button;
         bool revealed;
     };
     const Case cases[] = {
-        {0, RestoreState::Unconfirmed, unconfirmed, "Retry", true},
-        {0, RestoreState::Confirmed, std::nullopt, std::nullopt, false},
-        {0, RestoreState::NoCredential, std::nullopt, std::nullopt, false},
-        {1, RestoreState::Confirmed,
+        {BannerNotice::None, RestoreState::Unconfirmed, unconfirmed, "Retry", true},
+        {BannerNotice::None, RestoreState::Confirmed, std::nullopt, std::nullopt, false},
+        {BannerNotice::None, RestoreState::NoCredential, std::nullopt, std::nullopt, false},
+        {BannerNotice::StoreUnavailable, RestoreState::Confirmed,
             "This device can't save its sign-in securely right now. Signing in won't stick until this is fixed. "
             "Retry once you think that's changed.",
             "Retry", true},
-        {2, RestoreState::NoCredential,
+        {BannerNotice::RevokeUnconfirmed, RestoreState::NoCredential,
             "You're signed out here, but we couldn't confirm the server revoked this device. It may still be able "
             "to sign back in from elsewhere.",
             std::nullopt, true},
-        {3, RestoreState::NoCredential,
+        {BannerNotice::LocalCredentialNotRemoved, RestoreState::NoCredential,
             "This device couldn't fully remove a local sign-in credential. It may still show as signed in, or be "
             "able to sign in again, until this succeeds. Try again, or check your keyring.",
             "Retry", true},
-        {4, RestoreState::Unconfirmed,
+        {BannerNotice::LocalCopyNotRemoved, RestoreState::Unconfirmed,
             "You're signed out, but this device couldn't fully remove the local copy of your data. Open Settings, "
             "Local data and agents, and use Delete local copy to try again.",
             std::nullopt, true},
     };
     for (const auto& c : cases) {
         auto view = banner_view(c.notice, c.state);
-        EXPECT_EQ(view.title, c.title) << int(c.notice);
-        EXPECT_EQ(view.button, c.button) << int(c.notice);
-        EXPECT_EQ(view.revealed, c.revealed) << int(c.notice);
+        EXPECT_EQ(view.title, c.title) << static_cast<int>(c.notice);
+        EXPECT_EQ(view.button, c.button) << static_cast<int>(c.notice);
+        EXPECT_EQ(view.revealed, c.revealed) << static_cast<int>(c.notice);
     }
     auto initial = initial_banner_view();
     EXPECT_EQ(initial.title, unconfirmed);

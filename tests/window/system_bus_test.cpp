@@ -1,9 +1,9 @@
 // A private system bus with python-dbusmock services: login1 (logind) and
 // the power profiles daemon; signals are heard only from their own sender.
+#include "core/dbus.hpp"
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 #include "window/notifier.hpp"
-#include "window/ui_glue/dbus.hpp"
 #include "window/ui_glue/window_signals.hpp"
 
 #include <gtest/gtest.h>
@@ -86,8 +86,8 @@ protected:
     void login1_emits(bool sleeping)
     {
         GVariant* args = g_variant_new_parsed("[<%b>]", sleeping);
-        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), window::ui_glue::LOGIN1_NAME,
-            "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal",
+        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), core::LOGIN1_NAME, "/org/freedesktop/login1",
+            "org.freedesktop.DBus.Mock", "EmitSignal",
             g_variant_new("(sss@av)", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", args), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         ASSERT_NE(reply, nullptr);
@@ -104,14 +104,12 @@ protected:
 
 TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
 {
-    start_mock("logind", window::ui_glue::LOGIN1_NAME);
+    start_mock("logind", core::LOGIN1_NAME);
     int wake_refreshes = 0;
     auto wake = window::ui_glue::subscribe_prepare_for_sleep(bus_.get(), [&] { ++wake_refreshes; });
     std::vector<std::optional<bool>> heard;
-    auto subscription = window::ui_glue::dbus_signal_subscribe(
-        bus_.get(), window::ui_glue::prepare_for_sleep_match(), [&](const char*, GVariant* parameters) {
-            heard.push_back(window::ui_glue::prepare_for_sleep_value(parameters));
-        });
+    auto subscription = core::dbus_signal_subscribe(bus_.get(), core::prepare_for_sleep_match(),
+        [&](const char*, GVariant* parameters) { heard.push_back(core::prepare_for_sleep_value(parameters)); });
     ASSERT_TRUE(subscription);
 
     // Another peer sends the very same signal from its own name.
@@ -142,7 +140,7 @@ TEST(PrepareForSleepValue, OnlyABooleanFirstArgumentCounts)
 {
     auto value = [](GVariant* parameters) {
         GVariant* held = g_variant_ref_sink(parameters);
-        auto result = window::ui_glue::prepare_for_sleep_value(held);
+        auto result = core::prepare_for_sleep_value(held);
         g_variant_unref(held);
         return result;
     };
@@ -150,7 +148,7 @@ TEST(PrepareForSleepValue, OnlyABooleanFirstArgumentCounts)
     EXPECT_EQ(value(g_variant_new("(b)", TRUE)), true);
     EXPECT_EQ(value(g_variant_new("(s)", "false")), std::nullopt);
     EXPECT_EQ(value(g_variant_new("()")), std::nullopt);
-    EXPECT_EQ(window::ui_glue::prepare_for_sleep_value(nullptr), std::nullopt);
+    EXPECT_EQ(core::prepare_for_sleep_value(nullptr), std::nullopt);
 }
 
 TEST_F(PrivateSystemBus, PowerSaverProbeAsksTheSystemEachTime)

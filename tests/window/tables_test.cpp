@@ -1,6 +1,6 @@
 #include "app/shortcuts_text.hpp"
 #include "window/destination.hpp"
-#include "window/refresh_actions.hpp"
+#include "window/page_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -178,7 +178,7 @@ TEST_F(KitTest, PromptBlockRebuildsOnlyOnChangeAndHidesWhenEmpty)
     auto section = window::prompts::build_section();
     auto held = Ref<GtkBox>::sink(section.section);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(section.section)));
-    std::vector prompts {*window::prompt::from_str("What & <why>?"), *window::prompt::from_str("Where?")};
+    std::vector prompts {*page::common::from_str("What & <why>?"), *page::common::from_str("Where?")};
     window::prompts::set_prompts(section, prompts);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(section.section)));
     GtkWidget* first = gtk_widget_get_first_child(GTK_WIDGET(section.prompts_box));

@@ -1,9 +1,9 @@
 #include "window_fixture.hpp"
 
+#include "core/weak.hpp"
 #include "window/destination.hpp"
 #include "window/ui_glue/hold.hpp"
 #include "window/ui_glue/shutdown.hpp"
-#include "window/ui_glue/weak.hpp"
 #include "window/ui_glue/window_signals.hpp"
 
 #include <X11/Xatom.h>
@@ -311,18 +311,18 @@ TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
     {
         auto object = core::gobj::Ref<GObject>::adopt(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
         weak = core::gobj::WeakRef<GObject>(object.get());
-        EXPECT_TRUE(window::ui_glue::upgrade_or_log(weak, "split_view"));
+        EXPECT_TRUE(core::upgrade_or_log(weak, "split_view"));
     }
     std::vector<std::string> lines;
     guint handler = g_log_set_handler(
-        window::ui_glue::WEAK_LOG_DOMAIN, G_LOG_LEVEL_MASK,
+        core::WEAK_LOG_DOMAIN, G_LOG_LEVEL_MASK,
         [](const char*, GLogLevelFlags level, const char* message, gpointer data) {
             EXPECT_EQ(level & G_LOG_LEVEL_MASK, G_LOG_LEVEL_DEBUG);
             static_cast<std::vector<std::string>*>(data)->emplace_back(message);
         },
         &lines);
-    EXPECT_FALSE(window::ui_glue::upgrade_or_log(weak, "split_view"));
-    g_log_remove_handler(window::ui_glue::WEAK_LOG_DOMAIN, handler);
+    EXPECT_FALSE(core::upgrade_or_log(weak, "split_view"));
+    g_log_remove_handler(core::WEAK_LOG_DOMAIN, handler);
     EXPECT_EQ(lines, (std::vector<std::string> {"Failed to upgrade `split_view`"}));
 }
 

@@ -72,33 +72,31 @@ std::string save_error_text(bool cleanup_failed)
     return "Signed in, but this device couldn't save it securely. Ask for a new code and try again.";
 }
 
-BannerView banner_view(std::uint8_t notice, credential::RestoreState state)
+BannerView banner_view(BannerNotice notice, credential::RestoreState state)
 {
     switch (notice) {
-    case 0:
+    case BannerNotice::None:
         if (state == credential::RestoreState::Unconfirmed)
             return {std::string(UNCONFIRMED_TITLE), std::string(RETRY), true};
         return {std::nullopt, std::nullopt, false};
-    case 1:
+    case BannerNotice::StoreUnavailable:
         return {"This device can't save its sign-in securely right now. Signing in won't stick until this is "
                 "fixed. Retry once you think that's changed.",
             std::string(RETRY), true};
-    case 2:
+    case BannerNotice::RevokeUnconfirmed:
         return {"You're signed out here, but we couldn't confirm the server revoked this device. It may still be "
                 "able to sign back in from elsewhere.",
             std::nullopt, true};
-    case 3:
+    case BannerNotice::LocalCredentialNotRemoved:
         return {"This device couldn't fully remove a local sign-in credential. It may still show as signed in, or "
                 "be able to sign in again, until this succeeds. Try again, or check your keyring.",
             std::string(RETRY), true};
-    case 4:
+    case BannerNotice::LocalCopyNotRemoved:
         return {"You're signed out, but this device couldn't fully remove the local copy of your data. Open "
                 "Settings, Local data and agents, and use Delete local copy to try again.",
             std::nullopt, true};
-    default:
-        // Only 0 to 4 are ever stored; anything else shows nothing new.
-        return {std::nullopt, std::nullopt, false};
     }
+    return {std::nullopt, std::nullopt, false};
 }
 
 BannerView initial_banner_view()

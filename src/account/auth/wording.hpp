@@ -52,7 +52,7 @@ struct BannerView {
     bool revealed = false;
 };
 
-BannerView banner_view(std::uint8_t notice, credential::RestoreState state);
+BannerView banner_view(BannerNotice notice, credential::RestoreState state);
 
 // The banner as it is built, hidden.
 BannerView initial_banner_view();

@@ -37,7 +37,9 @@ public:
     std::uint64_t current_request() const { return counter_->load(); }
     std::uint64_t generation() const { return generation_; }
     bool loading() const { return loading_; }
-    bool has_data() const { return data_.has_value(); }
+    // Whether a complete answer arrived since the last reset; a merged
+    // partial answer shows data without counting as loaded.
+    bool has_data() const { return has_data_; }
     FetchStatus status() const { return status_; }
 
     // Returns the number to send with the request.
@@ -55,6 +57,7 @@ public:
     {
         key_ = std::move(key);
         data_.reset();
+        has_data_ = false;
         loading_ = true;
         status_ = FetchStatus::NotLoaded;
         ++generation_;
@@ -65,10 +68,22 @@ public:
     // the last good data.
     template <typename Error> bool apply_result(ResultMessage<Record, Error> message)
     {
+        return apply_merged(std::move(message), [](std::optional<Record>& data, ResultMessage<Record, Error>&& m) {
+            if (!m.outcome) return false;
+            data = std::move(*m.outcome);
+            return true;
+        });
+    }
+
+    // For answers that come in parts: `merge(data, message)` folds the parts
+    // that arrived into the data shown and returns whether the answer was
+    // complete; an incomplete one counts as a failure that keeps what merged.
+    template <typename Message, typename Merge> bool apply_merged(Message message, Merge&& merge)
+    {
         if (message.request != counter_->load()) return false;
         loading_ = false;
-        if (message.outcome) {
-            data_ = std::move(*message.outcome);
+        if (merge(data_, std::move(message))) {
+            has_data_ = true;
             status_ = FetchStatus::Loaded;
         } else {
             status_ = FetchStatus::Failed;
@@ -83,6 +98,7 @@ public:
     {
         counter_->fetch_add(1);
         data_.reset();
+        has_data_ = false;
         key_ = Key {};
         loading_ = false;
         status_ = FetchStatus::NotLoaded;
@@ -95,6 +111,7 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> counter_;
     std::uint64_t generation_ = 0;
     bool loading_ = false;
+    bool has_data_ = false;
     FetchStatus status_ = FetchStatus::NotLoaded;
 };
 

@@ -3,7 +3,7 @@
 // the account gate. Its error singles out no status beyond 401.
 #pragma once
 
-#include "api/http_client.hpp"
+#include "api/page_client.hpp"
 #include "api/page_client_error.hpp"
 
 #include <string>
@@ -11,10 +11,7 @@
 
 namespace quendry::page::settings {
 
-struct SettingsClient {
-    std::string base_url;
-    api::HttpClient http;
-};
+using SettingsClient = api::PageClient;
 
 inline constexpr api::StatusRules SETTINGS_RULES = api::PLAIN_RULES;
 

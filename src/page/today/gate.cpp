@@ -35,14 +35,14 @@ bool refresh_due(RefreshGate& gate, Instant now, bool loading, bool power_saver)
     return true;
 }
 
-void schedule_next_refresh(RefreshGate& gate, Instant now, std::uint8_t outcome, double jitter)
+void schedule_next_refresh(RefreshGate& gate, Instant now, ScheduleOutcome outcome, double jitter)
 {
     using std::chrono::duration_cast;
-    if (outcome == 0) {
+    if (outcome == ScheduleOutcome::Success) {
         gate.failure_count = 0;
         gate.due_at = now + SUCCESS_INTERVAL;
         gate.background = true;
-    } else if (outcome == 1) {
+    } else if (outcome == ScheduleOutcome::Transient) {
         gate.failure_count += 1;
         gate.due_at = now + duration_cast<Instant::duration>(refresh_backoff(gate.failure_count, jitter));
         gate.background = true;
@@ -111,7 +111,7 @@ bool is_transient(const PartError& error)
     }
 }
 
-std::uint8_t classify_schedule_outcome(const TodayMessage& message)
+ScheduleOutcome classify_schedule_outcome(const TodayMessage& message)
 {
     const PartError* errors[] = {
         message.profile ? nullptr : &message.profile.error(),
@@ -119,27 +119,27 @@ std::uint8_t classify_schedule_outcome(const TodayMessage& message)
         message.animal ? nullptr : &message.animal.error(),
         message.data ? nullptr : &message.data.error(),
     };
-    std::uint8_t outcome = 0;
+    auto outcome = ScheduleOutcome::Success;
     for (const auto* error : errors) {
         if (!error) continue;
-        if (!is_transient(*error)) return 2;
-        outcome = 1;
+        if (!is_transient(*error)) return ScheduleOutcome::Permanent;
+        outcome = ScheduleOutcome::Transient;
     }
     return outcome;
 }
 
-std::uint8_t classify_notice_outcome(const TodayMessage& message)
+NoticeOutcome classify_notice_outcome(const TodayMessage& message)
 {
     const PartError* errors[] = {
         message.profile ? nullptr : &message.profile.error(),
         message.series ? nullptr : &message.series.error(),
         message.animal ? nullptr : &message.animal.error(),
     };
-    std::uint8_t outcome = 0;
+    auto outcome = NoticeOutcome::Success;
     for (const auto* error : errors) {
         if (!error) continue;
-        if (error->kind == api::PageClientError::Kind::Api && error->status == 429) return 2;
-        outcome = 1;
+        if (error->kind == api::PageClientError::Kind::Api && error->status == 429) return NoticeOutcome::RateLimited;
+        outcome = NoticeOutcome::Failure;
     }
     return outcome;
 }

@@ -30,8 +30,14 @@ inline constexpr std::chrono::seconds MAP_MIN_AGE {300};
 inline constexpr std::chrono::seconds WAKE_DELAY {10};
 
 bool refresh_due(RefreshGate& gate, Instant now, bool loading, bool power_saver);
-// Outcome 0 success, 1 transient failure, anything else permanent.
-void schedule_next_refresh(RefreshGate& gate, Instant now, std::uint8_t outcome, double jitter);
+// How an answer moves the refresh schedule: a transient failure backs off,
+// a permanent one stops the background refreshes until the next wish.
+enum class ScheduleOutcome : std::uint8_t { Success, Transient, Permanent };
+// How an answer counts for the failure notice: a rate limit counts neither
+// way.
+enum class NoticeOutcome : std::uint8_t { Success, Failure, RateLimited };
+
+void schedule_next_refresh(RefreshGate& gate, Instant now, ScheduleOutcome outcome, double jitter);
 void schedule_wake_refresh(RefreshGate& gate, Instant now);
 // A foreground refresh due now (sign-in, a changed credential, the window shown).
 void make_foreground_due(RefreshGate& gate, Instant now);
@@ -43,7 +49,7 @@ double jitter_from_hex(const std::optional<std::string>& hex);
 double jitter_factor();
 
 bool is_transient(const PartError& error);
-std::uint8_t classify_schedule_outcome(const TodayMessage& message);
-std::uint8_t classify_notice_outcome(const TodayMessage& message);
+ScheduleOutcome classify_schedule_outcome(const TodayMessage& message);
+NoticeOutcome classify_notice_outcome(const TodayMessage& message);
 
 } // namespace quendry::page::today

@@ -9,8 +9,7 @@ namespace quendry::page::today {
 
 std::optional<TodayClient> new_client(std::string_view base_url)
 {
-    if (!base_url.starts_with("http://") && !base_url.starts_with("https://")) return std::nullopt;
-    return TodayClient {std::string(base_url), api::build_http_client(std::chrono::seconds(20))};
+    return api::new_page_client(base_url, std::chrono::seconds(20));
 }
 
 PartError missing_part(std::string_view name)

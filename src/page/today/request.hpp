@@ -2,7 +2,7 @@
 // the message that carries each part of the answer back to the controller.
 #pragma once
 
-#include "api/http_client.hpp"
+#include "api/page_client.hpp"
 #include "api/page_client_error.hpp"
 #include "core/secure_string.hpp"
 #include "core/worker_cancel.hpp"
@@ -21,10 +21,7 @@ template <typename T> using Part = std::expected<T, PartError>;
 
 inline constexpr std::string_view TODAY_PATH = "/device/today";
 
-struct TodayClient {
-    std::string base_url;
-    api::HttpClient http;
-};
+using TodayClient = api::PageClient;
 
 // None when the base URL is not an http(s) address.
 std::optional<TodayClient> new_client(std::string_view base_url);

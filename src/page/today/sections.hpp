@@ -56,6 +56,9 @@ struct AttentionRow {
     std::string age;
 };
 
+// Whether any source is connected, once the data part said so.
+enum class Connection : std::uint8_t { Unknown, NoneConnected, Connected };
+
 struct TodayPayload {
     std::optional<Lede> lede {};
     std::vector<RhythmEntry> metric_entries {};
@@ -69,7 +72,7 @@ struct TodayPayload {
     SectionSlot<Intention> intention {};
     bool sources_failed = false;
     // 0 not yet known, 1 nothing connected, 2 at least one source connected.
-    std::uint8_t connection = 0;
+    Connection connection = Connection::Unknown;
 };
 
 inline constexpr std::size_t BRIEF_SENTENCES_CAP = 2;

@@ -15,8 +15,8 @@ namespace quendry::page::today {
 
 namespace {
 
-using window::page_text::DayDistance;
-using window::page_text::LocalDateTime;
+using page::common::DayDistance;
+using page::common::LocalDateTime;
 
 constexpr std::array<const char*, 7> WEEKDAYS {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
@@ -155,24 +155,24 @@ std::string cards_caption(std::size_t days)
         + ". The line is what was measured, a break is a day that was not, and the dotted rule is usual.";
 }
 
-std::uint8_t source_row_status(const SourceRow& row)
+SourceStatus source_row_status(const SourceRow& row)
 {
-    if (!row.connector) return 2;
+    if (!row.connector) return SourceStatus::NotConnected;
     if (row.connector->needs_attention_since || row.connector->health == "stalled"
         || row.connector->health == "never") {
-        return 1;
+        return SourceStatus::NeedsAttention;
     }
-    return 0;
+    return SourceStatus::Healthy;
 }
 
 Freshness source_row_freshness(const SourceRow& row, const LocalDateTime& now)
 {
     std::optional<LocalDateTime> when;
     if (row.connector && row.connector->last_synced_at) {
-        when = window::page_text::parse_rfc3339_local(*row.connector->last_synced_at);
+        when = page::common::parse_rfc3339_local(*row.connector->last_synced_at);
     }
-    if (!when && row.last_ts) when = window::page_text::parse_naive_timestamp(*row.last_ts);
-    Freshness freshness {window::page_text::day_distance(when, now), 0};
+    if (!when && row.last_ts) when = page::common::parse_naive_timestamp(*row.last_ts);
+    Freshness freshness {page::common::day_distance(when, now), 0};
     if (when && freshness.distance == DayDistance::TwoDaysOrMore) {
         auto a = to_local(*when);
         auto b = to_local(now);
@@ -184,7 +184,7 @@ Freshness source_row_freshness(const SourceRow& row, const LocalDateTime& now)
 std::string source_row_age(const SourceRow& row, const LocalDateTime& now)
 {
     auto freshness = source_row_freshness(row, now);
-    return window::page_text::days_ago_label(freshness.distance, freshness.days);
+    return page::common::days_ago_label(freshness.distance, freshness.days);
 }
 
 std::string attention_subtitle(const std::string& age)

@@ -2,9 +2,9 @@
 // lede sentence, a metric card's texts and a data source's status and age.
 #pragma once
 
+#include "page/common/page_text.hpp"
 #include "page/today/metrics.hpp"
 #include "page/today/records.hpp"
-#include "window/page_text.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace quendry::page::today {
 
 std::string greeting(const std::optional<ProfileOut>& profile);
 // "%A %-d %B" with English names.
-std::string date_text(const window::page_text::LocalDateTime& now);
+std::string date_text(const page::common::LocalDateTime& now);
 // The Settings page's wording of elapsed time.
 std::string describe_elapsed(std::optional<std::chrono::seconds> elapsed);
 std::optional<std::string> updated_text(std::optional<std::chrono::seconds> since_last_success);
@@ -30,16 +30,17 @@ std::size_t max_series_days(const std::vector<RhythmEntry>& entries);
 std::string cards_caption(std::size_t days);
 
 // 0 fine, 1 needs attention, 2 no connector.
-std::uint8_t source_row_status(const SourceRow& row);
+enum class SourceStatus : std::uint8_t { Healthy, NeedsAttention, NotConnected };
+SourceStatus source_row_status(const SourceRow& row);
 struct Freshness {
-    window::page_text::DayDistance distance = window::page_text::DayDistance::None;
+    page::common::DayDistance distance = page::common::DayDistance::None;
     std::int64_t days = 0;
 };
-Freshness source_row_freshness(const SourceRow& row, const window::page_text::LocalDateTime& now);
-std::string source_row_age(const SourceRow& row, const window::page_text::LocalDateTime& now);
+Freshness source_row_freshness(const SourceRow& row, const page::common::LocalDateTime& now);
+std::string source_row_age(const SourceRow& row, const page::common::LocalDateTime& now);
 std::string attention_subtitle(const std::string& age);
 
 // The local wall-clock time now.
-window::page_text::LocalDateTime local_now();
+page::common::LocalDateTime local_now();
 
 } // namespace quendry::page::today

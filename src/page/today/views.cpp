@@ -88,7 +88,7 @@ DayAheadView day_ahead_view(const SectionSlot<Weather>& weather, const SectionSl
     return view;
 }
 
-std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wanted)
+std::vector<page::common::Prompt> prompts(const TodayPayload& display, bool wanted)
 {
     if (!wanted) return {};
     std::vector<std::string> own;
@@ -115,13 +115,13 @@ std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wa
     if (!made && display.lede && display.lede->reading.band == "typical") {
         own.push_back("Everything is near my usual this morning. What is worth keeping up?");
     }
-    std::vector<window::prompt::Prompt> accepted;
+    std::vector<page::common::Prompt> accepted;
     for (auto& text : own) {
-        if (auto prompt = window::prompt::from_string(std::move(text))) accepted.push_back(std::move(*prompt));
+        if (auto prompt = page::common::from_string(std::move(text))) accepted.push_back(std::move(*prompt));
     }
     static constexpr std::string_view FIXED[]
         = {"What should I pay attention to today?", "What can wait until tomorrow?"};
-    return window::prompt::pick_three(accepted, FIXED);
+    return page::common::pick_three(accepted, FIXED);
 }
 
 } // namespace quendry::page::today

@@ -2,8 +2,8 @@
 // and the questions the page offers to the Ask page.
 #pragma once
 
+#include "page/common/prompt.hpp"
 #include "page/today/sections.hpp"
-#include "window/prompt.hpp"
 
 #include <optional>
 #include <string>
@@ -44,6 +44,6 @@ struct DayAheadView {
 BriefView brief_view(const SectionSlot<Brief>& slot);
 IntentionView intention_view(const SectionSlot<Intention>& slot);
 DayAheadView day_ahead_view(const SectionSlot<Weather>& weather, const SectionSlot<Agenda>& agenda);
-std::vector<window::prompt::Prompt> prompts(const TodayPayload& display, bool wanted);
+std::vector<page::common::Prompt> prompts(const TodayPayload& display, bool wanted);
 
 } // namespace quendry::page::today

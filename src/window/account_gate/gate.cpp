@@ -1,8 +1,10 @@
 #include "window/account_gate/gate.hpp"
 
-#include "account/provisioning/job/submit.hpp"
 #include "core/channel_pump.hpp"
+#include "core/job/submit.hpp"
+#include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/launch.hpp"
+#include "window/ui_glue/widgets.hpp"
 
 #include <string>
 
@@ -32,49 +34,9 @@ void free_gate(gpointer data)
     delete static_cast<GateRef*>(data);
 }
 
-GtkWidget* plain_label(const char* text)
+GtkWidget* gate_status_page(const char* icon, const char* title, const char* description, GtkWidget* child)
 {
-    auto* label = gtk_label_new(text);
-    gtk_label_set_use_markup(GTK_LABEL(label), FALSE);
-    return label;
-}
-
-GtkWidget* caption(const char* text)
-{
-    auto* label = plain_label(text);
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-    gtk_widget_add_css_class(label, "dim-label");
-    gtk_widget_add_css_class(label, "caption");
-    return label;
-}
-
-GtkWidget* error_label()
-{
-    auto* label = plain_label("");
-    gtk_widget_add_css_class(label, "error");
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_widget_set_visible(label, FALSE);
-    return label;
-}
-
-GtkWidget* pill(const char* text, const char* style)
-{
-    auto* button = gtk_button_new_with_label(text);
-    gtk_widget_add_css_class(button, "pill");
-    if (style) gtk_widget_add_css_class(button, style);
-    gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
-    return button;
-}
-
-GtkWidget* status_page(const char* icon, const char* title, const char* description, GtkWidget* child)
-{
-    auto* page = adw_status_page_new();
-    adw_status_page_set_icon_name(ADW_STATUS_PAGE(page), icon);
-    adw_status_page_set_title(ADW_STATUS_PAGE(page), title);
-    if (description) adw_status_page_set_description(ADW_STATUS_PAGE(page), description);
-    adw_status_page_set_child(ADW_STATUS_PAGE(page), child);
-    return page;
+    return ui_glue::status_page({.icon = icon, .title = title, .description = description, .child = child});
 }
 
 std::uint64_t generation(const AccountGate& gate)
@@ -103,8 +65,7 @@ void force_close(AccountGate& gate)
 
 void show_birth_error(AccountGate& gate, const char* text)
 {
-    gtk_label_set_text(gate.ui.birth_error.get(), text);
-    gtk_widget_set_visible(GTK_WIDGET(gate.ui.birth_error.get()), TRUE);
+    ui_glue::show_error_label(gate.ui.birth_error.get(), text);
     gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.entry.get()), text);
     gtk_widget_grab_focus(GTK_WIDGET(gate.ui.entry.get()));
 }
@@ -199,8 +160,7 @@ void apply_ai_choice_saved(AccountGate& gate, AiChoiceSaved& message)
     const char* text = save_error_text(message.result.error());
     if (message.result.error().kind == SaveError::Kind::InvalidDate) text = SAVE_FAILED_TEXT;
     auto* pressed = button_for(gate, message.choice);
-    gtk_label_set_text(gate.ui.ai_error.get(), text);
-    gtk_widget_set_visible(GTK_WIDGET(gate.ui.ai_error.get()), TRUE);
+    ui_glue::show_error_label(gate.ui.ai_error.get(), text);
     gtk_widget_set_tooltip_text(GTK_WIDGET(pressed), text);
     gtk_widget_grab_focus(GTK_WIDGET(pressed));
 }
@@ -290,33 +250,32 @@ GateDialog build_account_gate_dialog()
     gtk_menu_button_set_popover(GTK_MENU_BUTTON(date_button), popover);
     gtk_widget_set_valign(date_button, GTK_ALIGN_CENTER);
     adw_entry_row_add_suffix(ADW_ENTRY_ROW(entry), date_button);
-    auto* list = gtk_list_box_new();
-    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
-    gtk_widget_add_css_class(list, "boxed-list");
+    auto* list = GTK_WIDGET(ui_glue::boxed_list());
     gtk_list_box_append(GTK_LIST_BOX(list), entry);
-    auto* birth_error = error_label();
-    auto* continue_button = pill(CONTINUE_LABEL, "suggested-action");
+    auto* birth_error = GTK_WIDGET(ui_glue::error_label(ui_glue::TextAlign::Centre));
+    auto* continue_button = ui_glue::pill_button(CONTINUE_LABEL, "suggested-action");
     auto* birth_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_box_append(GTK_BOX(birth_box), list);
     gtk_box_append(GTK_BOX(birth_box), birth_error);
     gtk_box_append(GTK_BOX(birth_box), continue_button);
 
     // Ineligible.
-    auto* sign_out = pill("Sign out", "destructive-action");
+    auto* sign_out = ui_glue::pill_button("Sign out", "destructive-action");
 
     // AI choice.
-    auto* allow = pill(ALLOW_LABEL, "suggested-action");
+    auto* allow = ui_glue::pill_button(ALLOW_LABEL, "suggested-action");
     auto* not_now = gtk_button_new_with_label(NOT_NOW_LABEL);
     gtk_widget_set_halign(not_now, GTK_ALIGN_CENTER);
-    auto* ai_error = error_label();
+    auto* ai_error = GTK_WIDGET(ui_glue::error_label(ui_glue::TextAlign::Centre));
     auto* choice_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_widget_set_halign(choice_box, GTK_ALIGN_CENTER);
     gtk_box_append(GTK_BOX(choice_box), allow);
     gtk_box_append(GTK_BOX(choice_box), not_now);
     gtk_box_append(GTK_BOX(choice_box), ai_error);
     gtk_box_append(GTK_BOX(choice_box),
-        caption("Without it, quendry still shows you your data, but it can't chat, write your day up or send recaps. "
-                "You can change this in Settings."));
+        ui_glue::centred_caption(
+            "Without it, quendry still shows you your data, but it can't chat, write your day up or send recaps. "
+            "You can change this in Settings."));
     auto* terms = gtk_link_button_new_with_label(TERMS_URL, "Terms");
     auto* privacy = gtk_link_button_new_with_label(PRIVACY_URL, "Privacy Policy");
     auto* links = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
@@ -326,11 +285,13 @@ GateDialog build_account_gate_dialog()
     auto* legal_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     gtk_widget_set_margin_top(legal_box, 16);
     gtk_box_append(GTK_BOX(legal_box),
-        caption("quendry is a general-wellness product, not a medical device. It does not diagnose, treat, cure or "
-                "prevent any disease and does not provide medical advice. Always check with a doctor or other "
-                "qualified healthcare professional in addition to using this app, and before making any medical "
-                "decisions. In an emergency, call your local emergency number."));
-    gtk_box_append(GTK_BOX(legal_box), caption("By continuing you agree to the Terms and Privacy Policy."));
+        ui_glue::centred_caption(
+            "quendry is a general-wellness product, not a medical device. It does not diagnose, treat, cure or "
+            "prevent any disease and does not provide medical advice. Always check with a doctor or other "
+            "qualified healthcare professional in addition to using this app, and before making any medical "
+            "decisions. In an emergency, call your local emergency number."));
+    gtk_box_append(
+        GTK_BOX(legal_box), ui_glue::centred_caption("By continuing you agree to the Terms and Privacy Policy."));
     gtk_box_append(GTK_BOX(legal_box), links);
     auto* ai_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(ai_box), choice_box);
@@ -338,13 +299,14 @@ GateDialog build_account_gate_dialog()
 
     auto* stack = gtk_stack_new();
     gtk_stack_add_named(GTK_STACK(stack),
-        status_page("dialog-question-symbolic", "When were you born?", "Quendry is for adults 18 and over.", birth_box),
+        gate_status_page(
+            "dialog-question-symbolic", "When were you born?", "Quendry is for adults 18 and over.", birth_box),
         PAGE_BIRTH_DATE);
     gtk_stack_add_named(GTK_STACK(stack),
-        status_page("dialog-warning-symbolic", "Quendry is only for people 18 and over.", nullptr, sign_out),
+        gate_status_page("dialog-warning-symbolic", "Quendry is only for people 18 and over.", nullptr, sign_out),
         PAGE_INELIGIBLE);
     gtk_stack_add_named(GTK_STACK(stack),
-        status_page("changes-allow-symbolic", "Quendry is an AI wellness agent",
+        gate_status_page("changes-allow-symbolic", "Quendry is an AI wellness agent",
             "Quendry is an AI wellness agent. To answer you, write your day up and send recaps, it sends your "
             "messages and the readings it needs to Microsoft Azure AI Foundry, which runs the language model. "
             "Spoken replies are voiced by Azure AI Speech. Your data is never sold or used for advertising.",
@@ -399,7 +361,7 @@ GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_ba
     gate->credential = std::move(credential);
     gate->epoch = std::move(epoch);
     gate->client = page::settings::new_client(api_base_url);
-    gate->worker = account::provisioning::spawn_worker();
+    gate->worker = core::spawn_worker();
     gate->ui = build_account_gate_dialog();
     g_object_set_data_full(G_OBJECT(window), GATE_KEY, new GateRef(gate), free_gate);
     connect_handlers(gate);
@@ -426,7 +388,7 @@ void gate_credential_tick(AccountGate& gate)
     gate.last_seen = current;
     if (current) {
         auto gen = generation(gate);
-        account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
+        core::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
             [client = *gate.client, credential = *current, gen](const core::CancelToken& cancel) -> AccountGateMessage {
                 return ProfileChecked {gen, fetch_profile(client, credential.expose(), cancel)};
             });
@@ -496,7 +458,7 @@ void continue_clicked(AccountGate& gate)
     gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.entry.get()), FALSE);
     gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.continue_button.get()), FALSE);
     gtk_button_set_label(gate.ui.continue_button.get(), SAVING_LABEL);
-    account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
+    core::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, text = format_date(*date), gen](
             const core::CancelToken& cancel) -> AccountGateMessage {
             return BirthDateSaved {gen, save_birth_date(client, credential.expose(), text, cancel)};
@@ -514,7 +476,7 @@ void ai_choice_clicked(AccountGate& gate, AiChoice choice)
     gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.allow.get()), FALSE);
     gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.not_now.get()), FALSE);
     gtk_button_set_label(button_for(gate, choice), SAVING_LABEL);
-    account::provisioning::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
+    core::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, choice, gen](
             const core::CancelToken& cancel) -> AccountGateMessage {
             return AiChoiceSaved {gen, choice, save_ai_choice(client, credential.expose(), choice, cancel)};

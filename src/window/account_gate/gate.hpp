@@ -5,8 +5,9 @@
 #pragma once
 
 #include "account/auth/records.hpp"
-#include "account/provisioning/worker.hpp"
 #include "core/channel.hpp"
+#include "core/worker.hpp"
+#include "page/common/ai_choice.hpp"
 #include "page/settings/client.hpp"
 #include "window/account_gate/age.hpp"
 #include "window/account_gate/requests.hpp"
@@ -45,12 +46,8 @@ struct AiChoiceSaved {
 struct GateReset { };
 using AccountGateMessage = std::variant<ProfileChecked, BirthDateSaved, AiChoiceSaved, GateReset>;
 
-// The answer the Ask page reads to show its declined state.
-struct AiChoiceRecord {
-    account::auth::AiChoice choice = account::auth::AiChoice::Declined;
-    std::uint64_t epoch = 0;
-};
-using AiChoiceState = std::shared_ptr<std::optional<AiChoiceRecord>>;
+using page::common::AiChoiceRecord;
+using page::common::AiChoiceState;
 
 struct GateDialog {
     Ref<AdwDialog> dialog;
@@ -82,7 +79,7 @@ struct AccountGate {
     bool ai_pending = false;
     bool presented = false;
     std::optional<page::settings::SettingsClient> client;
-    account::provisioning::ProvisioningWorker worker;
+    core::ProvisioningWorker worker;
     core::channel::Sender<AccountGateMessage> results;
     core::gobj::SourceId watch;
     core::gobj::SourceId pump;

@@ -15,6 +15,7 @@
 namespace quendry::window::auth {
 
 namespace core_auth = account::auth;
+using account::auth::BannerNotice;
 using account::credential::RestoreState;
 using core::gobj::connect;
 
@@ -95,7 +96,9 @@ void apply_restore_result(
     *c.state.store_available = store_available;
     if (c.state.held) c.state.installation_id = std::string(c.state.held->installation_id.expose());
     c.state.can_sign_in = store_available && result.identity_saved && c.state.installation_id.has_value();
-    c.state.notice = result.removal_failed ? 3 : (c.state.can_sign_in ? 0 : 1);
+    c.state.notice = result.removal_failed ? BannerNotice::LocalCredentialNotRemoved
+        : c.state.can_sign_in              ? BannerNotice::None
+                                           : BannerNotice::StoreUnavailable;
     show_state(c, result.state);
     g_simple_action_set_enabled(c.sign_out.get(), result.state != RestoreState::NoCredential);
     if (result.state == RestoreState::NoCredential) bump_generation(c);
@@ -159,7 +162,7 @@ void apply_sign_in_finished(SignInController& c, core_auth::SignInFinished messa
                 bump_generation(c);
                 set_credential(c.state.credential, outcome.record.credential);
                 c.state.held = std::move(outcome.record);
-                c.state.notice = 0;
+                c.state.notice = BannerNotice::None;
                 adw_banner_set_button_label(c.shell.banner.get(), nullptr);
                 adw_banner_set_revealed(c.shell.banner.get(), FALSE);
                 gtk_stack_set_visible_child_name(c.shell.window_stack.get(), STACK_SHELL);
@@ -181,7 +184,10 @@ void apply_sign_in_finished(SignInController& c, core_auth::SignInFinished messa
 void apply_sign_out_finished(SignInController& c, const core_auth::SignOutFinished& message)
 {
     if (message.session_number != c.state.session_number) return;
-    c.state.notice = message.removal_failed ? 3 : message.local_copy_failed ? 4 : message.revoke_confirmed ? 0 : 2;
+    c.state.notice = message.removal_failed ? BannerNotice::LocalCredentialNotRemoved
+        : message.local_copy_failed         ? BannerNotice::LocalCopyNotRemoved
+        : message.revoke_confirmed          ? BannerNotice::None
+                                            : BannerNotice::RevokeUnconfirmed;
     show_state(c, RestoreState::NoCredential);
 }
 
@@ -241,10 +247,13 @@ ControllerRef controller_of(GtkWindow* window)
 }
 
 ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell,
-    const app::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker)
+    const api::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker,
+    CredentialCell credential, CredentialEpoch epoch)
 {
     auto controller = std::make_shared<SignInController>();
     auto& c = *controller;
+    if (credential) c.state.credential = std::move(credential);
+    if (epoch) c.state.epoch = std::move(epoch);
     c.window = core::gobj::WeakRef<AdwApplicationWindow>(window);
     c.shell = std::move(shell);
     c.state_dir = std::move(state_dir);
@@ -264,14 +273,14 @@ ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell
     if (auto id = storage::load_installation_id()) c.state.installation_id = *id;
 
     if (!api_base_url) {
-        c.first_worker = account::provisioning::spawn_worker();
+        c.first_worker = core::spawn_worker();
         show_config_error(c, api_base_url.error());
         return controller;
     }
 
     c.client = account::provisioning::new_client(*api_base_url);
-    c.first_worker = account::provisioning::spawn_worker();
-    c.second_worker = account::provisioning::spawn_worker();
+    c.first_worker = core::spawn_worker();
+    c.second_worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<core_auth::SignInMessage>();
     c.results = sender;
     std::weak_ptr<SignInController> weak = controller;
@@ -411,7 +420,9 @@ void resend_clicked(SignInController& c)
 
 void retry_clicked(SignInController& c)
 {
-    if (c.state.notice == 2 || c.state.retry_in_flight || !c.state.store_session || !c.client) return;
+    if (c.state.notice == BannerNotice::RevokeUnconfirmed || c.state.retry_in_flight || !c.state.store_session
+        || !c.client)
+        return;
     c.state.retry_in_flight = true;
     core_auth::job::submit_persistence_retry(c.first_worker, c.results, *c.client, c.state.session_number,
         core_auth::state_identity_writer(), core_auth::state_identity_loader());

@@ -8,9 +8,9 @@
 
 #include "account/auth/messages.hpp"
 #include "account/provisioning/client.hpp"
-#include "account/provisioning/worker.hpp"
-#include "app/base_url.hpp"
+#include "api/base_url.hpp"
 #include "core/channel.hpp"
+#include "core/worker.hpp"
 #include "window/auth/countdown.hpp"
 #include "window/auth/pages.hpp"
 #include "window/auth/session.hpp"
@@ -34,8 +34,8 @@ struct SignInController {
     std::optional<account::provisioning::ProvisioningClient> client;
     // The first runs the restore, retries, code requests and sign-in; the
     // second only sign-outs, so a sign-out never waits behind a request.
-    account::provisioning::ProvisioningWorker first_worker;
-    account::provisioning::ProvisioningWorker second_worker;
+    core::ProvisioningWorker first_worker;
+    core::ProvisioningWorker second_worker;
     core::channel::Sender<account::auth::SignInMessage> results;
     core::gobj::SourceId pump;
     Ticker ticker;
@@ -48,9 +48,11 @@ using ControllerRef = std::shared_ptr<SignInController>;
 
 // Builds everything and submits the restore, or, for a refused API address,
 // shows the configuration-error page for the rest of the run. The
-// controller lives as long as the window.
+// controller lives as long as the window. Given cells (the window
+// context's) are the ones the controller writes the sign-in into.
 ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell shell,
-    const app::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker);
+    const api::BaseUrl& api_base_url, std::optional<std::filesystem::path> state_dir, Ticker ticker,
+    CredentialCell credential = {}, CredentialEpoch epoch = {});
 ControllerRef controller_of(GtkWindow* window);
 
 // Applies one job result.

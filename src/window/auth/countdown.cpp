@@ -2,13 +2,6 @@
 
 namespace quendry::window::auth {
 
-Ticker main_loop_ticker()
-{
-    return [](guint interval_ms, std::function<bool()> tick) {
-        return core::gobj::add_timeout(interval_ms, std::move(tick));
-    };
-}
-
 std::string countdown_label(std::string_view plain, std::uint64_t seconds)
 {
     std::string text(plain);

@@ -2,6 +2,7 @@
 // The timer comes from a ticker so that tests can drive the seconds.
 #pragma once
 
+#include "core/ticker.hpp"
 #include "window/auth/pages.hpp"
 
 #include <cstdint>
@@ -11,10 +12,8 @@
 
 namespace quendry::window::auth {
 
-// Starts a repeating timer of the given interval; the callable returns
-// whether the timer continues.
-using Ticker = std::function<core::gobj::SourceId(guint interval_ms, std::function<bool()> tick)>;
-Ticker main_loop_ticker();
+using core::main_loop_ticker;
+using core::Ticker;
 
 // "Resend code (30s)".
 std::string countdown_label(std::string_view plain, std::uint64_t seconds);

@@ -6,6 +6,7 @@
 #include "account/auth/wording.hpp"
 #include "core/fatal.hpp"
 #include "window/canvas.hpp"
+#include "window/ui_glue/kit.hpp"
 
 #include <string>
 #include <vector>
@@ -19,38 +20,10 @@ namespace {
 
 constexpr std::string_view NAME_SEPARATOR = " — ";
 
-GtkWidget* label(const char* text)
-{
-    auto* widget = gtk_label_new(text);
-    gtk_label_set_use_markup(GTK_LABEL(widget), FALSE);
-    return widget;
-}
-
-GtkWidget* wrapped_centred_label(const char* text)
-{
-    auto* widget = label(text);
-    gtk_label_set_wrap(GTK_LABEL(widget), TRUE);
-    gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_CENTER);
-    return widget;
-}
-
-GtkWidget* error_label()
-{
-    auto* widget = label("");
-    gtk_widget_add_css_class(widget, "error");
-    gtk_widget_set_halign(widget, GTK_ALIGN_START);
-    gtk_label_set_wrap(GTK_LABEL(widget), TRUE);
-    gtk_widget_set_visible(widget, FALSE);
-    return widget;
-}
-
 GtkWidget* step_box()
 {
     auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_margin_top(box, 48);
-    gtk_widget_set_margin_bottom(box, 24);
-    gtk_widget_set_margin_start(box, 16);
-    gtk_widget_set_margin_end(box, 16);
+    ui_glue::set_margins(box, 48, 16, 24, 16);
     gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
     return box;
 }
@@ -77,7 +50,7 @@ GtkWidget* build_restoring_box()
     gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
     gtk_widget_set_size_request(spinner, 32, 32);
     gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
-    auto* text = label("Signing you in…");
+    auto* text = GTK_WIDGET(ui_glue::text_label("Signing you in…"));
     gtk_widget_set_halign(text, GTK_ALIGN_CENTER);
     auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
@@ -206,10 +179,11 @@ PhoneStep build_phone_step()
     step.country_suggested = std::make_shared<bool>(true);
     auto* box = step_box();
 
-    auto* heading = wrapped_centred_label("Continue with iMessage");
+    auto* heading = GTK_WIDGET(ui_glue::styled_label("Continue with iMessage", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_add_css_class(heading, "title-2");
     gtk_box_append(GTK_BOX(box), heading);
-    auto* lead = wrapped_centred_label("Quendry will send a code to this number.");
+    auto* lead = GTK_WIDGET(
+        ui_glue::styled_label("Quendry will send a code to this number.", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_add_css_class(lead, "dim-label");
     gtk_box_append(GTK_BOX(box), lead);
 
@@ -238,7 +212,7 @@ PhoneStep build_phone_step()
     gtk_box_append(GTK_BOX(row), phone_box);
     gtk_box_append(GTK_BOX(box), row);
 
-    auto* error = error_label();
+    auto* error = GTK_WIDGET(ui_glue::error_label());
     gtk_box_append(GTK_BOX(box), error);
     auto* send = gtk_button_new_with_label(std::string(SEND_CODE_LABEL).c_str());
     gtk_widget_add_css_class(send, "suggested-action");
@@ -246,7 +220,7 @@ PhoneStep build_phone_step()
     gtk_widget_set_receives_default(send, TRUE);
     gtk_box_append(GTK_BOX(box), send);
 
-    auto* help = label("Privacy and connection help");
+    auto* help = GTK_WIDGET(ui_glue::text_label("Privacy and connection help"));
     gtk_widget_add_css_class(help, "dim-label");
     gtk_widget_add_css_class(help, "caption");
     gtk_widget_set_margin_top(help, 24);
@@ -266,10 +240,10 @@ CodeStep build_code_step()
     step.countdown = std::make_shared<core::gobj::SourceId>();
     auto* box = step_box();
 
-    auto* sent = wrapped_centred_label("");
+    auto* sent = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_add_css_class(sent, "dim-label");
     gtk_box_append(GTK_BOX(box), sent);
-    auto* note = wrapped_centred_label("");
+    auto* note = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_add_css_class(note, "dim-label");
     gtk_widget_add_css_class(note, "caption");
     gtk_widget_set_visible(note, FALSE);
@@ -283,7 +257,7 @@ CodeStep build_code_step()
     gtk_box_append(GTK_BOX(box), field_label("Code", entry));
     gtk_box_append(GTK_BOX(box), entry);
 
-    auto* error = error_label();
+    auto* error = GTK_WIDGET(ui_glue::error_label());
     gtk_box_append(GTK_BOX(box), error);
     auto* verify = gtk_button_new_with_label("Verify");
     gtk_widget_add_css_class(verify, "suggested-action");
@@ -322,7 +296,7 @@ SignInSteps build_sign_in_steps()
     gtk_stack_add_named(stack, GTK_WIDGET(steps.code.box.get()), STEP_OTP);
     gtk_stack_set_visible_child_name(stack, STEP_PHONE);
 
-    auto* message = wrapped_centred_label("");
+    auto* message = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_set_margin_top(message, 12);
     gtk_widget_set_margin_start(message, 16);
     gtk_widget_set_margin_end(message, 16);
@@ -380,10 +354,8 @@ AdwNavigationPage* build_config_error_page(std::string_view description)
 
 void show_step_error(GtkLabel* error, GtkEntry* entry, std::string_view text)
 {
-    std::string owned(text);
-    gtk_label_set_text(error, owned.c_str());
-    gtk_widget_set_visible(GTK_WIDGET(error), TRUE);
-    gtk_widget_set_tooltip_text(GTK_WIDGET(entry), owned.c_str());
+    ui_glue::show_error_label(error, text);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(entry), std::string(text).c_str());
     gtk_widget_grab_focus(GTK_WIDGET(entry));
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "account/auth/store_session.hpp"
+#include "account/auth/wording.hpp"
 #include "account/credential/record.hpp"
 #include "core/secure_string.hpp"
+#include "page/common/credential.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -15,12 +17,8 @@
 
 namespace quendry::window::auth {
 
-// The current device credential or none. The SecretString wipes the old
-// text whenever it is replaced or taken.
-using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
-// The window's generation counter, bumped whenever the credential changes
-// hands; every controller of the window compares its answers against it.
-using CredentialEpoch = std::shared_ptr<std::atomic<std::uint64_t>>;
+using page::common::CredentialCell;
+using page::common::CredentialEpoch;
 
 struct SignInSession {
     CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
@@ -30,7 +28,7 @@ struct SignInSession {
     account::auth::SessionRef store_session;
     std::uint64_t session_number = 0;
     CredentialEpoch epoch = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::uint8_t notice = 0;
+    account::auth::BannerNotice notice = account::auth::BannerNotice::None;
     bool retry_in_flight = false;
     bool can_sign_in = false;
     std::string pending_handle;

@@ -1,10 +1,7 @@
 #include "window/today/controller.hpp"
 
-#include "account/provisioning/job/submit.hpp"
-#include "account/provisioning/worker.hpp"
-#include "core/channel.hpp"
-#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
+#include "core/main_thread.hpp"
 #include "page/today/gate.hpp"
 #include "page/today/texts.hpp"
 #include "window/actions.hpp"
@@ -14,7 +11,6 @@ namespace quendry::window::today {
 namespace {
 
 using namespace page::today;
-namespace job = account::provisioning::job;
 
 void set_text_if_changed(GtkLabel* label, const std::string& text)
 {
@@ -22,7 +18,7 @@ void set_text_if_changed(GtkLabel* label, const std::string& text)
 }
 
 // The date and the last-update line; an idle tick changes no widget.
-void update_status_line(const TodayView& view, const window::page_text::LocalDateTime& wall, Instant now,
+void update_status_line(const TodayView& view, const page::common::LocalDateTime& wall, Instant now,
     const std::optional<Instant>& last_success)
 {
     set_text_if_changed(view.date_label.get(), date_text(wall));
@@ -38,13 +34,6 @@ void update_status_line(const TodayView& view, const window::page_text::LocalDat
 
 } // namespace
 
-struct TodayController::Channel {
-    account::provisioning::ProvisioningWorker worker;
-    core::channel::Sender<TodayMessage> sender;
-    core::channel::Receiver<TodayMessage> receiver;
-    job::JobHandle job;
-};
-
 Clocks system_clocks()
 {
     return Clocks {
@@ -55,17 +44,16 @@ TodayController::TodayController(const TodayPage& page, TodayClient client, Cred
     ResidentContext resident, std::shared_ptr<onboarding::FirstRunState> first_run, Clocks clocks)
     : page_(page)
     , client_(std::move(client))
-    , credential_(std::move(credential))
     , resident_(std::move(resident))
     , first_run_(std::move(first_run))
     , clocks_(std::move(clocks))
     , arrangement_(new_arrangement(first_run_ ? first_run_->state_dir : std::nullopt))
-    , channel_(std::make_unique<Channel>())
+    , fetch_(core::spawn_worker(), std::move(credential))
 {
-    channel_->worker = account::provisioning::spawn_worker();
-    auto [tx, rx] = core::channel::make_channel<TodayMessage>();
-    channel_->sender = std::move(tx);
-    channel_->receiver = std::move(rx);
+    fetch_.set_merge([this](std::optional<TodayPayload>& data, TodayMessage&& message) {
+        return merge_answer(data, std::move(message), clocks_.wall());
+    });
+    fetch_.set_observer([this](const TodayMessage& message) { observe(message); });
 }
 
 TodayController::~TodayController()
@@ -75,99 +63,89 @@ TodayController::~TodayController()
 
 void TodayController::start_pump()
 {
-    timer_ = core::gobj::add_timeout(core::channel::PAGE_PUMP_MS, [this] {
-        tick();
-        return true;
-    });
+    fetch_.start(clocks_.ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); });
 }
 
 void TodayController::stop()
 {
-    channel_->job.cancel();
-    timer_.reset();
+    fetch_.stop();
 }
 
-void TodayController::submit_refresh(const core::SecretString& credential)
+TodayFetch::TaskFactory TodayController::request_task() const
 {
-    auto number = begin_fetch(state_);
-    channel_->job = job::submit_cancellable<TodayMessage>(
-        channel_->worker, channel_->sender, [client = client_, credential, number](const core::CancelToken& cancel) {
-            return get_today(client, credential, number, cancel);
-        });
+    return [this](const std::monostate&, std::uint64_t number) {
+        return TodayFetch::Task(
+            [client = client_, credential = *fetch_.credential(), number](
+                const core::CancelToken& cancel) { return get_today(client, credential, number, cancel); });
+    };
 }
 
 void TodayController::on_refresh()
 {
-    if (state_.loading || !*credential_) return;
-    core::SecretString copy = **credential_;
-    submit_refresh(copy);
+    core::assert_main_thread();
+    fetch_.request_refresh(request_task());
+}
+
+// Each current answer, just before it is merged: the refresh schedule and
+// the failure notice follow it, and a profile completes the first run.
+void TodayController::observe(const TodayMessage& message)
+{
+    record_refresh_outcome(resident_, clocks_.monotonic(), classify_schedule_outcome(message),
+        classify_notice_outcome(message), clocks_.jitter());
+    if (!message.profile) return;
+    if (first_run_) onboarding::complete_first_run(*first_run_, message.profile->id);
+    answered_account_ = message.profile->id;
 }
 
 void TodayController::follow_sign_in(Instant now)
 {
-    const auto& current = *credential_;
-    if (!current && !last_seen_) return;
-    if (!current) {
-        channel_->job.cancel();
-        reset_state(state_);
+    using page::common::SignInChange;
+    auto change = fetch_.follow_sign_in();
+    if (change == SignInChange::SignedOut || change == SignInChange::Switched) {
         reset_resident_context(resident_);
         reset_arrangement(*arrangement_);
-        last_seen_.reset();
-        return;
     }
-    if (!last_seen_ || !(*last_seen_ == *current)) {
-        make_foreground_due(resident_->gate, now);
-        last_seen_ = *current; // the replaced copy zeroes itself
-    }
+    if (change == SignInChange::SignedIn || change == SignInChange::Switched) make_foreground_due(resident_->gate, now);
 }
 
 void TodayController::render_if_changed(bool command_accepted)
 {
     const auto& view = *page_.view;
     if (card_menu_open(view) && !command_accepted) return;
-    std::pair<std::uint64_t, std::uint64_t> pair {state_.generation, arrangement_revision(*arrangement_)};
+    const auto& state = fetch_.slot();
+    std::pair<std::uint64_t, std::uint64_t> pair {state.generation(), arrangement_revision(*arrangement_)};
     if (resident_->last_rendered == pair) return;
     resident_->last_rendered = pair;
     auto had_focus = focused_card(view);
     auto [order, epoch] = arrangement_order(*arrangement_);
-    render_page(state_, view, page_.top_stack.get(), order, epoch);
+    render_page(state, view, page_.top_stack.get(), order, epoch);
     auto pending = std::exchange(arrangement_->store.focus, std::nullopt);
     restore_card_focus(view, pending ? pending : had_focus);
 }
 
 void TodayController::tick()
 {
+    core::assert_main_thread();
     auto now = clocks_.monotonic();
     auto wall = clocks_.wall();
 
-    std::optional<std::int64_t> account;
-    channel_->receiver.drain([&](TodayMessage message) {
-        auto schedule = classify_schedule_outcome(message);
-        auto notice = classify_notice_outcome(message);
-        std::optional<std::int64_t> id;
-        if (message.profile) id = message.profile->id;
-        if (!apply_fetch_result(state_, std::move(message), wall)) return;
-        record_refresh_outcome(resident_, now, schedule, notice, clocks_.jitter());
-        if (id) {
-            if (first_run_) onboarding::complete_first_run(*first_run_, *id);
-            account = id;
-        }
-    });
-    if (account && first_run_) load_arrangement(*arrangement_, *first_run_, *account);
+    answered_account_.reset();
+    fetch_.drain();
+    if (answered_account_ && first_run_) load_arrangement(*arrangement_, *first_run_, *answered_account_);
 
     follow_sign_in(now);
 
     bool accepted = apply_record_commands(*arrangement_, page_.view->command_queue);
 
-    if (refresh_due(resident_->gate, now, state_.loading, power_saver_active(resident_)) && *credential_) {
-        core::SecretString copy = **credential_;
-        send_zone_report(resident_, copy);
-        submit_refresh(copy);
+    const auto& state = fetch_.slot();
+    if (refresh_due(resident_->gate, now, state.loading(), power_saver_active(resident_)) && fetch_.signed_in()) {
+        send_zone_report(resident_, *fetch_.credential());
+        fetch_.refresh(request_task());
     }
 
     render_if_changed(accepted);
     update_status_line(*page_.view, wall, now, *resident_->last_success);
-    g_simple_action_set_enabled(page_.refresh.get(), credential_->has_value() && !state_.loading);
+    g_simple_action_set_enabled(page_.refresh.get(), fetch_.signed_in() && !state.loading());
 }
 
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/secure_string.hpp"
+#include "core/ticker.hpp"
 #include "onboarding/first_run.hpp"
+#include "page/common/page_fetch.hpp"
 #include "page/today/request.hpp"
 #include "page/today/state.hpp"
 #include "window/notifier.hpp"
@@ -21,14 +23,16 @@
 
 namespace quendry::window::today {
 
-// The window's credential: the signed-in device credential, or nothing.
-using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
+using page::common::CredentialCell;
+using TodayFetch = page::common::PageFetch<page::today::TodayPayload, page::today::PartError, std::monostate,
+    page::today::TodayMessage>;
 
 // What the controller reads from the outside world; tests replace them.
 struct Clocks {
     Clock monotonic;
-    std::function<window::page_text::LocalDateTime()> wall;
+    std::function<page::common::LocalDateTime()> wall;
     std::function<double()> jitter;
+    core::Ticker ticker = core::main_loop_ticker();
 };
 Clocks system_clocks();
 
@@ -62,27 +66,25 @@ public:
     void start_pump();
     void stop();
 
-    const page::today::TodayState& state() const { return state_; }
+    const page::today::TodayState& state() const { return fetch_.slot(); }
     const Arrangement& arrangement() const { return *arrangement_; }
     const TodayView& view() const { return *page_.view; }
 
 private:
-    void submit_refresh(const core::SecretString& credential);
+    TodayFetch::TaskFactory request_task() const;
+    void observe(const page::today::TodayMessage& message);
     void follow_sign_in(page::today::Instant now);
     void render_if_changed(bool command_accepted);
 
     TodayPage page_;
     page::today::TodayClient client_;
-    CredentialCell credential_;
-    std::optional<core::SecretString> last_seen_;
     ResidentContext resident_;
     std::shared_ptr<onboarding::FirstRunState> first_run_;
     Clocks clocks_;
-    page::today::TodayState state_;
     ArrangementCell arrangement_;
-    struct Channel;
-    std::unique_ptr<Channel> channel_;
-    core::gobj::SourceId timer_;
+    // The account whose answer arrived during the current drain.
+    std::optional<std::int64_t> answered_account_;
+    TodayFetch fetch_;
 };
 
 } // namespace quendry::window::today

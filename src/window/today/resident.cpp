@@ -46,13 +46,13 @@ void send_zone_report(const ResidentContext& context, const core::SecretString& 
     if (context->report_sink) context->report_sink->report_zone(credential);
 }
 
-void record_refresh_outcome(const ResidentContext& context, Instant now, std::uint8_t schedule_outcome,
-    std::uint8_t notice_outcome, double jitter)
+void record_refresh_outcome(const ResidentContext& context, Instant now, page::today::ScheduleOutcome schedule_outcome,
+    page::today::NoticeOutcome notice_outcome, double jitter)
 {
     auto& state = *context;
-    if (notice_outcome == 1) {
+    if (notice_outcome == page::today::NoticeOutcome::Failure) {
         state.notice_failures += 1;
-    } else if (notice_outcome == 0) {
+    } else if (notice_outcome == page::today::NoticeOutcome::Success) {
         state.notice_failures = 0;
         *state.last_success = now;
     }

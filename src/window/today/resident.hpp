@@ -52,8 +52,8 @@ void set_power_monitor(const ResidentContext& context, std::unique_ptr<PowerSave
 void set_report_sink(const ResidentContext& context, std::shared_ptr<ReportSink> sink);
 bool power_saver_active(const ResidentContext& context);
 void send_zone_report(const ResidentContext& context, const core::SecretString& credential);
-void record_refresh_outcome(const ResidentContext& context, Instant now, std::uint8_t schedule_outcome,
-    std::uint8_t notice_outcome, double jitter);
+void record_refresh_outcome(const ResidentContext& context, Instant now, page::today::ScheduleOutcome schedule_outcome,
+    page::today::NoticeOutcome notice_outcome, double jitter);
 void reset_resident_context(const ResidentContext& context);
 // The window was shown: it takes the notice's place, and refreshes unless
 // the last full success is under 300 s old.

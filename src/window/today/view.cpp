@@ -3,6 +3,7 @@
 #include "page/today/texts.hpp"
 #include "page/today/views.hpp"
 #include "window/canvas.hpp"
+#include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/rows.hpp"
 #include "window/ui_glue/widgets.hpp"
 
@@ -17,23 +18,6 @@ namespace gobj = core::gobj;
 
 constexpr const char* POPOVER_KEY = "quendry-today-popover";
 
-GtkLabel* plain_label(std::initializer_list<const char*> classes, bool wrap = true)
-{
-    auto* label = GTK_LABEL(gtk_label_new(nullptr));
-    gtk_label_set_use_markup(label, FALSE);
-    gtk_label_set_xalign(label, 0.0f);
-    gtk_widget_set_halign(GTK_WIDGET(label), GTK_ALIGN_START);
-    gtk_label_set_wrap(label, wrap);
-    for (const auto* css : classes)
-        gtk_widget_add_css_class(GTK_WIDGET(label), css);
-    return label;
-}
-
-GtkLabel* caption_label()
-{
-    return plain_label({"dim-label", "caption"});
-}
-
 void set_label(GtkLabel* label, const std::optional<std::string>& text)
 {
     bool shown = text && !text->empty();
@@ -41,25 +25,20 @@ void set_label(GtkLabel* label, const std::optional<std::string>& text)
     gtk_widget_set_visible(GTK_WIDGET(label), shown);
 }
 
-GtkWidget* vbox(int spacing)
-{
-    return gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
-}
-
 SectionBlock build_section(std::string_view heading, std::initializer_list<char> parts)
 {
     SectionBlock block;
-    auto* box = vbox(6);
+    auto* box = GTK_WIDGET(ui_glue::vertical_box(6));
     block.box = Ref<GtkBox>::retain(GTK_BOX(box));
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(ui_glue::heading_label(heading)));
     for (char part : parts) {
         GtkWidget* child = nullptr;
         if (part == 'c') {
-            auto* label = caption_label();
+            auto* label = ui_glue::caption_label();
             block.captions.push_back(Ref<GtkLabel>::retain(label));
             child = GTK_WIDGET(label);
         } else if (part == 'b') {
-            auto* label = plain_label({});
+            auto* label = ui_glue::styled_label({}, {});
             block.bodies.push_back(Ref<GtkLabel>::retain(label));
             child = GTK_WIDGET(label);
         } else {
@@ -70,25 +49,6 @@ SectionBlock build_section(std::string_view heading, std::initializer_list<char>
         gtk_box_append(GTK_BOX(box), child);
     }
     return block;
-}
-
-GtkWidget* status_page(const char* name, const char* icon, const char* title, const char* description,
-    const char* button, const char* action)
-{
-    auto* page = adw_status_page_new();
-    gtk_widget_set_name(page, name);
-    adw_status_page_set_icon_name(ADW_STATUS_PAGE(page), icon);
-    adw_status_page_set_title(ADW_STATUS_PAGE(page), title);
-    adw_status_page_set_description(ADW_STATUS_PAGE(page), description);
-    if (button) {
-        auto* pill = gtk_button_new_with_label(button);
-        gtk_widget_add_css_class(pill, "pill");
-        gtk_widget_add_css_class(pill, "suggested-action");
-        gtk_widget_set_halign(pill, GTK_ALIGN_CENTER);
-        gtk_actionable_set_action_name(GTK_ACTIONABLE(pill), action);
-        adw_status_page_set_child(ADW_STATUS_PAGE(page), pill);
-    }
-    return page;
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator)
@@ -176,12 +136,12 @@ AdwActionRow* card_row(const RhythmEntry& entry, const TileMenu& menu, std::uint
         }
         auto* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
         gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
-        auto* value = plain_label({"numeric"}, false);
+        auto* value = ui_glue::styled_label({}, {.wrap = false, .classes = {"numeric"}});
         gtk_label_set_xalign(value, 1.0f);
         gtk_label_set_text(value, tile_value_text(entry).value_or("").c_str());
         gtk_box_append(GTK_BOX(box), GTK_WIDGET(value));
         if (auto unit = tile_unit_label(entry)) {
-            auto* unit_label = plain_label({"dim-label", "caption"}, false);
+            auto* unit_label = ui_glue::styled_label({}, {.wrap = false, .classes = {"dim-label", "caption"}});
             gtk_label_set_text(unit_label, unit->c_str());
             gtk_box_append(GTK_BOX(box), GTK_WIDGET(unit_label));
         }
@@ -219,7 +179,7 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     auto view = std::make_shared<TodayView>();
     view->badge = std::move(badge);
 
-    auto* loading = vbox(12);
+    auto* loading = GTK_WIDGET(ui_glue::vertical_box(12));
     gtk_widget_set_name(loading, "today-loading");
     gtk_widget_set_valign(loading, GTK_ALIGN_CENTER);
     gtk_widget_set_vexpand(loading, TRUE);
@@ -234,7 +194,7 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     gtk_widget_set_name(GTK_WIDGET(view->banner.get()), "today-banner");
     adw_banner_set_revealed(view->banner.get(), FALSE);
 
-    auto* greeting = plain_label({"title-2"});
+    auto* greeting = ui_glue::styled_label({}, {.classes = {"title-2"}});
     view->greeting_label = Ref<GtkLabel>::retain(greeting);
 
     auto* card = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
@@ -254,12 +214,12 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     gtk_widget_set_vexpand(view->artwork_view.picture.get(), TRUE);
     gtk_box_append(GTK_BOX(artwork), view->artwork_view.picture.get());
     gtk_box_append(GTK_BOX(card), artwork);
-    auto* text = vbox(4);
+    auto* text = GTK_WIDGET(ui_glue::vertical_box(4));
     gtk_widget_set_valign(text, GTK_ALIGN_CENTER);
     gtk_widget_set_hexpand(text, TRUE);
-    auto* name = plain_label({"title-3"});
-    auto* state = plain_label({"dim-label"});
-    auto* reasons = plain_label({});
+    auto* name = ui_glue::styled_label({}, {.classes = {"title-3"}});
+    auto* state = ui_glue::styled_label({}, {.classes = {"dim-label"}});
+    auto* reasons = ui_glue::styled_label({}, {});
     for (auto* label : {name, state, reasons}) {
         gtk_label_set_max_width_chars(label, 40);
         gtk_box_append(GTK_BOX(text), GTK_WIDGET(label));
@@ -270,17 +230,17 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     view->animal_state_label = Ref<GtkLabel>::retain(state);
     view->animal_reasons_label = Ref<GtkLabel>::retain(reasons);
 
-    auto* lede = vbox(8);
-    auto* lede_label = plain_label({});
+    auto* lede = GTK_WIDGET(ui_glue::vertical_box(8));
+    auto* lede_label = ui_glue::styled_label({}, {});
     gtk_widget_set_name(GTK_WIDGET(lede_label), "today-lede");
     view->lede_label = Ref<GtkLabel>::retain(lede_label);
     view->lede_chart = charts::new_chart_area(false);
     gtk_box_append(GTK_BOX(lede), GTK_WIDGET(lede_label));
     gtk_box_append(GTK_BOX(lede), view->lede_chart.widget.get());
 
-    auto* record = vbox(6);
+    auto* record = GTK_WIDGET(ui_glue::vertical_box(6));
     gtk_box_append(GTK_BOX(record), GTK_WIDGET(ui_glue::heading_label("Measured record")));
-    auto* cards_caption = caption_label();
+    auto* cards_caption = ui_glue::caption_label();
     view->cards_caption = Ref<GtkLabel>::retain(cards_caption);
     gtk_box_append(GTK_BOX(record), GTK_WIDGET(cards_caption));
     auto* cards_list = ui_glue::boxed_list();
@@ -288,7 +248,7 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     view->cards_list = Ref<GtkListBox>::retain(cards_list);
     gtk_box_append(GTK_BOX(record), GTK_WIDGET(cards_list));
 
-    auto* attention = vbox(6);
+    auto* attention = GTK_WIDGET(ui_glue::vertical_box(6));
     gtk_box_append(GTK_BOX(attention), GTK_WIDGET(ui_glue::heading_label("Sources needing attention")));
     auto* attention_list = ui_glue::boxed_list();
     gtk_box_append(GTK_BOX(attention), GTK_WIDGET(attention_list));
@@ -299,10 +259,10 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     view->intention = build_section("People note", {'c', 'l'});
     view->day_ahead = build_section("The day ahead", {'c', 'b', 'l', 'c', 'c', 'b', 'l'});
 
-    auto* date = plain_label({"dim-label"}, false);
-    auto* updated = plain_label({"dim-label", "caption"}, false);
+    auto* date = ui_glue::styled_label({}, {.wrap = false, .classes = {"dim-label"}});
+    auto* updated = ui_glue::styled_label({}, {.wrap = false, .classes = {"dim-label", "caption"}});
     gtk_widget_set_visible(GTK_WIDGET(updated), FALSE);
-    auto* attention_label = plain_label({});
+    auto* attention_label = ui_glue::styled_label({}, {});
     gtk_widget_set_visible(GTK_WIDGET(attention_label), FALSE);
     view->date_label = Ref<GtkLabel>::retain(date);
     view->updated_label = Ref<GtkLabel>::retain(updated);
@@ -310,7 +270,7 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
 
     view->prompts = prompts::build_section();
 
-    auto* content = vbox(16);
+    auto* content = GTK_WIDGET(ui_glue::vertical_box(16));
     for (auto side : {0, 1, 2, 3}) {
         (side == 0          ? gtk_widget_set_margin_top
                 : side == 1 ? gtk_widget_set_margin_bottom
@@ -326,17 +286,25 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     auto* stack = GTK_STACK(gtk_stack_new());
     gtk_widget_set_name(GTK_WIDGET(stack), "today-content-stack");
     gtk_stack_add_named(stack,
-        status_page("today-empty", "weather-clear-symbolic", "Nothing to show yet",
-            "Once your sources report something, Today will show it here.", nullptr, nullptr),
+        ui_glue::status_page({.name = "today-empty",
+            .icon = "weather-clear-symbolic",
+            .title = "Nothing to show yet",
+            .description = "Once your sources report something, Today will show it here."}),
         "empty");
     gtk_stack_add_named(stack,
-        status_page("today-get-connected", "application-x-addon-symbolic", "Nothing connected yet",
-            "Link a source in the phone app or on the web to see it here.", "Go to Sources", "win.nav-sources"),
+        ui_glue::status_page({.name = "today-get-connected",
+            .icon = "application-x-addon-symbolic",
+            .title = "Nothing connected yet",
+            .description = "Link a source in the phone app or on the web to see it here.",
+            .child = ui_glue::pill_button("Go to Sources", "suggested-action", "win.nav-sources")}),
         "get_connected");
     gtk_stack_add_named(stack, content, "loaded");
     gtk_stack_add_named(stack,
-        status_page("today-error", "dialog-error-symbolic", "Couldn't load Today",
-            "Check your connection, then try again.", "Try again", "win.refresh"),
+        ui_glue::status_page({.name = "today-error",
+            .icon = "dialog-error-symbolic",
+            .title = "Couldn't load Today",
+            .description = "Check your connection, then try again.",
+            .child = ui_glue::pill_button("Try again", "suggested-action", "win.refresh")}),
         "error");
     view->content_stack = Ref<GtkStack>::retain(stack);
 
@@ -348,7 +316,7 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_vexpand(scrolled, TRUE);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), clamp);
-    auto* outer = vbox(0);
+    auto* outer = GTK_WIDGET(ui_glue::vertical_box(0));
     gtk_box_append(GTK_BOX(outer), GTK_WIDGET(view->banner.get()));
     gtk_box_append(GTK_BOX(outer), scrolled);
     view->outer = Ref<GtkWidget>::sink(outer);
@@ -500,23 +468,23 @@ void restore_card_focus(const TodayView& view, std::optional<std::size_t> index)
 void render_page(
     const TodayState& state, const TodayView& view, GtkStack* top_stack, const Layout& order, std::uint64_t epoch)
 {
-    bool content = state.data && state.status != FetchStatus::NotLoaded;
-    auto badge_count = state.data && state.has_data ? state.data->source_rows.size() : 0;
+    bool content = state.data() && state.status() != FetchStatus::NotLoaded;
+    auto badge_count = state.data() && state.has_data() ? state.data()->source_rows.size() : 0;
     sidebar::set_attention_badge(view.badge, static_cast<std::uint32_t>(badge_count));
     if (!content) {
         gtk_stack_set_visible_child_name(top_stack, "loading");
         return;
     }
-    const auto& data = *state.data;
+    const auto& data = *state.data();
 
     std::string child;
     bool any_latest
         = std::ranges::any_of(data.metric_entries, [](const RhythmEntry& e) { return e.latest.has_value(); });
-    if (state.status == FetchStatus::Failed && !state.has_data) {
+    if (state.status() == FetchStatus::Failed && !state.has_data()) {
         child = "error";
     } else if (any_latest || data.animal || !data.source_rows.empty()) {
         child = "loaded";
-    } else if (data.connection == 1) {
+    } else if (data.connection == Connection::NoneConnected) {
         child = "get_connected";
     } else {
         child = "empty";
@@ -524,7 +492,7 @@ void render_page(
     gtk_stack_set_visible_child_name(view.content_stack.get(), child.c_str());
 
     bool banner = false;
-    if (state.status == FetchStatus::Failed && state.has_data) {
+    if (state.status() == FetchStatus::Failed && state.has_data()) {
         adw_banner_set_title(view.banner.get(), "Could not refresh. Showing your last update.");
         banner = true;
     } else if (data.sources_failed && child != "error") {

@@ -67,11 +67,12 @@ void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<vo
         });
 }
 
-DbusSubscription subscribe_prepare_for_sleep(GDBusConnection* system_bus, std::function<void()> schedule_wake_refresh)
+core::DbusSubscription subscribe_prepare_for_sleep(
+    GDBusConnection* system_bus, std::function<void()> schedule_wake_refresh)
 {
-    return dbus_signal_subscribe(system_bus, prepare_for_sleep_match(),
+    return core::dbus_signal_subscribe(system_bus, core::prepare_for_sleep_match(),
         [schedule_wake_refresh = std::move(schedule_wake_refresh)](const char*, GVariant* parameters) {
-            if (prepare_for_sleep_value(parameters) == false) schedule_wake_refresh();
+            if (core::prepare_for_sleep_value(parameters) == false) schedule_wake_refresh();
         });
 }
 

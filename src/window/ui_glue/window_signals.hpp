@@ -4,7 +4,7 @@
 // window itself owns.
 #pragma once
 
-#include "window/ui_glue/dbus.hpp"
+#include "core/dbus.hpp"
 
 #include <gtk/gtk.h>
 
@@ -39,6 +39,7 @@ void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_show
 void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh);
 
 // login1 on the system bus; only a resume (false) schedules the refresh.
-DbusSubscription subscribe_prepare_for_sleep(GDBusConnection* system_bus, std::function<void()> schedule_wake_refresh);
+core::DbusSubscription subscribe_prepare_for_sleep(
+    GDBusConnection* system_bus, std::function<void()> schedule_wake_refresh);
 
 } // namespace quendry::window::ui_glue

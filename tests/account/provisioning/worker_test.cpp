@@ -1,8 +1,8 @@
-#include "account/provisioning/job/submit.hpp"
-#include "account/provisioning/worker.hpp"
 #include "api/transport.hpp"
 #include "core/channel_pump.hpp"
+#include "core/job/submit.hpp"
 #include "core/thread_name.hpp"
+#include "core/worker.hpp"
 #include "support/fake_api.hpp"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 #include <thread>
 
 using namespace quendry;
-using account::provisioning::spawn_worker;
-using account::provisioning::job::JobHandle;
-using account::provisioning::job::submit_cancellable;
-using account::provisioning::job::submit_plain;
+using core::spawn_worker;
+using core::job::JobHandle;
+using core::job::submit_cancellable;
+using core::job::submit_plain;
 using namespace std::chrono_literals;
 
 namespace {
@@ -118,11 +118,11 @@ TEST(Worker, AJobLetGoWhileQueuedSendsNothing)
         std::function<void(JobHandle&)> let_go;
     };
     const Case cases[] = {
-        {"cancel", [](JobHandle& h) { account::provisioning::job::cancel(h); }},
+        {"cancel", [](JobHandle& h) { core::job::cancel(h); }},
         {"cancel twice",
             [](JobHandle& h) {
-                account::provisioning::job::cancel(h);
-                account::provisioning::job::cancel(h);
+                core::job::cancel(h);
+                core::job::cancel(h);
             }},
         {"replace", [](JobHandle& h) { h = JobHandle(); }},
         {"drop", [](JobHandle& h) { JobHandle gone = std::move(h); }},
@@ -220,7 +220,7 @@ TEST(Worker, CancellingAnInFlightRequestEndsItPromptly)
     });
     ASSERT_TRUE(api.wait_for_requests(1, 5s));
     auto cancelled_at = std::chrono::steady_clock::now();
-    account::provisioning::job::cancel(handle);
+    core::job::cancel(handle);
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_LT(future.get() - cancelled_at, 1s);

@@ -1,6 +1,6 @@
+#include "core/rfc3339.hpp"
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
-#include "localdata/mcp/tools/rfc3339.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 #include "localdata/mcp/tools/search.hpp"
 
@@ -26,7 +26,7 @@ struct Answer {
 
 UtcTime at(const char* rfc3339)
 {
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(*parse_rfc3339(rfc3339));
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(*core::parse_rfc3339(rfc3339));
 }
 
 const UtcTime FRESH = at("2026-08-02T10:00:00Z"); // one day after the fixture's sync
@@ -330,13 +330,13 @@ TEST(McpTime, Rfc3339)
 {
     for (const char* ok : {"2026-08-01T00:00:00Z", "2026-08-01t00:00:00z", "2026-08-01 00:00:00+05:30",
              "2024-02-29T23:59:59.123456789-01:00"}) {
-        EXPECT_TRUE(parse_rfc3339(ok)) << ok;
+        EXPECT_TRUE(core::parse_rfc3339(ok)) << ok;
     }
     for (const char* bad : {"2026-08-01", "2026-08-01T00:00:00", "2026-02-30T00:00:00Z", "2026-08-01T24:00:00Z",
              "2026-08-01T00:00:00+0500", "2026-08-01T00:00:00.Z", "2026-8-01T00:00:00Z", "2026-08-01T00:00:00Zx"}) {
-        EXPECT_FALSE(parse_rfc3339(bad)) << bad;
+        EXPECT_FALSE(core::parse_rfc3339(bad)) << bad;
     }
-    EXPECT_EQ(*parse_rfc3339("2026-08-01T02:00:00+02:00"), *parse_rfc3339("2026-08-01T00:00:00Z"));
+    EXPECT_EQ(*core::parse_rfc3339("2026-08-01T02:00:00+02:00"), *core::parse_rfc3339("2026-08-01T00:00:00Z"));
 }
 
 TEST(McpRowScan, QuickPassAgreesWithTheFullParser)

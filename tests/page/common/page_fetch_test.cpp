@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/record/codec.hpp"
 
 using namespace quendry;
@@ -54,7 +56,7 @@ protected:
     api::HttpClient client = api::build_http_client(10s);
     bool signed_in = true;
     std::vector<Render> renders;
-    Fetch fetch {account::provisioning::spawn_worker(), [this] { return signed_in; },
+    Fetch fetch {core::spawn_worker(), [this] { return signed_in; },
         [this](FetchStatus status, std::optional<Overview> data) {
             renders.push_back({status, data ? std::optional(data->range) : std::nullopt});
         }};
@@ -132,4 +134,138 @@ TEST_F(PageFetchTest, TheObserverSeesOnlyCurrentMessages)
     fetch.refresh(request_task());
     tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Failed; });
     EXPECT_EQ(seen, (std::vector<std::uint64_t> {1}));
+}
+
+namespace {
+
+using page::common::CredentialCell;
+using page::common::SignInChange;
+
+// Answers without a server: the task returns what the test set, at once.
+class PageFetchShapeTest : public ::testing::Test {
+protected:
+    using Fetch = page::common::PageFetch<Overview, api::PageClientError>;
+
+    Fetch::TaskFactory answer(std::string range)
+    {
+        return [range](const std::monostate&, std::uint64_t) {
+            return Fetch::Task([range](const core::CancelToken&) -> Fetch::Outcome { return Overview {range}; });
+        };
+    }
+    bool settle(Fetch& f)
+    {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (f.slot().loading() && std::chrono::steady_clock::now() < end) {
+            f.tick();
+            std::this_thread::yield();
+        }
+        return !f.slot().loading();
+    }
+
+    CredentialCell cell = page::common::new_credential_cell();
+    Fetch fetch {core::spawn_worker(), cell};
+};
+
+} // namespace
+
+TEST_F(PageFetchShapeTest, TheCredentialCellDrivesSignInChanges)
+{
+    struct Step {
+        std::optional<const char*> credential;
+        SignInChange change;
+        bool data_kept;
+    };
+    // Each step starts from a loaded slot under the previous credential.
+    const Step steps[] = {
+        {"first", SignInChange::SignedIn, false},
+        {"first", SignInChange::None, true},
+        {"second", SignInChange::Switched, false},
+        {std::nullopt, SignInChange::SignedOut, false},
+        {std::nullopt, SignInChange::None, false},
+    };
+    for (const auto& step : steps) {
+        if (cell->has_value()) {
+            ASSERT_TRUE(fetch.request_refresh(answer("kept")));
+            ASSERT_TRUE(settle(fetch));
+        }
+        if (step.credential) {
+            *cell = core::SecretString(*step.credential);
+        } else {
+            cell->reset();
+        }
+        EXPECT_EQ(fetch.follow_sign_in(), step.change) << step.credential.value_or("none");
+        EXPECT_EQ(fetch.slot().has_data(), step.data_kept) << step.credential.value_or("none");
+    }
+}
+
+TEST_F(PageFetchShapeTest, RefreshWaitsForASignInAndForTheFetchInFlight)
+{
+    EXPECT_FALSE(fetch.request_refresh(answer("x"))); // signed out
+    EXPECT_FALSE(fetch.load_if_empty(answer("x")));
+    *cell = core::SecretString("cred");
+    EXPECT_TRUE(fetch.load_if_empty(answer("x")));
+    EXPECT_FALSE(fetch.request_refresh(answer("y"))); // one is in flight
+    ASSERT_TRUE(settle(fetch));
+    EXPECT_FALSE(fetch.load_if_empty(answer("z"))); // something is shown already
+    EXPECT_TRUE(fetch.request_refresh(answer("y")));
+    ASSERT_TRUE(settle(fetch));
+    EXPECT_EQ(fetch.slot().data()->range, "y");
+}
+
+namespace {
+
+// An answer in two parts, either of which may fail.
+struct PartsMessage {
+    std::uint64_t request = 0;
+    std::optional<std::string> head;
+    std::optional<std::string> tail;
+};
+struct Joined {
+    std::string head;
+    std::string tail;
+};
+
+} // namespace
+
+TEST(PageFetchMerge, PartsThatArrivedReplaceTheirsAndOnlyACompleteAnswerCountsAsLoaded)
+{
+    using Fetch = page::common::PageFetch<Joined, api::PageClientError, std::monostate, PartsMessage>;
+    auto cell = page::common::new_credential_cell();
+    *cell = core::SecretString("cred");
+    std::vector<FetchStatus> renders;
+    Fetch fetch {
+        core::spawn_worker(), cell, [&](FetchStatus status, std::optional<Joined>) { renders.push_back(status); }};
+    fetch.set_merge([](std::optional<Joined>& data, PartsMessage&& m) {
+        if (!data) data = Joined {};
+        if (m.head) data->head = *m.head;
+        if (m.tail) data->tail = *m.tail;
+        return m.head && m.tail;
+    });
+    auto send = [&](std::optional<std::string> head, std::optional<std::string> tail) {
+        fetch.refresh([&](const std::monostate&, std::uint64_t number) {
+            return Fetch::Task([=](const core::CancelToken&) { return PartsMessage {number, head, tail}; });
+        });
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (fetch.slot().loading() && std::chrono::steady_clock::now() < end) {
+            fetch.tick();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(fetch.slot().loading());
+    };
+
+    send("a", std::nullopt);
+    EXPECT_EQ(fetch.slot().status(), FetchStatus::Failed);
+    EXPECT_FALSE(fetch.slot().has_data()); // shown, but never complete
+    EXPECT_EQ(fetch.slot().data()->head, "a");
+
+    send("b", "c");
+    EXPECT_EQ(fetch.slot().status(), FetchStatus::Loaded);
+    EXPECT_TRUE(fetch.slot().has_data());
+
+    send(std::nullopt, "d");
+    EXPECT_EQ(fetch.slot().status(), FetchStatus::Failed);
+    EXPECT_TRUE(fetch.slot().has_data());
+    EXPECT_EQ(fetch.slot().data()->head, "b"); // kept
+    EXPECT_EQ(fetch.slot().data()->tail, "d"); // replaced
+    EXPECT_EQ(renders.back(), FetchStatus::Failed);
 }

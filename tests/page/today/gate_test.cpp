@@ -32,7 +32,7 @@ TEST(TodayGate, WakeWhileLoadingBecomesPending)
 TEST(TodayGate, PowerSaverHoldsBackgroundButNotForeground)
 {
     RefreshGate gate;
-    schedule_next_refresh(gate, T0, 0, 0.0);
+    schedule_next_refresh(gate, T0, ScheduleOutcome::Success, 0.0);
     EXPECT_EQ(gate.due_at, T0 + 900s);
     EXPECT_FALSE(refresh_due(gate, T0 + 900s, false, true));
     EXPECT_FALSE(refresh_due(gate, T0 + 1000s, false, true));
@@ -46,7 +46,7 @@ TEST(TodayGate, ForegroundWishWinsOverBackgroundDue)
     RefreshGate gate;
     make_foreground_due(gate, T0);
     EXPECT_FALSE(refresh_due(gate, T0, true, false)); // pending foreground
-    schedule_next_refresh(gate, T0, 0, 0.0); // background due later
+    schedule_next_refresh(gate, T0, ScheduleOutcome::Success, 0.0); // background due later
     EXPECT_TRUE(refresh_due(gate, T0 + 1s, false, true));
 }
 
@@ -75,10 +75,10 @@ TEST(TodayGate, TransientBacksOffPermanentStops)
 {
     RefreshGate gate;
     for (int i = 1; i <= 3; ++i)
-        schedule_next_refresh(gate, T0, 1, 0.0);
+        schedule_next_refresh(gate, T0, ScheduleOutcome::Transient, 0.0);
     EXPECT_EQ(gate.failure_count, 3u);
     EXPECT_EQ(gate.due_at, T0 + 240s);
-    schedule_next_refresh(gate, T0, 2, 0.0);
+    schedule_next_refresh(gate, T0, ScheduleOutcome::Permanent, 0.0);
     EXPECT_EQ(gate.failure_count, 0u);
     EXPECT_FALSE(gate.due_at);
 }
@@ -88,20 +88,23 @@ TEST(TodayGate, ClassifiesOutcomes)
     using E = api::PageClientError;
     struct Case {
         E error;
-        std::uint8_t schedule;
-        std::uint8_t notice;
+        ScheduleOutcome schedule;
+        NoticeOutcome notice;
     };
-    const Case cases[]
-        = {{E::network("x"), 1, 1}, {E::malformed("x"), 1, 1}, {E::api(429, ""), 1, 2}, {E::api(503, ""), 1, 1},
-            {E::api(404, ""), 2, 1}, {E::signed_out(), 2, 1}, {E {E::Kind::Unprocessable, 0, ""}, 2, 1}};
+    using S = ScheduleOutcome;
+    using N = NoticeOutcome;
+    const Case cases[] = {{E::network("x"), S::Transient, N::Failure}, {E::malformed("x"), S::Transient, N::Failure},
+        {E::api(429, ""), S::Transient, N::RateLimited}, {E::api(503, ""), S::Transient, N::Failure},
+        {E::api(404, ""), S::Permanent, N::Failure}, {E::signed_out(), S::Permanent, N::Failure},
+        {E {E::Kind::Unprocessable, 0, ""}, S::Permanent, N::Failure}};
     for (const auto& c : cases) {
         auto message = failed_message(c.error, 1);
         EXPECT_EQ(classify_schedule_outcome(message), c.schedule);
         EXPECT_EQ(classify_notice_outcome(message), c.notice);
     }
     auto only_data = load_today(TodayResponse {ProfileOut {}, SeriesResponse {}, AnimalEnvelope {}}, 1);
-    EXPECT_EQ(classify_schedule_outcome(only_data), 1); // the missing data part is transient
-    EXPECT_EQ(classify_notice_outcome(only_data), 0); // and does not count for the notice
+    EXPECT_EQ(classify_schedule_outcome(only_data), ScheduleOutcome::Transient); // the missing data part is transient
+    EXPECT_EQ(classify_notice_outcome(only_data), NoticeOutcome::Success); // and does not count for the notice
 }
 
 } // namespace

@@ -96,6 +96,12 @@ TEST(TodaySections, DisplayCopyFollowsLayout)
 }
 
 // The controller's merge of an answer into what is shown.
+bool apply(TodayState& state, TodayMessage message, const page::common::LocalDateTime& now)
+{
+    return state.apply_merged(std::move(message),
+        [&](std::optional<TodayPayload>& data, TodayMessage&& m) { return merge_answer(data, std::move(m), now); });
+}
+
 TodayMessage good(std::uint64_t number, const char* animal)
 {
     TodayResponse r;
@@ -110,48 +116,48 @@ TodayMessage good(std::uint64_t number, const char* animal)
 TEST(TodayState, StaleResultIsDroppedAndFailureKeepsData)
 {
     TodayState state;
-    window::page_text::LocalDateTime now {2026, 12, 14, 9};
-    auto first = begin_fetch(state);
-    auto second = begin_fetch(state);
-    EXPECT_FALSE(apply_fetch_result(state, good(first, "fox"), now));
-    EXPECT_TRUE(state.loading);
-    EXPECT_TRUE(apply_fetch_result(state, good(second, "owl"), now));
-    EXPECT_EQ(state.status, FetchStatus::Loaded);
-    EXPECT_EQ(state.data->animal->animal, "owl");
-    ASSERT_TRUE(state.data->lede_series);
+    page::common::LocalDateTime now {2026, 12, 14, 9};
+    auto first = state.begin_refresh();
+    auto second = state.begin_refresh();
+    EXPECT_FALSE(apply(state, good(first, "fox"), now));
+    EXPECT_TRUE(state.loading());
+    EXPECT_TRUE(apply(state, good(second, "owl"), now));
+    EXPECT_EQ(state.status(), FetchStatus::Loaded);
+    EXPECT_EQ(state.data()->animal->animal, "owl");
+    ASSERT_TRUE(state.data()->lede_series);
 
-    auto third = begin_fetch(state);
-    EXPECT_EQ(state.status, FetchStatus::Refreshing);
-    EXPECT_TRUE(apply_fetch_result(state, failed_message(api::PageClientError::network("down"), third), now));
-    EXPECT_EQ(state.status, FetchStatus::Failed);
-    EXPECT_TRUE(state.has_data);
-    EXPECT_EQ(state.data->animal->animal, "owl");
-    EXPECT_TRUE(state.data->sources_failed);
-    EXPECT_TRUE(state.data->lede_series); // no series came, same lede: kept
+    auto third = state.begin_refresh();
+    EXPECT_EQ(state.status(), FetchStatus::Refreshing);
+    EXPECT_TRUE(apply(state, failed_message(api::PageClientError::network("down"), third), now));
+    EXPECT_EQ(state.status(), FetchStatus::Failed);
+    EXPECT_TRUE(state.has_data());
+    EXPECT_EQ(state.data()->animal->animal, "owl");
+    EXPECT_TRUE(state.data()->sources_failed);
+    EXPECT_TRUE(state.data()->lede_series); // no series came, same lede: kept
 }
 
 TEST(TodayState, MissingAnimalKeepsOldAnimalAndFails)
 {
     TodayState state;
-    window::page_text::LocalDateTime now {2026, 12, 14, 9};
-    apply_fetch_result(state, good(begin_fetch(state), "fox"), now);
-    auto message = good(begin_fetch(state), "owl");
+    page::common::LocalDateTime now {2026, 12, 14, 9};
+    apply(state, good(state.begin_refresh(), "fox"), now);
+    auto message = good(state.begin_refresh(), "owl");
     message.animal = std::unexpected(missing_part("animal"));
     message.profile->name = "Sam";
-    apply_fetch_result(state, std::move(message), now);
-    EXPECT_EQ(state.status, FetchStatus::Failed);
-    EXPECT_EQ(state.data->animal->animal, "fox");
-    EXPECT_EQ(state.data->profile->name, "Sam");
+    apply(state, std::move(message), now);
+    EXPECT_EQ(state.status(), FetchStatus::Failed);
+    EXPECT_EQ(state.data()->animal->animal, "fox");
+    EXPECT_EQ(state.data()->profile->name, "Sam");
 }
 
 TEST(TodayState, ResultAfterSignOutIsDropped)
 {
     TodayState state;
-    auto number = begin_fetch(state);
-    reset_state(state);
-    EXPECT_FALSE(apply_fetch_result(state, good(number, "fox"), {}));
-    EXPECT_FALSE(state.data);
-    EXPECT_EQ(state.status, FetchStatus::NotLoaded);
+    auto number = state.begin_refresh();
+    state.reset();
+    EXPECT_FALSE(apply(state, good(number, "fox"), {}));
+    EXPECT_FALSE(state.data());
+    EXPECT_EQ(state.status(), FetchStatus::NotLoaded);
 }
 
 } // namespace

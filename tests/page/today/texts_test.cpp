@@ -6,7 +6,7 @@
 namespace quendry::page::today {
 namespace {
 
-using window::page_text::LocalDateTime;
+using page::common::LocalDateTime;
 
 // Every time here is read in one pinned zone.
 class TodayTexts : public test::IsolatedTest {
@@ -66,13 +66,13 @@ TEST_F(TodayTexts, Tiles)
 TEST_F(TodayTexts, SourceRows)
 {
     SourceRow none {.source = "a", .kind = "k"};
-    EXPECT_EQ(source_row_status(none), 2);
+    EXPECT_EQ(source_row_status(none), SourceStatus::NotConnected);
     SourceRow stalled {.source = "b", .kind = "k", .connector = ConnectorHealth {.health = "stalled"}};
-    EXPECT_EQ(source_row_status(stalled), 1);
+    EXPECT_EQ(source_row_status(stalled), SourceStatus::NeedsAttention);
     SourceRow ok {.source = "c", .kind = "k", .connector = ConnectorHealth {.health = "ok"}};
-    EXPECT_EQ(source_row_status(ok), 0);
+    EXPECT_EQ(source_row_status(ok), SourceStatus::Healthy);
     ok.connector->needs_attention_since = "x";
-    EXPECT_EQ(source_row_status(ok), 1);
+    EXPECT_EQ(source_row_status(ok), SourceStatus::NeedsAttention);
 
     LocalDateTime now {2026, 12, 14, 12};
     SourceRow synced {.source = "d",

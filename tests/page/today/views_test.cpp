@@ -10,7 +10,7 @@ template <typename T> SectionSlot<T> slot(std::optional<T> value, SectionState s
     return SectionSlot<T> {std::move(value), state};
 }
 
-std::vector<std::string> texts(const std::vector<window::prompt::Prompt>& list)
+std::vector<std::string> texts(const std::vector<page::common::Prompt>& list)
 {
     std::vector<std::string> out;
     for (const auto& p : list)

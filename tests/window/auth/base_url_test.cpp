@@ -1,6 +1,6 @@
 // The API and web base addresses as the window reads them from the
 // environment.
-#include "app/base_url.hpp"
+#include "api/base_url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@ namespace {
 
 struct BaseUrlCase {
     std::optional<std::string> value;
-    app::BaseUrl api;
+    api::BaseUrl api;
 };
 
 TEST(BaseUrl, UnsetGivesTheBuiltInAddressesAndASetValueMustPassThePolicy)
 {
     const BaseUrlCase cases[] = {
-        {std::nullopt, std::string(app::DEFAULT_API_BASE_URL)},
+        {std::nullopt, std::string(api::DEFAULT_API_BASE_URL)},
         {"http://127.0.0.1:8080", std::string("http://127.0.0.1:8080")},
         {"https://api.example.org", std::string("https://api.example.org")},
         {"http://example.com", std::unexpected(UrlPolicyError::PlainHttpNotLoopback)},
@@ -27,14 +27,14 @@ TEST(BaseUrl, UnsetGivesTheBuiltInAddressesAndASetValueMustPassThePolicy)
         {std::string("https://\xff.example"), std::unexpected(UrlPolicyError::NotAUrl)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(app::api_base_url(c.value), c.api) << c.value.value_or("(unset)");
+        EXPECT_EQ(api::api_base_url(c.value), c.api) << c.value.value_or("(unset)");
     }
-    EXPECT_EQ(app::DEFAULT_API_BASE_URL.size(), 25u);
-    EXPECT_EQ(app::DEFAULT_WEB_BASE_URL.size(), 26u);
-    EXPECT_TRUE(account::auth::check_base_url(app::DEFAULT_API_BASE_URL).has_value());
-    EXPECT_TRUE(account::auth::check_base_url(app::DEFAULT_WEB_BASE_URL).has_value());
-    EXPECT_EQ(app::web_base_url(std::nullopt), std::string(app::DEFAULT_WEB_BASE_URL));
-    EXPECT_EQ(app::web_base_url("https://app.example.org?x=1"), std::unexpected(UrlPolicyError::Query));
+    EXPECT_EQ(api::DEFAULT_API_BASE_URL.size(), 25u);
+    EXPECT_EQ(api::DEFAULT_WEB_BASE_URL.size(), 26u);
+    EXPECT_TRUE(account::auth::check_base_url(api::DEFAULT_API_BASE_URL).has_value());
+    EXPECT_TRUE(account::auth::check_base_url(api::DEFAULT_WEB_BASE_URL).has_value());
+    EXPECT_EQ(api::web_base_url(std::nullopt), std::string(api::DEFAULT_WEB_BASE_URL));
+    EXPECT_EQ(api::web_base_url("https://app.example.org?x=1"), std::unexpected(UrlPolicyError::Query));
 }
 
 } // namespace

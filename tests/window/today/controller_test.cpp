@@ -38,8 +38,8 @@ protected:
         gtk_init();
         api.script("GET", "/device/today", test::Script {.body = test::api_fixture("today-full.json")});
         page = build_page(sidebar::new_attention_badge());
-        Clocks clocks {[this] { return now; }, [] { return window::page_text::LocalDateTime {2026, 12, 14, 8}; },
-            [] { return 0.0; }};
+        Clocks clocks {
+            [this] { return now; }, [] { return page::common::LocalDateTime {2026, 12, 14, 8}; }, [] { return 0.0; }};
         handle = init_controller(nullptr, page, api.base_url(), credential, notifier, visible,
             std::make_shared<bool>(true), onboarding::new_first_run_state(env.state_home() / "quendry"), nullptr,
             clocks, false);
@@ -57,7 +57,7 @@ protected:
         return test::run_until(
             [&] {
                 handle.controller->tick();
-                return !handle.controller->state().loading;
+                return !handle.controller->state().loading();
             },
             10000);
     }
@@ -83,7 +83,7 @@ TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
     ASSERT_TRUE(settle_fetch());
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(sink->zones, 1);
-    EXPECT_EQ(handle.controller->state().status, page::today::FetchStatus::Loaded);
+    EXPECT_EQ(handle.controller->state().status(), page::today::FetchStatus::Loaded);
 
     now += 899s;
     handle.controller->tick();
@@ -127,7 +127,7 @@ TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
     now += 1s;
     api.script("GET", "/device/today", test::Script {.body = "{}", .delay = 300ms});
     handle.controller->tick();
-    EXPECT_TRUE(handle.controller->state().loading);
+    EXPECT_TRUE(handle.controller->state().loading());
     EXPECT_FALSE(g_action_get_enabled(G_ACTION(page.refresh.get())));
     handle.controller->on_refresh(); // ignored while loading
     ASSERT_TRUE(settle_fetch());

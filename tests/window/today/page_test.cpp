@@ -103,6 +103,11 @@ TEST_F(TodayPageTest, LoadedShowsCardsAgendaWeatherAndLiteralTitles)
     EXPECT_STREQ(gtk_label_get_text(view.animal_name_label.get()), "Fennel the fox");
     EXPECT_TRUE(gtk_widget_get_visible(view.attention_group.get())); // the stalled ring
     EXPECT_TRUE(run_until([&] { return refresh_enabled(today); }));
+    // What Today counts shows on the sidebar's own Sources row.
+    const auto& badge = handles()->context->badge;
+    EXPECT_TRUE(gtk_widget_is_ancestor(GTK_WIDGET(badge.label.get()), GTK_WIDGET(handles()->utility_list.get())));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(badge.label.get())));
+    EXPECT_STREQ(gtk_label_get_text(badge.label.get()), "1");
 
     bool found = false;
     for (auto* row : test::find_all(GTK_WIDGET(window_), ADW_TYPE_ACTION_ROW)) {
@@ -181,7 +186,7 @@ TEST_F(TodayPageTest, SignOutReturnsToLoadingAndDropsData)
     ASSERT_TRUE(shows(today, "loaded"));
     today->credential->reset();
     ASSERT_TRUE(run_until([&] { return top(today) == "loading"; }));
-    EXPECT_FALSE(today->handle.controller->state().data);
+    EXPECT_FALSE(today->handle.controller->state().data());
     EXPECT_FALSE(refresh_enabled(today));
 }
 

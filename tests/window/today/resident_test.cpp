@@ -27,13 +27,16 @@ struct FakeProbe : PowerSaverProbe {
     bool power_saver_enabled() const override { return on; }
 };
 
+using Notice = page::today::NoticeOutcome;
+
 class TodayResident : public ::testing::Test {
 protected:
     void SetUp() override
     {
         context = new_resident_context(notifier, visible, enabled, nullptr, [this] { return now; });
     }
-    void outcome(std::uint8_t notice, std::uint8_t schedule = 1)
+    void outcome(page::today::NoticeOutcome notice,
+        page::today::ScheduleOutcome schedule = page::today::ScheduleOutcome::Transient)
     {
         record_refresh_outcome(context, now, schedule, notice, 0.0);
     }
@@ -46,13 +49,13 @@ protected:
 
 TEST_F(TodayResident, NoticeOnSecondHiddenFailureWithdrawnOnSuccess)
 {
-    outcome(1);
+    outcome(Notice::Failure);
     EXPECT_TRUE(notifier->calls.empty());
-    outcome(1);
+    outcome(Notice::Failure);
     EXPECT_EQ(notifier->calls, std::vector<std::string> {"show"});
-    outcome(1);
+    outcome(Notice::Failure);
     EXPECT_EQ(notifier->calls.size(), 1u);
-    outcome(0, 0);
+    outcome(Notice::Success, page::today::ScheduleOutcome::Success);
     EXPECT_EQ(notifier->calls, (std::vector<std::string> {"show", "withdraw"}));
     EXPECT_EQ(*context->last_success, now);
 }
@@ -60,26 +63,26 @@ TEST_F(TodayResident, NoticeOnSecondHiddenFailureWithdrawnOnSuccess)
 TEST_F(TodayResident, StreakStartedWhileVisibleStaysSilent)
 {
     *visible = true;
-    outcome(1);
-    outcome(1);
+    outcome(Notice::Failure);
+    outcome(Notice::Failure);
     *visible = false;
-    outcome(1);
+    outcome(Notice::Failure);
     EXPECT_TRUE(notifier->calls.empty());
 }
 
 TEST_F(TodayResident, RateLimitNeitherCountsNorResets)
 {
-    outcome(1);
-    outcome(2);
+    outcome(Notice::Failure);
+    outcome(Notice::RateLimited);
     EXPECT_EQ(context->notice_failures, 1u);
     EXPECT_TRUE(notifier->calls.empty());
-    outcome(1);
+    outcome(Notice::Failure);
     EXPECT_EQ(notifier->calls, std::vector<std::string> {"show"});
 }
 
 TEST_F(TodayResident, ShowingTheWindowWithdrawsAndRefreshesByAge)
 {
-    outcome(0, 0);
+    outcome(Notice::Success, page::today::ScheduleOutcome::Success);
     now += 299s;
     refresh_on_map(context);
     EXPECT_EQ(context->gate.due_at, now - 299s + 900s); // the schedule, not a map refresh
@@ -88,8 +91,8 @@ TEST_F(TodayResident, ShowingTheWindowWithdrawsAndRefreshesByAge)
     EXPECT_EQ(context->gate.due_at, now);
     EXPECT_FALSE(context->gate.background);
 
-    outcome(1);
-    outcome(1);
+    outcome(Notice::Failure);
+    outcome(Notice::Failure);
     ASSERT_TRUE(context->notice_shown);
     refresh_on_map(context);
     EXPECT_EQ(notifier->calls.back(), "withdraw");
@@ -102,8 +105,8 @@ TEST_F(TodayResident, ResetWithdrawsAndCancelsReports)
     set_report_sink(context, sink);
     send_zone_report(context, core::SecretString("c"));
     EXPECT_EQ(sink->zones, 1);
-    outcome(1);
-    outcome(1);
+    outcome(Notice::Failure);
+    outcome(Notice::Failure);
     reset_resident_context(context);
     EXPECT_EQ(notifier->calls.back(), "withdraw");
     EXPECT_EQ(sink->cancels, 1);

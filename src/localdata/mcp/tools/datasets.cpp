@@ -1,7 +1,7 @@
 #include "localdata/mcp/tools/datasets.hpp"
 
+#include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
-#include "localdata/mcp/tools/rfc3339.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ using export_::copy::CopyAccessKind;
 
 std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 {
-    auto then = parse_rfc3339(synced_at);
+    auto then = core::parse_rfc3339(synced_at);
     if (!then) return std::nullopt;
     auto age = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::time_point_cast<std::chrono::nanoseconds>(now) - *then);

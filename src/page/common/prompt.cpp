@@ -1,11 +1,11 @@
-#include "window/prompt.hpp"
+#include "page/common/prompt.hpp"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <limits>
 
-namespace quendry::window::prompt {
+namespace quendry::page::common {
 
 std::size_t char_count(std::string_view text)
 {
@@ -62,4 +62,4 @@ std::string_view indefinite_article(std::string_view word)
     }
 }
 
-} // namespace quendry::window::prompt
+} // namespace quendry::page::common

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string_view>
 
-namespace quendry::localdata::mcp {
+namespace quendry::core {
 
-using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+using UtcInstant = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 // "2026-08-01T09:30:00Z", "2026-08-01t09:30:00.25+02:00", "2026-08-01 09:30:00-05:00";
 // anything else (a date alone, no offset, out-of-range fields) is none.
-std::optional<Instant> parse_rfc3339(std::string_view text);
+std::optional<UtcInstant> parse_rfc3339(std::string_view text);
 
-} // namespace quendry::localdata::mcp
+} // namespace quendry::core

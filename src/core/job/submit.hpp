@@ -6,13 +6,13 @@
 // that races the cancel is still recognised as stale by its request number.
 #pragma once
 
-#include "account/provisioning/job/handle.hpp"
-#include "account/provisioning/worker.hpp"
 #include "core/channel.hpp"
+#include "core/job/handle.hpp"
+#include "core/worker.hpp"
 
 #include <utility>
 
-namespace quendry::account::provisioning::job {
+namespace quendry::core::job {
 
 // Task: callable (const core::CancelToken&) -> Message.
 template <typename Message, typename Task>
@@ -57,4 +57,4 @@ void submit_plain(const ProvisioningWorker& worker, core::channel::Sender<Messag
             const core::CancelToken& never) mutable { results.send(task(never)); }});
 }
 
-} // namespace quendry::account::provisioning::job
+} // namespace quendry::core::job

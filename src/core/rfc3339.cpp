@@ -1,6 +1,6 @@
-#include "localdata/mcp/tools/rfc3339.hpp"
+#include "core/rfc3339.hpp"
 
-namespace quendry::localdata::mcp {
+namespace quendry::core {
 
 namespace {
 
@@ -42,7 +42,7 @@ private:
 
 } // namespace
 
-std::optional<Instant> parse_rfc3339(std::string_view text)
+std::optional<UtcInstant> parse_rfc3339(std::string_view text)
 {
     using namespace std::chrono;
     Cursor c(text);
@@ -88,7 +88,7 @@ std::optional<Instant> parse_rfc3339(std::string_view text)
         std::chrono::day(static_cast<unsigned>(*day))};
     // A leap second (60) is read as the first instant of the next minute.
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
-    return Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fraction - offset;
+    return UtcInstant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fraction - offset;
 }
 
-} // namespace quendry::localdata::mcp
+} // namespace quendry::core

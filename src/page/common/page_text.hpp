@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quendry::window::page_text {
+namespace quendry::page::common {
 
 enum class LoadState : std::uint8_t { Idle = 0, Loading = 1, Loaded = 2, Failed = 3 };
 
@@ -42,10 +42,10 @@ std::string days_ago_label(DayDistance code, std::int64_t n);
 
 void device_kind_phrases(std::span<const int> kinds, std::vector<std::string>& out);
 
-} // namespace quendry::window::page_text
+} // namespace quendry::page::common
 
-namespace quendry::window::text {
+namespace quendry::page::common {
 
 std::string join_with_dot(std::string_view a, std::string_view b);
 
-} // namespace quendry::window::text
+} // namespace quendry::page::common

@@ -1,8 +1,8 @@
-#include "window/ui_glue/weak.hpp"
+#include "core/weak.hpp"
 
 #include <string>
 
-namespace quendry::window::ui_glue {
+namespace quendry::core {
 
 void log_failed_upgrade(const char* capture_name)
 {
@@ -12,4 +12,4 @@ void log_failed_upgrade(const char* capture_name)
     g_log(WEAK_LOG_DOMAIN, G_LOG_LEVEL_DEBUG, "%s", text.c_str());
 }
 
-} // namespace quendry::window::ui_glue
+} // namespace quendry::core

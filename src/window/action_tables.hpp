@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace quendry::app {
+namespace quendry::window {
 
 struct AppActionRow {
     std::string_view label;
@@ -60,4 +60,4 @@ enum class AppTarget { Settings, Today };
 inline constexpr std::array<AppTarget, 2> APP_TARGETS {AppTarget::Settings, AppTarget::Today};
 std::string_view target_name(AppTarget target);
 
-} // namespace quendry::app
+} // namespace quendry::window

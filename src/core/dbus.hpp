@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quendry::window::ui_glue {
+namespace quendry::core {
 
 // Called with the sender's unique name and the signal's parameters.
 using DbusSignalHandler = std::function<void(const char* sender, GVariant* parameters)>;
@@ -61,4 +61,4 @@ DbusSignalMatch prepare_for_sleep_match();
 // The first parameter as a boolean, or none when the parameters are not (b).
 std::optional<bool> prepare_for_sleep_value(GVariant* parameters);
 
-} // namespace quendry::window::ui_glue
+} // namespace quendry::core

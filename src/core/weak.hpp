@@ -5,17 +5,17 @@
 
 #include "core/gobj.hpp"
 
-namespace quendry::window::ui_glue {
+namespace quendry::core {
 
 inline constexpr const char* WEAK_LOG_DOMAIN = "quendry-glue";
 
 void log_failed_upgrade(const char* capture_name);
 
-template <typename T> core::gobj::Ref<T> upgrade_or_log(const core::gobj::WeakRef<T>& weak, const char* capture_name)
+template <typename T> gobj::Ref<T> upgrade_or_log(const gobj::WeakRef<T>& weak, const char* capture_name)
 {
     auto strong = weak.upgrade();
     if (!strong) log_failed_upgrade(capture_name);
     return strong;
 }
 
-} // namespace quendry::window::ui_glue
+} // namespace quendry::core

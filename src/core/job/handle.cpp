@@ -1,8 +1,8 @@
-#include "account/provisioning/job/handle.hpp"
+#include "core/job/handle.hpp"
 
 #include <utility>
 
-namespace quendry::account::provisioning::job {
+namespace quendry::core::job {
 
 JobHandle::JobHandle(JobHandle&& other) noexcept
     : signal_(other.take())
@@ -43,4 +43,4 @@ void cancel(JobHandle& handle)
     handle.cancel();
 }
 
-} // namespace quendry::account::provisioning::job
+} // namespace quendry::core::job

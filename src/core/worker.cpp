@@ -1,4 +1,4 @@
-#include "account/provisioning/worker.hpp"
+#include "core/worker.hpp"
 
 #include "core/fatal.hpp"
 #include "core/thread_name.hpp"
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quendry::account::provisioning {
+namespace quendry::core {
 
 namespace detail {
 
@@ -102,4 +102,4 @@ ProvisioningWorker spawn_worker()
     return ProvisioningWorker(std::make_shared<detail::SenderCore>(std::move(queue)));
 }
 
-} // namespace quendry::account::provisioning
+} // namespace quendry::core

@@ -1,8 +1,8 @@
-#include "window/ui_glue/dbus.hpp"
+#include "core/dbus.hpp"
 
 #include <string_view>
 
-namespace quendry::window::ui_glue {
+namespace quendry::core {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::optional<bool> prepare_for_sleep_value(GVariant* parameters)
     return value != FALSE;
 }
 
-} // namespace quendry::window::ui_glue
+} // namespace quendry::core

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quendry::app {
+namespace quendry::api {
 
 inline constexpr std::string_view DEFAULT_API_BASE_URL = "https://api.quendry.cloud";
 inline constexpr std::string_view DEFAULT_WEB_BASE_URL = "https://app.quendry.health";
@@ -26,4 +26,16 @@ EnvValue read_env(const char* name);
 BaseUrl api_base_url(const EnvValue& value);
 BaseUrl web_base_url(const EnvValue& value);
 
-} // namespace quendry::app
+// Both service addresses, read from the environment and checked once per
+// window; a refused one keeps its error for the configuration-error page.
+struct BaseAddresses {
+    BaseUrl api;
+    BaseUrl web;
+
+    // The API address for a page client; none when it was refused.
+    std::optional<std::string> api_address() const { return api ? std::optional<std::string>(*api) : std::nullopt; }
+};
+
+BaseAddresses read_base_addresses();
+
+} // namespace quendry::api

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-namespace quendry::account::provisioning::job {
+namespace quendry::core::job {
 
 class JobHandle {
 public:
@@ -37,4 +37,4 @@ private:
 
 void cancel(JobHandle& handle);
 
-} // namespace quendry::account::provisioning::job
+} // namespace quendry::core::job

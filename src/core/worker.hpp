@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace quendry::account::provisioning {
+namespace quendry::core {
 
 // One unit of work. The token is the job's cancel signal (a token that never
 // fires for plain jobs); the job runs to its end on the worker thread.
@@ -46,4 +46,4 @@ inline constexpr const char* WORKER_THREAD_NAME = "quendry-provisioning";
 // the program.
 ProvisioningWorker spawn_worker();
 
-} // namespace quendry::account::provisioning
+} // namespace quendry::core

@@ -1,10 +1,10 @@
-#include "app/base_url.hpp"
+#include "api/base_url.hpp"
 
 #include <glib.h>
 
 #include <cstdlib>
 
-namespace quendry::app {
+namespace quendry::api {
 
 namespace {
 
@@ -37,4 +37,9 @@ BaseUrl web_base_url(const EnvValue& value)
     return checked(value, DEFAULT_WEB_BASE_URL);
 }
 
-} // namespace quendry::app
+BaseAddresses read_base_addresses()
+{
+    return {api_base_url(read_env(API_BASE_URL_VARIABLE)), web_base_url(read_env(WEB_BASE_URL_VARIABLE))};
+}
+
+} // namespace quendry::api

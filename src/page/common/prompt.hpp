@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quendry::window::prompt {
+namespace quendry::page::common {
 
 inline constexpr std::size_t MAX_PROMPT_CHARS = 400;
 
@@ -36,4 +36,4 @@ std::vector<Prompt> pick_three(std::span<const Prompt> own, std::span<const std:
 
 std::string_view indefinite_article(std::string_view word);
 
-} // namespace quendry::window::prompt
+} // namespace quendry::page::common

@@ -1,6 +1,6 @@
-#include "app/action_tables.hpp"
+#include "window/action_tables.hpp"
 
-namespace quendry::app {
+namespace quendry::window {
 
 std::string_view target_name(AppTarget target)
 {
@@ -13,4 +13,4 @@ std::string_view target_name(AppTarget target)
     return "today";
 }
 
-} // namespace quendry::app
+} // namespace quendry::window

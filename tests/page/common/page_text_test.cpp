@@ -1,13 +1,13 @@
+#include "page/common/page_text.hpp"
+#include "page/common/prompt.hpp"
 #include "support/temp_env.hpp"
-#include "window/page_text.hpp"
-#include "window/prompt.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace quendry;
-using namespace quendry::window::page_text;
+using namespace quendry::page::common;
 
 namespace {
 
@@ -82,12 +82,12 @@ TEST(PageText, DevicePhrasesAndDotJoin)
     const int kinds[] = {2, 0, 1};
     device_kind_phrases(kinds, out);
     EXPECT_EQ(out, (std::vector<std::string> {"first", "a Mac", "an iPhone", "an Android phone"}));
-    EXPECT_EQ(window::text::join_with_dot("a", "b"), "a · b");
+    EXPECT_EQ(page::common::join_with_dot("a", "b"), "a · b");
 }
 
 TEST(Prompt, LengthCountsCharactersNotBytes)
 {
-    using window::prompt::from_str;
+    using page::common::from_str;
     EXPECT_TRUE(from_str(std::string(400, 'x')));
     EXPECT_FALSE(from_str(std::string(401, 'x')));
     EXPECT_FALSE(from_str(""));
@@ -100,8 +100,8 @@ TEST(Prompt, LengthCountsCharactersNotBytes)
 
 TEST(Prompt, PickThreeTakesOwnThenFallbacksWithoutRepeats)
 {
-    using window::prompt::from_str;
-    using window::prompt::pick_three;
+    using page::common::from_str;
+    using page::common::pick_three;
     std::vector own {*from_str("A"), *from_str("B")};
     const std::string_view fallbacks[] = {"B", "C", "D"};
     auto picked = pick_three(own, fallbacks);
@@ -116,7 +116,7 @@ TEST(Prompt, PickThreeTakesOwnThenFallbacksWithoutRepeats)
 
 TEST(Prompt, IndefiniteArticle)
 {
-    using window::prompt::indefinite_article;
+    using page::common::indefinite_article;
     EXPECT_EQ(indefinite_article("Umbrella"), "an");
     EXPECT_EQ(indefinite_article("apple"), "an");
     EXPECT_EQ(indefinite_article("hour"), "a");

@@ -1,10 +1,12 @@
-#include "window/page_text.hpp"
+#include "page/common/page_text.hpp"
+
+#include "core/rfc3339.hpp"
 
 #include <array>
 #include <charconv>
 #include <memory>
 
-namespace quendry::window::page_text {
+namespace quendry::page::common {
 
 namespace {
 
@@ -72,27 +74,12 @@ std::optional<LocalDateTime> parse_naive_timestamp(std::string_view text)
 
 std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
 {
-    // GLib's ISO 8601 reader accepts more than RFC 3339 (week dates, no
-    // offset); require the RFC's shape before handing the text over.
-    if (text.size() < 20 || text[10] != 'T' && text[10] != 't' && text[10] != ' ') return std::nullopt;
-    auto naive = parse_naive_timestamp(text.substr(0, 19));
-    if (!naive) return std::nullopt;
-    std::string_view rest = text.substr(19);
-    if (!rest.empty() && rest.front() == '.') {
-        std::size_t digits = 1;
-        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
-            ++digits;
-        if (digits == 1) return std::nullopt;
-        rest = rest.substr(digits);
-    }
-    bool zulu = rest == "Z" || rest == "z";
-    bool offset = rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':';
-    if (!zulu && !offset) return std::nullopt;
-    std::string owned(text);
-    if (owned[10] != 'T') owned[10] = 'T';
-    DateTimePtr parsed(g_date_time_new_from_iso8601(owned.c_str(), nullptr), &g_date_time_unref);
-    if (!parsed) return std::nullopt;
-    DateTimePtr local(g_date_time_to_local(parsed.get()), &g_date_time_unref);
+    auto instant = core::parse_rfc3339(text);
+    if (!instant) return std::nullopt;
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(instant->time_since_epoch()).count();
+    DateTimePtr utc(g_date_time_new_from_unix_utc_usec(micros), &g_date_time_unref);
+    if (!utc) return std::nullopt;
+    DateTimePtr local(g_date_time_to_local(utc.get()), &g_date_time_unref);
     if (!local) return std::nullopt;
     LocalDateTime t;
     t.year = g_date_time_get_year(local.get());
@@ -144,9 +131,9 @@ void device_kind_phrases(std::span<const int> kinds, std::vector<std::string>& o
     }
 }
 
-} // namespace quendry::window::page_text
+} // namespace quendry::page::common
 
-namespace quendry::window::text {
+namespace quendry::page::common {
 
 std::string join_with_dot(std::string_view a, std::string_view b)
 {
@@ -156,4 +143,4 @@ std::string join_with_dot(std::string_view a, std::string_view b)
     return out;
 }
 
-} // namespace quendry::window::text
+} // namespace quendry::page::common

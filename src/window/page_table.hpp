@@ -1,0 +1,58 @@
+// One row per destination: how the window builds the page, starts its
+// controller, refreshes it, restores its canvases and stops it. The shell
+// reads only this table; adding a page means replacing its placeholder row.
+#pragma once
+
+#include "window/context.hpp"
+#include "window/destination.hpp"
+#include "window/pages.hpp"
+#include "window/ui_glue/shutdown.hpp"
+
+#include <adwaita.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace quendry::window {
+
+struct PageRow {
+    std::string_view id;
+    // Builds the page's widgets before the window exists: sets slot.page and
+    // may keep the page's own state in slot.state.
+    void (*build)(WindowContext& context, const Destination& destination, PageSlot& slot) = nullptr;
+    // Starts the controller once the window and the sign-in exist; it adds
+    // the page's window actions. Null for a page without a controller.
+    void (*init)(WindowContext& context, PageSlot& slot) = nullptr;
+    // The window action "refresh-page" activates for this page, and the one
+    // for its secondary view while secondary_showing() says it shows.
+    std::optional<std::string_view> refresh_action {};
+    std::optional<std::string_view> alternate_refresh_action {};
+    bool (*secondary_showing)(const PageSlot& slot) = nullptr;
+    // The canvases the navigation record may keep, the stack that shows
+    // them, and how the page shows a saved one.
+    std::span<const std::string_view> canvases {};
+    AdwViewStack* (*canvas_stack)(const PageSlot& slot) = nullptr;
+    void (*restore_canvas)(PageSlot& slot, std::string_view name) = nullptr;
+    // When the application's shutdown stops the controller. Null: nothing
+    // to stop.
+    ui_glue::ShutdownStep shutdown_step = ui_glue::ShutdownStep::Resident;
+    void (*shutdown)(PageSlot& slot) = nullptr;
+};
+
+inline constexpr std::size_t PAGE_COUNT = 10;
+
+// In build order: today, twin, data, sources, settings, money, calendar,
+// people, map, chat.
+const std::array<PageRow, PAGE_COUNT>& page_table();
+const PageRow* page_row(std::string_view id);
+
+// The row of a page not built yet: an empty page titled after its
+// destination.
+void build_placeholder_page(WindowContext& context, const Destination& destination, PageSlot& slot);
+
+// Which action refreshes a page, given whether its secondary view shows.
+std::optional<std::string_view> refresh_action_for_page(std::string_view page_id, bool secondary_showing);
+
+} // namespace quendry::window
