@@ -2,10 +2,10 @@
 // loopback fake device API, result taken from the channel) and how long a
 // request waiting on a silent server takes to end after its cancel. Both
 // print percentiles of the single runs.
-#include "account/provisioning/job/submit.hpp"
-#include "account/provisioning/worker.hpp"
 #include "api/request.hpp"
 #include "api/transport.hpp"
+#include "core/job/submit.hpp"
+#include "core/worker.hpp"
 #include "support/fake_api.hpp"
 
 #include <benchmark/benchmark.h>
@@ -42,12 +42,12 @@ void BM_JobRoundTrip(benchmark::State& state)
     test::FakeApi fake;
     fake.script("GET", "/device/money/overview", {.body = R"({"range":"quarter"})"});
     auto client = api::build_http_client(10s);
-    auto worker = account::provisioning::spawn_worker();
+    auto worker = core::spawn_worker();
     auto [tx, rx] = core::channel::make_channel<int>();
     std::vector<double> micros;
     for (auto _ : state) {
         auto start = Clock::now();
-        auto handle = account::provisioning::job::submit_cancellable<int>(
+        auto handle = core::job::submit_cancellable<int>(
             worker, tx, [&, base = fake.base_url()](const core::CancelToken& cancel) {
                 auto request
                     = api::bearer_auth(api::make_request(api::Method::Get, base, "/device/money/overview"), "c");
@@ -68,14 +68,14 @@ void BM_CancelLatency(benchmark::State& state)
     test::FakeApi fake;
     fake.script("GET", "/device/money/overview", {.stall = true});
     auto client = api::build_http_client(30s);
-    auto worker = account::provisioning::spawn_worker();
+    auto worker = core::spawn_worker();
     auto [tx, rx] = core::channel::make_channel<int>();
     std::vector<double> micros;
     std::size_t arrived = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::atomic<Clock::rep> ended {0};
-        auto handle = account::provisioning::job::submit_cancellable<int>(
+        auto handle = core::job::submit_cancellable<int>(
             worker, tx, [&, base = fake.base_url()](const core::CancelToken& cancel) {
                 auto request = api::make_request(api::Method::Get, base, "/device/money/overview");
                 auto sent = api::send(client, request, cancel);
@@ -85,7 +85,7 @@ void BM_CancelLatency(benchmark::State& state)
         fake.wait_for_requests(++arrived, 5s);
         state.ResumeTiming();
         auto cancelled_at = Clock::now();
-        account::provisioning::job::cancel(handle);
+        core::job::cancel(handle);
         while (ended.load() == 0)
             std::this_thread::yield();
         auto end = Clock::time_point(Clock::duration(ended.load()));
