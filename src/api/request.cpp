@@ -1,44 +1,37 @@
 #include "api/request.hpp"
 
+#include "api/percent.hpp"
+
 namespace quendry::api {
 
 namespace {
 
-constexpr char HEX[] = "0123456789ABCDEF";
-
-bool is_alnum(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-void append_escaped(std::string& out, unsigned char c)
-{
-    out += '%';
-    out += HEX[c >> 4];
-    out += HEX[c & 0xF];
-}
-
 void append_form(std::string& out, std::string_view text)
 {
     for (unsigned char c : text) {
-        if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
+        if (is_ascii_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
             out += static_cast<char>(c);
         else if (c == ' ')
             out += '+';
         else
-            append_escaped(out, c);
+            append_percent_escaped(out, c);
     }
 }
 
 } // namespace
 
-Request make_request(Method method, std::string_view base_url, std::string_view path)
+Request make_request(Method method, std::string_view base_url, PathLiteral path)
+{
+    return make_request(method, base_url, ApiPath(path));
+}
+
+Request make_request(Method method, std::string_view base_url, const ApiPath& path)
 {
     Request request;
     request.method = method;
-    request.url.reserve(base_url.size() + path.size());
+    request.url.reserve(base_url.size() + path.text().size());
     request.url.append(base_url);
-    request.url.append(path);
+    request.url.append(path.text());
     return request;
 }
 
@@ -66,21 +59,6 @@ Request with_json_body(Request request, std::string compact_json)
 {
     request.json_body = std::move(compact_json);
     return request;
-}
-
-std::string encode_segment(std::string_view segment)
-{
-    std::string out;
-    out.reserve(segment.size());
-    for (unsigned char c : segment) {
-        // "." is escaped too: a segment of dots would otherwise be folded
-        // away by URL normalisation.
-        if (is_alnum(c) || c == '-' || c == '_' || c == '~')
-            out += static_cast<char>(c);
-        else
-            append_escaped(out, c);
-    }
-    return out;
 }
 
 std::string form_encode(const QueryPairs& pairs)

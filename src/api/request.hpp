@@ -1,8 +1,9 @@
 // One device API request as the request path sends it: base URL text with
-// the path appended as is, form-encoded query pairs, an optional compact
-// JSON body and the bearer credential.
+// the path (api/path.hpp) appended as is, form-encoded query pairs, an
+// optional compact JSON body and the bearer credential.
 #pragma once
 
+#include "api/path.hpp"
 #include "api/sensitive_text.hpp"
 
 #include <optional>
@@ -28,18 +29,16 @@ struct Request {
     SensitiveText authorization;
 };
 
-Request make_request(Method method, std::string_view base_url, std::string_view path);
+// The path is a literal or an ApiPath built from segments; plain text
+// does not compile here.
+Request make_request(Method method, std::string_view base_url, PathLiteral path);
+Request make_request(Method method, std::string_view base_url, const ApiPath& path);
 
 // Adds "Authorization: Bearer <credential>", kept out of every diagnostic.
 Request bearer_auth(Request request, std::string_view credential);
 
 Request with_query(Request request, QueryPairs pairs);
 Request with_json_body(Request request, std::string compact_json);
-
-// A path segment taken from data (a person id, an account key, a turn id):
-// everything but letters, digits, "-", "_" and "~" is percent-encoded, so
-// "/", "?", "#" and ".." cannot move the request to another resource.
-std::string encode_segment(std::string_view segment);
 
 // application/x-www-form-urlencoded: spaces as "+", the rest of what is not
 // unreserved as %XX.

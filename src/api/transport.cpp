@@ -107,6 +107,8 @@ std::optional<std::string> prepare(Transfer& t)
     curl_easy_setopt(easy, CURLOPT_CURLU, t.url.get());
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The device API speaks HTTP/1.1; without this, TLS would offer HTTP/2.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error.data());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.exchange->client->timeout().count() * 1000));
@@ -197,7 +199,7 @@ void finish(Transfer& t, CURLcode code)
 
 } // namespace
 
-void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel)
+void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std::chrono::milliseconds poll_interval)
 {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) {
@@ -232,7 +234,8 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel)
         if (running == 0) break;
         // The cancel signal's descriptor wakes the wait at once.
         curl_waitfd wake {cancel.wait_fd(), CURL_WAIT_POLLIN, 0};
-        curl_multi_poll(multi.get(), wake.fd >= 0 ? &wake : nullptr, wake.fd >= 0 ? 1 : 0, 1000, nullptr);
+        curl_multi_poll(multi.get(), wake.fd >= 0 ? &wake : nullptr, wake.fd >= 0 ? 1 : 0,
+            static_cast<int>(poll_interval.count()), nullptr);
     }
 
     for (auto& t : transfers) {

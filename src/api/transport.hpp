@@ -8,6 +8,7 @@
 #include "api/request.hpp"
 #include "core/worker_cancel.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -41,9 +42,14 @@ struct Exchange {
     SendResult result = std::unexpected(std::string("not sent"));
 };
 
+// The longest wait for network activity before the loop looks again; the
+// cancel signal's descriptor wakes it sooner.
+inline constexpr std::chrono::milliseconds POLL_INTERVAL {1000};
+
 // Runs every exchange concurrently until each has an outcome (no short
 // circuit when one fails) or the token fires.
-void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel);
+void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel,
+    std::chrono::milliseconds poll_interval = POLL_INTERVAL);
 
 SendResult send(
     const HttpClient& client, const Request& request, const core::CancelToken& cancel, WantsBody wants_body = {});

@@ -28,17 +28,10 @@ localdata::NamespaceRecord local_data_entry(const std::filesystem::path& dir, co
     return local_data_entry_str(dir, name_space);
 }
 
-IoResult<> save_local_data_entry_str(
-    const std::filesystem::path& dir, std::string_view name_space, const localdata::NamespaceRecord& record)
+IoResult<Saved> update_local_data_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const LocalDataChange& change)
 {
-    return update_account_entries<localdata::NamespaceRecord>(
-        dir, LOCAL_DATA_FILE, [&](LocalData& entries) { entries.insert_or_assign(std::string(name_space), record); });
-}
-
-IoResult<> save_local_data_entry(
-    const std::filesystem::path& dir, const std::string& name_space, const localdata::NamespaceRecord& record)
-{
-    return save_local_data_entry_str(dir, name_space, record);
+    return update_account_entry<localdata::NamespaceRecord>(dir, LOCAL_DATA_FILE, name_space, change);
 }
 
 localdata::NamespaceRecord record_copy_sync(

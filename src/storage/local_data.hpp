@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,10 +77,22 @@ localdata::NamespaceRecord local_data_or_default(const LocalData& loaded, const 
 localdata::NamespaceRecord local_data_or_default_str(const LocalData& loaded, std::string_view name_space);
 localdata::NamespaceRecord local_data_entry(const std::filesystem::path& dir, const std::string& name_space);
 localdata::NamespaceRecord local_data_entry_str(const std::filesystem::path& dir, std::string_view name_space);
-IoResult<> save_local_data_entry(
-    const std::filesystem::path& dir, const std::string& name_space, const localdata::NamespaceRecord& record);
-IoResult<> save_local_data_entry_str(
-    const std::filesystem::path& dir, std::string_view name_space, const localdata::NamespaceRecord& record);
+
+// The one way to change an account's record in local-data.json. Under the
+// file's lock (this process's threads and the `--mcp-server` process alike)
+// it reads the file, hands the account's current record (the default record
+// when it has none) to `change`, and writes the whole file back. Change
+// only what the caller means to change, from the record handed in, never
+// from a copy read earlier: that is what keeps another writer's change.
+//
+//   storage::update_local_data_entry(config_dir, ns, [](auto& record) { record.retire.reset(); });
+//   storage::update_local_data_entry(config_dir, ns,
+//       [&](auto& record) { record = storage::record_copy_sync(record, facts, folder); });
+//
+// An error is an I/O failure; the file is then as it was.
+using LocalDataChange = std::function<void(localdata::NamespaceRecord&)>;
+IoResult<Saved> update_local_data_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const LocalDataChange& change);
 
 // The record after a finished refresh; writes nothing.
 localdata::NamespaceRecord record_copy_sync(

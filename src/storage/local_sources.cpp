@@ -18,14 +18,13 @@ localsource::NamespaceRecord local_sources_entry(const std::filesystem::path& di
     return local_sources_default(load_local_sources(dir), name_space);
 }
 
-IoResult<> save_local_sources_entry(
-    const std::filesystem::path& dir, std::string_view name_space, const localsource::NamespaceRecord& record)
+IoResult<Saved> update_local_sources_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const LocalSourcesChange& change)
 {
-    return update_account_entries<localsource::NamespaceRecord>(dir, LOCAL_SOURCES_FILE,
-        [&](LocalSources& entries) { entries.insert_or_assign(std::string(name_space), record); });
+    return update_account_entry<localsource::NamespaceRecord>(dir, LOCAL_SOURCES_FILE, name_space, change);
 }
 
-IoResult<> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space)
+IoResult<Saved> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space)
 {
     return update_account_entries<localsource::NamespaceRecord>(
         dir, LOCAL_SOURCES_FILE, [&](LocalSources& entries) { entries.erase(std::string(name_space)); });

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,14 @@ using LocalSources = AccountEntries<localsource::NamespaceRecord>;
 LocalSources load_local_sources(const std::filesystem::path& dir);
 localsource::NamespaceRecord local_sources_default(const LocalSources& loaded, std::string_view name_space);
 localsource::NamespaceRecord local_sources_entry(const std::filesystem::path& dir, std::string_view name_space);
-IoResult<> save_local_sources_entry(
-    const std::filesystem::path& dir, std::string_view name_space, const localsource::NamespaceRecord& record);
-// Writes the file also when the namespace had no entry.
-IoResult<> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space);
+// The one way to change an account's record in local-sources.json: under
+// the file's lock, hands the account's current record (the default when it
+// has none) to `change` and writes the whole file back (see
+// storage/account_entries.hpp).
+using LocalSourcesChange = std::function<void(localsource::NamespaceRecord&)>;
+IoResult<Saved> update_local_sources_entry(
+    const std::filesystem::path& dir, std::string_view name_space, const LocalSourcesChange& change);
+// Locked as well. Writes the file also when the namespace had no entry.
+IoResult<Saved> forget_local_sources_entry(const std::filesystem::path& dir, std::string_view name_space);
 
 } // namespace quendry::storage

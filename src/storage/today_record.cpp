@@ -2,8 +2,6 @@
 
 #include "core/json/document.hpp"
 #include "storage/account_entries.hpp"
-#include "storage/state_file.hpp"
-#include "storage/state_lock.hpp"
 
 #include <algorithm>
 #include <set>
@@ -29,24 +27,34 @@ const nlohmann::json* layouts_of(const nlohmann::json& value)
     return nullptr;
 }
 
-Layouts read_layouts(const std::filesystem::path& dir)
+// The layouts of the file's bytes; incomplete when the file or one of its
+// members could not be read.
+Reading<Layouts> decode_layouts(std::string_view bytes)
 {
-    auto bytes = read_state_file(dir / FILE_NAME, TODAY_RECORD_MAX_BYTES);
-    if (!bytes) return {};
-    auto doc = core::json::parse_document(*bytes);
-    if (!doc) return {};
+    if (is_blank(bytes)) return {};
+    auto doc = core::json::parse_document(bytes);
+    if (!doc) return {.complete = false};
     std::set<std::string> damaged;
     for (const auto& path : doc->duplicates) {
         // A record member given twice leaves no trustworthy record.
-        if (path.size() == 1) return {};
+        if (path.size() == 1) return {.complete = false};
         if (path[0] == "layouts" || path[0] == "[]") damaged.insert(path[1]);
     }
     const auto* layouts = layouts_of(doc->value);
-    if (!layouts || !layouts->is_object()) return {};
-    if (layouts->size() > TODAY_RECORD_MAX_LAYOUTS) return {};
-    auto entries = keep_valid_entries<std::vector<std::string>>(*layouts, damaged);
-    std::erase_if(entries, [](const auto& member) { return !is_account_namespace(member.first); });
-    return entries;
+    if (!layouts || !layouts->is_object()) return {.complete = false};
+    if (layouts->size() > TODAY_RECORD_MAX_LAYOUTS) return {.complete = false};
+    auto read = keep_valid_entries<std::vector<std::string>>(*layouts, damaged);
+    if (std::erase_if(read.content, [](const auto& member) { return !is_account_namespace(member.first); }) > 0) {
+        read.complete = false;
+    }
+    return read;
+}
+
+Layouts read_layouts(const std::filesystem::path& dir)
+{
+    auto on_disk = read_on_disk(dir / FILE_NAME, TODAY_RECORD_MAX_BYTES);
+    if (!on_disk.bytes) return {};
+    return decode_layouts(*on_disk.bytes).content;
 }
 
 bool is_default_order(const std::vector<std::string>& order)
@@ -82,32 +90,32 @@ std::vector<std::string> today_layout(
     return normalize_layout(it->second);
 }
 
-IoResult<> save_today_layout(const std::optional<std::filesystem::path>& state_dir, std::string_view name_space,
+IoResult<Saved> save_today_layout(const std::optional<std::filesystem::path>& state_dir, std::string_view name_space,
     const std::vector<std::string>& order)
 {
-    if (!state_dir) return {};
+    if (!state_dir) return Saved {};
     bool removing = is_default_order(order);
     if (!removing && !is_account_namespace(name_space)) {
         return std::unexpected(IoError::invalid_input("a layout is kept only under an account namespace"));
     }
-    auto lock = StateLock::acquire(*state_dir, FILE_NAME);
-    if (!lock) return std::unexpected(lock.error());
-    Record record {read_layouts(*state_dir)};
-    if (removing) {
-        record.layouts.erase(std::string(name_space));
-    } else {
-        record.layouts.insert_or_assign(std::string(name_space), order);
-    }
-    // The reader drops every layout of a file past its limits: refuse the
-    // save instead, so the layouts already kept survive.
-    if (record.layouts.size() > TODAY_RECORD_MAX_LAYOUTS) {
-        return std::unexpected(IoError::invalid_input("today-record.json already holds 32 layouts"));
-    }
-    auto bytes = core::record::encode_pretty(record);
-    if (bytes.size() > TODAY_RECORD_MAX_BYTES) {
-        return std::unexpected(IoError::invalid_input("today-record.json would exceed 8192 bytes"));
-    }
-    return write_state_file(*state_dir, FILE_NAME, bytes);
+    return rewrite_state_file<Layouts>(
+        *state_dir, FILE_NAME, TODAY_RECORD_MAX_BYTES, decode_layouts, [&](Layouts& layouts) -> IoResult<std::string> {
+            if (removing) {
+                layouts.erase(std::string(name_space));
+            } else {
+                layouts.insert_or_assign(std::string(name_space), order);
+            }
+            // The reader drops every layout of a file past its limits: refuse
+            // the save instead, so the layouts already kept survive.
+            if (layouts.size() > TODAY_RECORD_MAX_LAYOUTS) {
+                return std::unexpected(IoError::invalid_input("today-record.json already holds 32 layouts"));
+            }
+            auto bytes = core::record::encode_pretty(Record {std::move(layouts)});
+            if (bytes.size() > TODAY_RECORD_MAX_BYTES) {
+                return std::unexpected(IoError::invalid_input("today-record.json would exceed 8192 bytes"));
+            }
+            return bytes;
+        });
 }
 
 } // namespace quendry::storage

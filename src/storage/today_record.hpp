@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/record/codec.hpp"
+#include "storage/account_entries.hpp"
 #include "storage/io_error.hpp"
 
 #include <array>
@@ -44,10 +45,11 @@ std::vector<std::string> normalize_layout(const std::vector<std::string>& stored
 
 std::vector<std::string> today_layout(
     const std::optional<std::filesystem::path>& state_dir, std::string_view name_space);
-// Stores the order (the default order removes the member). A save that
-// would leave a file the reader refuses (a 33rd layout, more than 8192
-// bytes, a key that is no account namespace) fails and leaves the file as it was.
-IoResult<> save_today_layout(const std::optional<std::filesystem::path>& state_dir, std::string_view name_space,
+// Stores the order (the default order removes the member), locked like
+// every per-account file (storage/account_entries.hpp). A save that would
+// leave a file the reader refuses (a 33rd layout, more than 8192 bytes, a
+// key that is no account namespace) fails and leaves the file as it was.
+IoResult<Saved> save_today_layout(const std::optional<std::filesystem::path>& state_dir, std::string_view name_space,
     const std::vector<std::string>& order);
 
 } // namespace quendry::storage

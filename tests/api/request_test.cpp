@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <span>
 #include <thread>
 
 using namespace quendry;
@@ -31,7 +34,7 @@ protected:
         }
     }
 
-    api::Request get(std::string_view path = PATH) const
+    api::Request get(const api::ApiPath& path = api::ApiPath(PATH)) const
     {
         return api::bearer_auth(api::make_request(api::Method::Get, fake.base_url(), path), "cred-123");
     }
@@ -177,22 +180,38 @@ TEST_F(RequestPath, ASegmentFromDataStaysOneSegment)
         const char* raw;
     };
     const Case cases[] = {
-        {"a/b?c#d", "/device/money/accounts/a%2Fb%3Fc%23d"},
-        {"..", "/device/money/accounts/%2E%2E"},
-        {"acct 1&x=%", "/device/money/accounts/acct%201%26x%3D%25"},
-        {"plain-key_1~", "/device/money/accounts/plain-key_1~"},
+        {"a/b?c#d", "/device/money/accounts/a%2Fb%3Fc%23d/history"},
+        {"..", "/device/money/accounts/%2E%2E/history"},
+        {"acct 1&x=%", "/device/money/accounts/acct%201%26x%3D%25/history"},
+        {"plain-key_1~", "/device/money/accounts/plain-key_1~/history"},
+        {"caf\xc3\xa9", "/device/money/accounts/caf%C3%A9/history"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        auto path = "/device/money/accounts/" + api::encode_segment(c.key);
+        auto path = api::ApiPath("/device/money/accounts").segment(c.key).then("/history");
         fake.script("GET", c.raw, {.body = R"({"range":"quarter"})"});
         EXPECT_TRUE(api::fetch<SampleRecord>(client, get(path), api::PLAIN_RULES, never));
         auto sent = fake.last_request();
         EXPECT_EQ(sent->raw_path, c.raw);
-        EXPECT_EQ(sent->path, std::string("/device/money/accounts/") + c.key);
+        EXPECT_EQ(sent->path, std::string("/device/money/accounts/") + c.key + "/history");
         EXPECT_EQ(sent->query, "");
     }
 }
+
+namespace {
+
+template <typename Path>
+concept PathArgument = requires(Path path) { api::make_request(api::Method::Get, std::string_view(), path); };
+
+} // namespace
+
+// Text known only at run time has no way into a path but as a segment.
+static_assert(PathArgument<api::ApiPath>);
+static_assert(PathArgument<api::PathLiteral>);
+static_assert(!PathArgument<std::string>);
+static_assert(!PathArgument<std::string_view>);
+static_assert(!std::is_constructible_v<api::ApiPath, std::string>);
+static_assert(!std::is_constructible_v<api::ApiPath, std::string_view>);
 
 TEST_F(RequestPath, ASilentServerRunsIntoTheTimeOutAsNetwork)
 {
@@ -257,8 +276,8 @@ TEST_F(RequestPath, TwoRequestsOfOneJobRunAtTheSameTimeAndBothAreAwaited)
     fake.script("GET", "/device/twin", {.body = R"({"range":"twin"})", .delay = 500ms});
     fake.script("GET", "/device/animal/history", {.status = 500, .body = "", .delay = 500ms});
     auto start = std::chrono::steady_clock::now();
-    auto both = api::fetch_both<SampleRecord, SampleRecord>(
-        client, get("/device/twin"), get("/device/animal/history"), api::PLAIN_RULES, never);
+    auto both = api::fetch_both<SampleRecord, SampleRecord>(client, get(api::ApiPath("/device/twin")),
+        get(api::ApiPath("/device/animal/history")), api::PLAIN_RULES, never);
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(both.first);
     EXPECT_EQ(both.first->range, "twin");
@@ -320,4 +339,47 @@ TEST_F(RequestPath, ACancelEndsARequestStillConnecting)
     ::close(listener);
     EXPECT_FALSE(outcome);
     EXPECT_LT(took, 2s);
+}
+
+// The server takes the request and then says nothing. With the loop's own
+// wake-up an hour away, only the cancel's descriptor can end the transfer:
+// the test checks that the end comes after the cancel and before the
+// watchdog that would otherwise release the server.
+TEST_F(RequestPath, ACancelEndsATransferOnASilentServerBeforeTheNextPoll)
+{
+    fake.script("GET", PATH, {.stall = true});
+    auto patient = api::build_http_client(std::chrono::hours(1));
+    auto request = get();
+    core::CancelSignal signal;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    auto note = [&](std::string event) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+        changed.notify_all();
+    };
+
+    api::Exchange exchange {&patient, &request, {}};
+    std::thread sender([&, token = signal.token()] {
+        api::perform(std::span(&exchange, 1), token, std::chrono::hours(1));
+        note("transfer ended");
+    });
+    EXPECT_TRUE(fake.wait_for_requests(1, 60s));
+    note("cancel");
+    signal.fire();
+    {
+        std::unique_lock lock(mutex);
+        // Well before the fake server gives up its stall by itself.
+        if (!changed.wait_for(lock, 30s, [&] { return events.size() == 2; })) {
+            events.push_back("watchdog");
+        }
+    }
+    fake.release_stalls();
+    sender.join();
+
+    EXPECT_EQ(events, (std::vector<std::string> {"cancel", "transfer ended"}));
+    ASSERT_FALSE(exchange.result);
+    EXPECT_EQ(exchange.result.error(), "request cancelled");
 }

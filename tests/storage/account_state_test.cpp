@@ -156,13 +156,20 @@ TEST_F(AccountStateTest, OneDamagedEntryCostsNoOtherAccountItsRecords)
         if (in_state) {
             write_state(file, c.content);
             EXPECT_EQ(storage::load_today_record(state).size(), c.kept) << c.what;
-            ASSERT_TRUE(storage::save_today_layout(state, ns(9), CUSTOM_ORDER));
+            auto saved = storage::save_today_layout(state, ns(9), CUSTOM_ORDER);
+            ASSERT_TRUE(saved);
             EXPECT_EQ(storage::load_today_record(state).size(), c.kept + 1) << c.what;
+            // The damaged member is gone from the file, not from the disk.
+            ASSERT_TRUE(saved->set_aside) << c.what;
+            EXPECT_EQ(read_file(*saved->set_aside), c.content) << c.what;
             EXPECT_EQ(storage::today_layout(state, ns(1)), std::vector<std::string> {"hrv"}) << c.what;
         } else if (file == "local-data.json") {
             write_config(file, c.content);
             EXPECT_EQ(storage::load_local_data(config).size(), c.kept) << c.what;
-            ASSERT_TRUE(storage::save_local_data_entry(config, ns(9), {.mcp_enabled = true}));
+            auto saved = storage::update_local_data_entry(config, ns(9), [](auto& r) { r.mcp_enabled = true; });
+            ASSERT_TRUE(saved);
+            ASSERT_TRUE(saved->set_aside) << c.what;
+            EXPECT_EQ(read_file(*saved->set_aside), c.content) << c.what;
             auto after = storage::load_local_data(config);
             EXPECT_EQ(after.size(), c.kept + 1) << c.what;
             // Where account 1's copy lives survives the other account's save.
@@ -170,7 +177,11 @@ TEST_F(AccountStateTest, OneDamagedEntryCostsNoOtherAccountItsRecords)
         } else {
             write_config(file, c.content);
             EXPECT_EQ(storage::load_local_sources(config).size(), c.kept) << c.what;
-            ASSERT_TRUE(storage::save_local_sources_entry(config, ns(9), {.calendars_enabled = true}));
+            auto saved
+                = storage::update_local_sources_entry(config, ns(9), [](auto& r) { r.calendars_enabled = true; });
+            ASSERT_TRUE(saved);
+            ASSERT_TRUE(saved->set_aside) << c.what;
+            EXPECT_EQ(read_file(*saved->set_aside), c.content) << c.what;
             auto after = storage::load_local_sources(config);
             EXPECT_EQ(after.size(), c.kept + 1) << c.what;
             EXPECT_TRUE(storage::local_sources_default(after, ns(1)).calendars_enabled) << c.what;
@@ -195,7 +206,7 @@ TEST_F(AccountStateTest, LocalDataEntries)
         .skipped = 2,
         .location = std::nullopt,
         .retire = localdata::Retire {"/old", "g1"}};
-    ASSERT_TRUE(storage::save_local_data_entry_str(config, ns(1), full));
+    ASSERT_TRUE(storage::update_local_data_entry(config, ns(1), [&](auto& r) { r = full; }));
     EXPECT_EQ(read_file(config / "local-data.json"),
         std::format("{{\n"
                     "  \"{}\": {{\n"
@@ -241,8 +252,8 @@ TEST_F(AccountStateTest, LocalSourcesEntries)
     EXPECT_EQ(read_file(config / "local-sources.json"), "{}");
 
     localsource::NamespaceRecord record {.calendars_enabled = true, .calendar_uids = {"a", "b"}, .events = 4};
-    ASSERT_TRUE(storage::save_local_sources_entry(config, ns(1), record));
-    ASSERT_TRUE(storage::save_local_sources_entry(config, ns(2), {}));
+    ASSERT_TRUE(storage::update_local_sources_entry(config, ns(1), [&](auto& r) { r = record; }));
+    ASSERT_TRUE(storage::update_local_sources_entry(config, ns(2), [](auto&) { }));
     EXPECT_EQ(storage::local_sources_entry(config, ns(1)), record);
     ASSERT_TRUE(storage::forget_local_sources_entry(config, ns(1)));
     EXPECT_EQ(storage::local_sources_entry(config, ns(1)), localsource::NamespaceRecord {});
@@ -262,54 +273,219 @@ TEST_F(AccountStateTest, LocalSourcesEntries)
 
 namespace {
 
-// Bumps the file count of one account `rounds` times, each a full
-// read-modify-write of local-data.json.
-void bump_files(const std::filesystem::path& dir, const std::string& name_space, int rounds)
+// One per-account file as the tests below break and save it.
+struct FileKind {
+    const char* name;
+    // One account's member, as the file writes it.
+    std::string (*member)(int account, std::string_view text);
+    // The file around its members.
+    std::string (*whole)(const std::string& members);
+};
+
+const FileKind FILE_KINDS[] = {
+    {"local-data.json",
+        [](int i, std::string_view text) {
+            return std::format(R"("{}":{{"copy_enabled":true,"directory":"/copies/{}"}})", ns(i), text);
+        },
+        [](const std::string& members) { return "{" + members + "}"; }},
+    {"local-sources.json",
+        [](int i, std::string_view text) {
+            return std::format(R"("{}":{{"calendars_enabled":true,"calendar_uids":["{}"]}})", ns(i), text);
+        },
+        [](const std::string& members) { return "{" + members + "}"; }},
+    {"today-record.json", [](int i, std::string_view text) { return std::format(R"("{}":["{}"])", ns(i), text); },
+        [](const std::string& members) { return R"({"layouts":{)" + members + "}}"; }},
+};
+
+struct BrokenForm {
+    const char* what;
+    std::string (*make)(const FileKind& kind);
+};
+
+const BrokenForm BROKEN_FORMS[] = {
+    {"cut short inside an entry",
+        [](const FileKind& k) {
+            auto full = k.whole(k.member(1, "hrv") + "," + k.member(2, "steps"));
+            return full.substr(0, full.size() - 8);
+        }},
+    {"a comma missing between entries",
+        [](const FileKind& k) { return k.whole(k.member(1, "hrv") + k.member(2, "steps")); }},
+    {"trailing garbage",
+        [](const FileKind& k) { return k.whole(k.member(1, "hrv") + "," + k.member(2, "steps")) + "}x"; }},
+    {"garbage bytes",
+        [](const FileKind& k) {
+            return k.whole(k.member(1, "hrv") + std::string("\x00\x9f\xff\x01", 4) + "," + k.member(2, "steps"));
+        }},
+    {"a top-level array",
+        [](const FileKind& k) { return "[" + k.whole(k.member(1, "hrv") + "," + k.member(2, "steps")) + "]"; }},
+    {"invalid UTF-8 in one entry",
+        [](const FileKind& k) { return k.whole(k.member(1, "hrv") + "," + k.member(2, "st\xc3\x28ps")); }},
+};
+
+} // namespace
+
+// A file the program cannot read in full is kept beside itself before a
+// save for another account replaces it.
+TEST_F(AccountStateTest, ABrokenFileIsSetAsideBeforeASave)
+{
+    int run = 0;
+    for (const auto& kind : FILE_KINDS) {
+        for (const auto& form : BROKEN_FORMS) {
+            SCOPED_TRACE(std::format("{}: {}", kind.name, form.what));
+            auto dir = env.root() / std::format("run-{}", ++run);
+            std::filesystem::create_directories(dir);
+            auto broken = form.make(kind);
+            write_file(dir / kind.name, broken);
+
+            auto save = [&]() -> storage::IoResult<storage::Saved> {
+                std::string file = kind.name;
+                if (file == "local-data.json")
+                    return storage::update_local_data_entry(dir, ns(9), [](auto& r) { r.mcp_enabled = true; });
+                if (file == "local-sources.json")
+                    return storage::update_local_sources_entry(dir, ns(9), [](auto& r) { r.events = 3; });
+                return storage::save_today_layout(dir, ns(9), CUSTOM_ORDER);
+            };
+            auto saved = save();
+            ASSERT_TRUE(saved) << saved.error().message;
+            auto aside = dir / (std::string(kind.name) + ".unreadable-1");
+            EXPECT_EQ(saved->set_aside, aside);
+            // The other accounts' entries are all in the kept file, byte for byte.
+            EXPECT_EQ(read_file(aside), broken);
+
+            // The new file holds the new entry and nothing else.
+            std::string file = kind.name;
+            if (file == "local-data.json") {
+                EXPECT_EQ(storage::load_local_data(dir), (storage::LocalData {{ns(9), {.mcp_enabled = true}}}));
+            } else if (file == "local-sources.json") {
+                EXPECT_EQ(storage::load_local_sources(dir), (storage::LocalSources {{ns(9), {.events = 3}}}));
+            } else {
+                EXPECT_EQ(storage::load_today_record(dir), (storage::Layouts {{ns(9), CUSTOM_ORDER}}));
+            }
+
+            // Reported once: the next save finds a readable file.
+            auto again = save();
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->set_aside, std::nullopt);
+            EXPECT_EQ(
+                test::list_dir(dir), (std::vector<std::string> {"." + file + ".lock", file, file + ".unreadable-1"}));
+        }
+    }
+}
+
+TEST_F(AccountStateTest, ASetAsideFileIsNeverReplaced)
+{
+    write_config("local-data.json", "first damage");
+    write_config("local-data.json.unreadable-1", "kept earlier");
+    auto saved = storage::update_local_data_entry(config, ns(1), [](auto& r) { r.copy_enabled = true; });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->set_aside, config / "local-data.json.unreadable-2");
+    EXPECT_EQ(read_file(config / "local-data.json.unreadable-1"), "kept earlier");
+    EXPECT_EQ(read_file(config / "local-data.json.unreadable-2"), "first damage");
+    EXPECT_TRUE(storage::local_data_entry(config, ns(1)).copy_enabled);
+}
+
+TEST_F(AccountStateTest, NothingToKeepIsNotSetAside)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> content; // none: no file
+    };
+    for (const auto& c : {Case {"no file", std::nullopt}, Case {"an empty file", ""}, Case {"white space", " \n"},
+             Case {"a readable file", std::format(R"({{"{}":{{}}}})", ns(1))}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(config);
+        if (c.content) write_config("local-sources.json", *c.content);
+        auto saved = storage::update_local_sources_entry(config, ns(2), [](auto& r) { r.events = 1; });
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->set_aside, std::nullopt);
+        EXPECT_EQ(storage::local_sources_entry(config, ns(2)).events, 1u);
+    }
+}
+
+namespace {
+
+enum class Runner { Processes, Threads };
+
+// A folder for thousands of flushed writes: in memory where the system has
+// such a place, so the test does not wait on a disk; removed at the end.
+class FastDir {
+public:
+    explicit FastDir(const std::filesystem::path& fallback)
+    {
+        std::error_code ignored;
+        if (std::filesystem::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0) {
+            std::string pattern = "/dev/shm/quendry-state.XXXXXX";
+            if (::mkdtemp(pattern.data())) {
+                path_ = pattern;
+                owned_ = true;
+                return;
+            }
+        }
+        path_ = fallback;
+    }
+    ~FastDir()
+    {
+        std::error_code ignored;
+        if (owned_) std::filesystem::remove_all(path_, ignored);
+    }
+    FastDir(const FastDir&) = delete;
+    FastDir& operator=(const FastDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool owned_ = false;
+};
+
+// Adds one to a member of one account's record `rounds` times.
+void bump(const std::filesystem::path& dir, const std::string& name_space,
+    std::optional<std::uint64_t> localdata::NamespaceRecord::* member, int rounds)
 {
     for (int i = 0; i < rounds; ++i) {
-        auto entry = storage::local_data_entry(dir, name_space);
-        entry.files = entry.files.value_or(0) + 1;
-        auto saved = storage::save_local_data_entry(dir, name_space, entry);
+        auto saved = storage::update_local_data_entry(
+            dir, name_space, [&](auto& record) { record.*member = (record.*member).value_or(0) + 1; });
         if (!saved) std::abort();
     }
 }
 
 } // namespace
 
-TEST_F(AccountStateTest, TwoProcessesLoseNoUpdate)
+// Two writers change different members of one account's record at once;
+// every change of both survives.
+TEST_F(AccountStateTest, ConcurrentChangesToOneEntryAreAllKept)
 {
-    constexpr int ROUNDS = 150;
-    std::vector<pid_t> children;
-    for (int account : {1, 2}) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            bump_files(config, ns(account), ROUNDS);
-            ::_exit(0);
+    constexpr int ROUNDS = 1000;
+    const auto members = {&localdata::NamespaceRecord::files, &localdata::NamespaceRecord::bytes};
+    for (auto runner : {Runner::Processes, Runner::Threads}) {
+        SCOPED_TRACE(runner == Runner::Processes ? "two processes" : "two threads");
+        FastDir fast(config);
+        const auto& dir = fast.path();
+        if (runner == Runner::Processes) {
+            std::vector<pid_t> children;
+            for (auto member : members) {
+                pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    bump(dir, ns(1), member, ROUNDS);
+                    ::_exit(0);
+                }
+                children.push_back(pid);
+            }
+            for (auto pid : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+        } else {
+            std::vector<std::thread> threads;
+            for (auto member : members)
+                threads.emplace_back([&, member] { bump(dir, ns(1), member, ROUNDS); });
+            for (auto& thread : threads)
+                thread.join();
         }
-        children.push_back(pid);
-    }
-    for (auto pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    auto entries = storage::load_local_data(config);
-    EXPECT_EQ(storage::local_data_or_default(entries, ns(1)).files, ROUNDS);
-    EXPECT_EQ(storage::local_data_or_default(entries, ns(2)).files, ROUNDS);
-}
-
-TEST_F(AccountStateTest, ThreadsOfOneProcessLoseNoUpdate)
-{
-    constexpr int ROUNDS = 60;
-    std::vector<std::thread> threads;
-    for (int account = 1; account <= 4; ++account) {
-        threads.emplace_back([&, account] { bump_files(config, ns(account), ROUNDS); });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    auto entries = storage::load_local_data(config);
-    for (int account = 1; account <= 4; ++account) {
-        EXPECT_EQ(storage::local_data_or_default(entries, ns(account)).files, ROUNDS) << account;
+        auto entry = storage::local_data_entry(dir, ns(1));
+        EXPECT_EQ(entry.files, ROUNDS);
+        EXPECT_EQ(entry.bytes, ROUNDS);
     }
 }

@@ -24,7 +24,7 @@ std::expected<OkResponse, api::ClientError> post_credential_action(std::string_v
     const api::HttpClient& client, std::string_view credential, const core::CancelToken& cancel)
 {
     auto request = api::bearer_auth(
-        api::make_request(api::Method::Post, base_url, "/device/linux/" + std::string(action)), credential);
+        api::make_request(api::Method::Post, base_url, api::ApiPath("/device/linux").segment(action)), credential);
     return api::fetch_sign_in<OkResponse>(client, request, read_error_detail, cancel);
 }
 

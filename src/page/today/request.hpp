@@ -4,6 +4,7 @@
 
 #include "api/page_client.hpp"
 #include "api/page_client_error.hpp"
+#include "api/path.hpp"
 #include "core/secure_string.hpp"
 #include "core/worker_cancel.hpp"
 #include "page/today/sections.hpp"
@@ -19,7 +20,7 @@ namespace quendry::page::today {
 using PartError = api::PageClientError;
 template <typename T> using Part = std::expected<T, PartError>;
 
-inline constexpr std::string_view TODAY_PATH = "/device/today";
+inline constexpr api::PathLiteral TODAY_PATH = "/device/today";
 
 using TodayClient = api::PageClient;
 

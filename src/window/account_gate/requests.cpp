@@ -12,7 +12,7 @@ namespace {
 
 using Kind = SaveError::Kind;
 
-api::Request put_json(const page::settings::SettingsClient& client, std::string_view credential, std::string_view path,
+api::Request put_json(const page::settings::SettingsClient& client, std::string_view credential, api::PathLiteral path,
     const nlohmann::json& body)
 {
     auto request = api::make_request(api::Method::Put, client.base_url, path);

@@ -46,15 +46,15 @@ struct TodayHandle {
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     const std::optional<std::string>& api_base_url, CredentialCell credential, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<bool> window_visible, std::shared_ptr<bool> notifications_enabled,
-    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks = system_clocks(),
-    bool start_pump = true);
+    std::shared_ptr<quendry::onboarding::FirstRunState> first_run, LastSuccessCell last_success,
+    Clocks clocks = system_clocks(), bool start_pump = true);
 
 void teardown(TodayHandle& handle);
 
 class TodayController {
 public:
     TodayController(const TodayPage& page, page::today::TodayClient client, CredentialCell credential,
-        ResidentContext resident, std::shared_ptr<onboarding::FirstRunState> first_run, Clocks clocks);
+        ResidentContext resident, std::shared_ptr<quendry::onboarding::FirstRunState> first_run, Clocks clocks);
     ~TodayController();
     TodayController(const TodayController&) = delete;
     TodayController& operator=(const TodayController&) = delete;
@@ -79,7 +79,7 @@ private:
     TodayPage page_;
     page::today::TodayClient client_;
     ResidentContext resident_;
-    std::shared_ptr<onboarding::FirstRunState> first_run_;
+    std::shared_ptr<quendry::onboarding::FirstRunState> first_run_;
     Clocks clocks_;
     ArrangementCell arrangement_;
     // The account whose answer arrived during the current drain.

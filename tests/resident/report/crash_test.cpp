@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <format>
 #include <thread>
 
 using namespace quendry;
@@ -145,5 +146,24 @@ TEST_F(CrashTest, DamagedRecordIsDiscarded)
         write_file(state / "crash.json", damaged);
         EXPECT_EQ(resident::report::take_crash_file(state), std::nullopt) << damaged;
         EXPECT_FALSE(std::filesystem::exists(state / "crash.json")) << damaged;
+    }
+}
+
+// A crash.json left by an older run, or made by hand, at a mode others may
+// read: the next record brings it back to the owner alone.
+TEST_F(CrashTest, AnExistingRecordIsMadePrivate)
+{
+    std::filesystem::create_directories(state);
+    auto path = state / "crash.json";
+    for (mode_t mode : {0644, 0666, 0604, 0660}) {
+        SCOPED_TRACE(std::format("{:o}", mode));
+        write_file(path, "older record");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(resident::report::write_crash_file(
+            state, resident::report::IncidentBody {"linux", "crash", "main", "x", "0.3.0"}));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(read_file(path).starts_with(R"({"platform":"linux")"));
     }
 }
