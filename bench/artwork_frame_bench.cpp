@@ -1,9 +1,10 @@
 // One frame of the animal as the picture draws it: render_frame for the
-// model with the most triangles, into a framebuffer of the picture's real
-// render size (twice its logical size), with the clip running at 60 frames a
-// second and the animal turning. Reports the 50th, 90th and 99th percentile
-// frame times in milliseconds; a 60 Hz display leaves 16.7 ms per frame and
-// the goal is well under 4 ms.
+// model with the most triangles and for the one with the fewest, each into a
+// framebuffer of its picture's real render size (twice its logical size),
+// with the clip running at 60 frames a second and the animal turning.
+// Reports the 50th, 90th and 99th percentile frame times, and each as a ratio
+// of the 2 ms a frame may take on the main thread (a 60 Hz display leaves
+// 16.7 ms for everything).
 #include "graphics/artwork/animals.hpp"
 #include "graphics/artwork/rig.hpp"
 #include "graphics/artwork/scene.hpp"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,15 +23,21 @@ namespace ga = quendry::graphics::artwork;
 
 namespace {
 
-// The animal with the most triangles.
-std::string largest_animal()
+constexpr double FRAME_BUDGET_MS = 2.0;
+
+// The animal with the most (largest) or fewest triangles.
+std::string animal_by_triangles(bool largest)
 {
     std::string best;
-    size_t most = 0;
+    size_t best_count = 0;
     for (const ga::AnimalModel& row : ga::animal_models()) {
         auto model = ga::load_model(row.bytes);
-        if (model && model->indices.size() > most) {
-            most = model->indices.size();
+        if (!model) {
+            continue;
+        }
+        const size_t count = model->indices.size();
+        if (best.empty() || (largest ? count > best_count : count < best_count)) {
+            best_count = count;
             best = std::string(row.name);
         }
     }
@@ -43,9 +52,15 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-void BM_RenderFrameLargestAnimal(benchmark::State& state)
+struct Percentiles {
+    std::string label;
+    double p50 = 0.0, p90 = 0.0, p99 = 0.0;
+};
+std::map<std::string, Percentiles> results;
+
+void run_frames(benchmark::State& state, bool largest)
 {
-    const std::string name = largest_animal();
+    const std::string name = animal_by_triangles(largest);
     auto scene = ga::prepare_scene(name);
     if (!scene) {
         state.SkipWithError("no scene");
@@ -53,11 +68,13 @@ void BM_RenderFrameLargestAnimal(benchmark::State& state)
     }
     const auto size = quendry::window::artwork::picture_size(*scene);
     ga::Framebuffer fb = ga::framebuffer_new(size_t(size.width) * 2, size_t(size.height) * 2);
+    // Kept between frames, as the picture keeps it.
+    ga::FrameScratch scratch;
     std::vector<double> frame_ms;
     float t = 0.0f;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        ga::render_frame(*scene, fb, t, t * 0.5f);
+        ga::render_frame(*scene, fb, t, t * 0.5f, scratch);
         benchmark::DoNotOptimize(fb.color.data());
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
@@ -65,18 +82,31 @@ void BM_RenderFrameLargestAnimal(benchmark::State& state)
         frame_ms.push_back(seconds * 1000.0);
         t += 1.0f / 60.0f;
     }
-    state.SetLabel(name + " " + std::to_string(fb.width) + "x" + std::to_string(fb.height) + " px, "
-        + std::to_string(scene->model.indices.size() / 3) + " triangles");
-    state.counters["p50_ms"] = percentile(frame_ms, 0.50);
-    state.counters["p90_ms"] = percentile(frame_ms, 0.90);
-    state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+    Percentiles p {name + " " + std::to_string(fb.width) + "x" + std::to_string(fb.height) + " px, "
+            + std::to_string(scene->model.indices.size() / 3) + " triangles",
+        percentile(frame_ms, 0.50), percentile(frame_ms, 0.90), percentile(frame_ms, 0.99)};
+    state.SetLabel(p.label);
+    state.counters["p50_ms"] = p.p50;
+    state.counters["p90_ms"] = p.p90;
+    state.counters["p99_ms"] = p.p99;
+    results[largest ? "largest" : "smallest"] = p;
+}
+
+void BM_RenderFrameLargestAnimal(benchmark::State& state)
+{
+    run_frames(state, true);
+}
+
+void BM_RenderFrameSmallestAnimal(benchmark::State& state)
+{
+    run_frames(state, false);
 }
 
 // The parts of a frame that do not depend on the picture: posing and
 // skinning the model once.
 void BM_PoseLargestAnimal(benchmark::State& state)
 {
-    auto scene = ga::prepare_scene(largest_animal());
+    auto scene = ga::prepare_scene(animal_by_triangles(true));
     if (!scene) {
         state.SkipWithError("no scene");
         return;
@@ -105,5 +135,16 @@ void BM_ClearFramebuffer(benchmark::State& state)
 BENCHMARK(BM_PoseLargestAnimal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearFramebuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderFrameLargestAnimal)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderFrameSmallestAnimal)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [which, p] : results) {
+        std::printf("frame / %.0f ms budget, %s model (%s): p50 %.2f, p90 %.2f, p99 %.2f\n", FRAME_BUDGET_MS,
+            which.c_str(), p.label.c_str(), p.p50 / FRAME_BUDGET_MS, p.p90 / FRAME_BUDGET_MS, p.p99 / FRAME_BUDGET_MS);
+    }
+    return 0;
+}
