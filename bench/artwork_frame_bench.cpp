@@ -4,13 +4,16 @@
 // with the clip running at 60 frames a second and the animal turning.
 // Reports the 50th, 90th and 99th percentile frame times, and each as a ratio
 // of the 2 ms a frame may take on the main thread (a 60 Hz display leaves
-// 16.7 ms for everything).
+// 16.7 ms for everything): wall time, and the thread's own processor time,
+// which a machine busy with other work disturbs less.
 #include "graphics/artwork/animals.hpp"
 #include "graphics/artwork/rig.hpp"
 #include "graphics/artwork/scene.hpp"
 #include "window/artwork/mod.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,9 +55,17 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
+double thread_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1'000'000.0;
+}
+
 struct Percentiles {
     std::string label;
     double p50 = 0.0, p90 = 0.0, p99 = 0.0;
+    double cpu_p50 = 0.0, cpu_p90 = 0.0, cpu_p99 = 0.0;
 };
 std::map<std::string, Percentiles> results;
 
@@ -70,13 +81,15 @@ void run_frames(benchmark::State& state, bool largest)
     ga::Framebuffer fb = ga::framebuffer_new(size_t(size.width) * 2, size_t(size.height) * 2);
     // Kept between frames, as the picture keeps it.
     ga::FrameScratch scratch;
-    std::vector<double> frame_ms;
+    std::vector<double> frame_ms, cpu_ms;
     float t = 0.0f;
     for (auto _ : state) {
+        const double cpu_start = thread_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         ga::render_frame(*scene, fb, t, t * 0.5f, scratch);
         benchmark::DoNotOptimize(fb.color.data());
         const auto end = std::chrono::steady_clock::now();
+        cpu_ms.push_back(thread_cpu_ms() - cpu_start);
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         frame_ms.push_back(seconds * 1000.0);
@@ -84,11 +97,13 @@ void run_frames(benchmark::State& state, bool largest)
     }
     Percentiles p {name + " " + std::to_string(fb.width) + "x" + std::to_string(fb.height) + " px, "
             + std::to_string(scene->model.indices.size() / 3) + " triangles",
-        percentile(frame_ms, 0.50), percentile(frame_ms, 0.90), percentile(frame_ms, 0.99)};
+        percentile(frame_ms, 0.50), percentile(frame_ms, 0.90), percentile(frame_ms, 0.99), percentile(cpu_ms, 0.50),
+        percentile(cpu_ms, 0.90), percentile(cpu_ms, 0.99)};
     state.SetLabel(p.label);
     state.counters["p50_ms"] = p.p50;
     state.counters["p90_ms"] = p.p90;
     state.counters["p99_ms"] = p.p99;
+    state.counters["cpu_p99_ms"] = p.cpu_p99;
     results[largest ? "largest" : "smallest"] = p;
 }
 
@@ -143,8 +158,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [which, p] : results) {
-        std::printf("frame / %.0f ms budget, %s model (%s): p50 %.2f, p90 %.2f, p99 %.2f\n", FRAME_BUDGET_MS,
-            which.c_str(), p.label.c_str(), p.p50 / FRAME_BUDGET_MS, p.p90 / FRAME_BUDGET_MS, p.p99 / FRAME_BUDGET_MS);
+        std::printf("frame / %.0f ms budget, %s model (%s): wall p50 %.2f, p90 %.2f, p99 %.2f; processor p50 %.2f, "
+                    "p90 %.2f, p99 %.2f\n",
+            FRAME_BUDGET_MS, which.c_str(), p.label.c_str(), p.p50 / FRAME_BUDGET_MS, p.p90 / FRAME_BUDGET_MS,
+            p.p99 / FRAME_BUDGET_MS, p.cpu_p50 / FRAME_BUDGET_MS, p.cpu_p90 / FRAME_BUDGET_MS,
+            p.cpu_p99 / FRAME_BUDGET_MS);
     }
     return 0;
 }

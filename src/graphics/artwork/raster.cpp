@@ -87,20 +87,13 @@ constexpr size_t LANES = 8;
 using Floats = float __attribute__((vector_size(LANES * sizeof(float))));
 using Mask = int32_t __attribute__((vector_size(LANES * sizeof(int32_t))));
 
-// One run of pixels along a row: the per-row edge terms and the triangle's
-// constants.
-struct RowRun {
-    long y = 0;
-    long lo = 0;
-    long hi = 0;
-    float row_a = 0.0f;
-    float row_b = 0.0f;
-    float row_c = 0.0f;
-};
-
+// A triangle ready to fill: its vertices, the pixel-independent parts of its
+// edge values, and its bounding box in pixels.
 struct Triangle {
     ScreenVertex a, b, c;
+    float ea_dx = 0.0f, eb_dx = 0.0f, ec_dx = 0.0f;
     float ea_dy = 0.0f, eb_dy = 0.0f, ec_dy = 0.0f;
+    long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     float sign = 1.0f;
     float abs_area = 0.0f;
     float light = 0.0f;
@@ -108,12 +101,11 @@ struct Triangle {
 
 // Where the processor has them, the lanes run in wide registers (no fused
 // multiply-add is enabled, so every product and sum still rounds on its own).
-__attribute__((target_clones("avx2", "default"))) void shade_run(
-    Framebuffer& fb, const Triangle& t, const RowRun& run, const RgbaImage& texture)
+__attribute__((target_clones("avx2", "default"))) void shade_triangle(
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture)
 {
     // A scalar added to a vector is broadcast to every lane.
     const Floats none = {};
-    const Floats row_a = none + run.row_a, row_b = none + run.row_b, row_c = none + run.row_c;
     const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
     const Floats ea_dy = none + t.ea_dy, eb_dy = none + t.eb_dy, ec_dy = none + t.ec_dy;
     const Floats sign = none + t.sign, abs_area = none + t.abs_area;
@@ -133,105 +125,122 @@ __attribute__((target_clones("avx2", "default"))) void shade_run(
         lane_offset[i] = float(i);
     }
 
-    float* const depth_row = fb.depth.data() + size_t(run.y) * fb.width;
-    uint8_t* const color_row = fb.color.data() + size_t(run.y) * fb.width * 4;
-    for (long x0 = run.lo; x0 <= run.hi; x0 += long(LANES)) {
-        const size_t count = size_t(std::min<long>(long(LANES), run.hi - x0 + 1));
-        // Pixel centres; small integers and halves are exact in float.
-        const Floats cx = (lane_offset + float(x0)) + 0.5f;
-        const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
-        const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
-        const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
-        const Floats b_a = e_a / abs_area;
-        const Floats b_b = e_b / abs_area;
-        const Floats b_c = e_c / abs_area;
-        const Floats s = b_a / da + b_b / db + b_c / dc;
-        const Floats depth = one / s;
+    // Every pixel of the bounding box is tested with the edge values as
+    // written; eight at a time, lanes outside the triangle cost only those
+    // few products.
+    for (long y = t.y0; y <= t.y1; ++y) {
+        const float cy = float(y) + 0.5f;
+        const Floats row_a = none + (cy - t.b.py) * t.ea_dx;
+        const Floats row_b = none + (cy - t.c.py) * t.eb_dx;
+        const Floats row_c = none + (cy - t.a.py) * t.ec_dx;
+        float* const depth_row = fb.depth.data() + size_t(y) * fb.width;
+        uint8_t* const color_row = fb.color.data() + size_t(y) * fb.width * 4;
+        for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
+            const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
+            // Pixel centres; small integers and halves are exact in float.
+            const Floats cx = (lane_offset + float(x0)) + 0.5f;
+            const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
+            const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
+            const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
+            const Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
+            bool any_covered = false;
+            for (size_t i = 0; i < LANES; ++i) {
+                any_covered = any_covered || (covered[i] != 0 && i < count);
+            }
+            if (!any_covered) {
+                continue;
+            }
+            const Floats b_a = e_a / abs_area;
+            const Floats b_b = e_b / abs_area;
+            const Floats b_c = e_c / abs_area;
+            const Floats s = b_a / da + b_b / db + b_c / dc;
+            const Floats depth = one / s;
 
-        Floats stored;
-        for (size_t i = 0; i < LANES; ++i) {
-            // Lanes past the run's end read as nearer than anything.
-            stored[i] = i < count ? depth_row[size_t(x0) + i] : 0.0f;
-        }
-        const Mask drawn = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (s > zero) & (stored > depth);
-        bool any = false;
-        for (size_t i = 0; i < LANES; ++i) {
-            any = any || drawn[i] != 0;
-        }
-        if (!any) {
-            continue;
-        }
-        const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
-        const Floats v = ((b_a * va) / da + (b_b * vb) / db + (b_c * vc) / dc) * depth;
-        if (!lane_texels) {
+            Floats stored;
+            for (size_t i = 0; i < LANES; ++i) {
+                // Lanes past the run's end read as nearer than anything.
+                stored[i] = i < count ? depth_row[size_t(x0) + i] : 0.0f;
+            }
+            const Mask drawn = covered & (s > zero) & (stored > depth);
+            bool any = false;
+            for (size_t i = 0; i < LANES; ++i) {
+                any = any || drawn[i] != 0;
+            }
+            if (!any) {
+                continue;
+            }
+            const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
+            const Floats v = ((b_a * va) / da + (b_b * vb) / db + (b_c * vc) / dc) * depth;
+            if (!lane_texels) {
+                for (size_t i = 0; i < count; ++i) {
+                    if (drawn[i] == 0) {
+                        continue;
+                    }
+                    const size_t x = size_t(x0) + i;
+                    depth_row[x] = depth[i];
+                    const auto texel = sample_texture(texture, u[i], v[i]);
+                    uint8_t* out = color_row + x * 4;
+                    out[0] = lit_channel(texel[0], t.light);
+                    out[1] = lit_channel(texel[1], t.light);
+                    out[2] = lit_channel(texel[2], t.light);
+                    out[3] = 255;
+                }
+                continue;
+            }
+
+            // The texel of every lane, as sample_texture finds it: a coordinate
+            // in [0, 1) is its own remainder, and the few others take the scalar
+            // path. Every index stays inside the texture, drawn lane or not.
+            const Floats coords[2] = {u, v};
+            const uint32_t sides[2] = {texture.width, texture.height};
+            Mask index[2];
+            for (size_t k = 0; k < 2; ++k) {
+                const Floats side = none + float(sides[k]);
+                const Mask last = Mask {} + int32_t(sides[k] - 1);
+                const Floats scaled = side * coords[k];
+                const Floats bounded = (scaled >= zero && scaled < side) ? scaled : zero;
+                Mask at = __builtin_convertvector(bounded, Mask);
+                at = scaled >= side ? last : at;
+                at = at < last ? at : last;
+                const Mask in_unit = coords[k] >= zero && coords[k] < one;
+                for (size_t i = 0; i < LANES; ++i) {
+                    if (!in_unit[i]) {
+                        at[i] = int32_t(texel_index(coords[k][i], sides[k]));
+                    }
+                }
+                index[k] = at;
+            }
+            Floats red, green, blue;
+            for (size_t i = 0; i < LANES; ++i) {
+                const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
+                red[i] = float(texel[0]);
+                green[i] = float(texel[1]);
+                blue[i] = float(texel[2]);
+            }
+            // round(texel x light), halves away from zero, within [0, 255]: as
+            // lit_channel, clamping first (a value that is not a number gives 0).
+            Floats channels[3] = {red * light, green * light, blue * light};
+            Mask lit[3];
+            for (size_t k = 0; k < 3; ++k) {
+                Floats value = channels[k] > zero ? channels[k] : zero;
+                value = value < byte_max ? value : byte_max;
+                const Mask whole = __builtin_convertvector(value, Mask);
+                const Floats fraction = value - __builtin_convertvector(whole, Floats);
+                // A true comparison is -1 in every bit.
+                lit[k] = whole - (fraction >= half);
+            }
             for (size_t i = 0; i < count; ++i) {
                 if (drawn[i] == 0) {
                     continue;
                 }
                 const size_t x = size_t(x0) + i;
                 depth_row[x] = depth[i];
-                const auto texel = sample_texture(texture, u[i], v[i]);
                 uint8_t* out = color_row + x * 4;
-                out[0] = lit_channel(texel[0], t.light);
-                out[1] = lit_channel(texel[1], t.light);
-                out[2] = lit_channel(texel[2], t.light);
+                out[0] = uint8_t(std::min(lit[0][i], 255));
+                out[1] = uint8_t(std::min(lit[1][i], 255));
+                out[2] = uint8_t(std::min(lit[2][i], 255));
                 out[3] = 255;
             }
-            continue;
-        }
-
-        // The texel of every lane, as sample_texture finds it: a coordinate
-        // in [0, 1) is its own remainder, and the few others take the scalar
-        // path. Every index stays inside the texture, drawn lane or not.
-        const Floats coords[2] = {u, v};
-        const uint32_t sides[2] = {texture.width, texture.height};
-        Mask index[2];
-        for (size_t k = 0; k < 2; ++k) {
-            const Floats side = none + float(sides[k]);
-            const Mask last = Mask {} + int32_t(sides[k] - 1);
-            const Floats scaled = side * coords[k];
-            const Floats bounded = (scaled >= zero && scaled < side) ? scaled : zero;
-            Mask at = __builtin_convertvector(bounded, Mask);
-            at = scaled >= side ? last : at;
-            at = at < last ? at : last;
-            const Mask in_unit = coords[k] >= zero && coords[k] < one;
-            for (size_t i = 0; i < LANES; ++i) {
-                if (!in_unit[i]) {
-                    at[i] = int32_t(texel_index(coords[k][i], sides[k]));
-                }
-            }
-            index[k] = at;
-        }
-        Floats red, green, blue;
-        for (size_t i = 0; i < LANES; ++i) {
-            const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
-            red[i] = float(texel[0]);
-            green[i] = float(texel[1]);
-            blue[i] = float(texel[2]);
-        }
-        // round(texel x light), halves away from zero, within [0, 255]: as
-        // lit_channel, clamping first (a value that is not a number gives 0).
-        Floats channels[3] = {red * light, green * light, blue * light};
-        Mask lit[3];
-        for (size_t k = 0; k < 3; ++k) {
-            Floats value = channels[k] > zero ? channels[k] : zero;
-            value = value < byte_max ? value : byte_max;
-            const Mask whole = __builtin_convertvector(value, Mask);
-            const Floats fraction = value - __builtin_convertvector(whole, Floats);
-            // A true comparison is -1 in every bit.
-            lit[k] = whole - (fraction >= half);
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (drawn[i] == 0) {
-                continue;
-            }
-            const size_t x = size_t(x0) + i;
-            depth_row[x] = depth[i];
-            uint8_t* out = color_row + x * 4;
-            out[0] = uint8_t(std::min(lit[0][i], 255));
-            out[1] = uint8_t(std::min(lit[1][i], 255));
-            out[2] = uint8_t(std::min(lit[2][i], 255));
-            out[3] = 255;
         }
     }
 }
@@ -254,71 +263,9 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
     if (!(x0f <= x1f) || !(y0f <= y1f)) {
         return;
     }
-    const long x0 = long(x0f), x1 = long(x1f), y0 = long(y0f), y1 = long(y1f);
-
-    Triangle t {a, b, c, c.py - b.py, a.py - c.py, b.py - a.py, sign, std::fabs(area), light};
-    // Edge differences that do not depend on the pixel.
-    const float ea_dx = c.px - b.px, eb_dx = a.px - c.px, ec_dx = b.px - a.px;
-
-    // Each edge value is computed in float from cx by steps that never
-    // reverse its order, so along a row each edge test flips at most once and
-    // the covered pixels form one run. The run's ends are found with the very
-    // same expressions, then only the run is shaded.
-    auto inside = [sign](float row_term, float p, float d, long x) {
-        const float cx = float(x) + 0.5f;
-        return (row_term - (cx - p) * d) * sign >= 0.0f;
-    };
-    // The pixel in [first, last] nearest to where the edge value is 0.
-    auto guess_crossing = [](float row_term, float p, float d, long first, long last) {
-        const float cx = p + row_term / d - 0.5f;
-        if (!(cx > float(first))) {
-            return first;
-        }
-        if (!(cx < float(last))) {
-            return last;
-        }
-        return long(cx);
-    };
-    for (long y = y0; y <= y1; ++y) {
-        const float cy = float(y) + 0.5f;
-        RowRun run {y, x0, x1, (cy - b.py) * ea_dx, (cy - c.py) * eb_dx, (cy - a.py) * ec_dx};
-        bool empty = false;
-        const std::array<std::array<float, 3>, 3> edges
-            = {{{run.row_a, b.px, t.ea_dy}, {run.row_b, c.px, t.eb_dy}, {run.row_c, a.px, t.ec_dy}}};
-        for (const auto& edge : edges) {
-            const bool at_lo = inside(edge[0], edge[1], edge[2], run.lo);
-            const bool at_hi = inside(edge[0], edge[1], edge[2], run.hi);
-            if (!at_lo && !at_hi) {
-                empty = true;
-                break;
-            }
-            if (at_lo == at_hi) {
-                continue;
-            }
-            // Start from where the edge line crosses the row, then step to
-            // the exact flip.
-            long x = guess_crossing(edge[0], edge[1], edge[2], run.lo + 1, run.hi);
-            if (!at_lo) {
-                // The first inside pixel lies in (lo, hi].
-                while (!inside(edge[0], edge[1], edge[2], x))
-                    ++x;
-                while (x - 1 > run.lo && inside(edge[0], edge[1], edge[2], x - 1))
-                    --x;
-                run.lo = x;
-            } else {
-                // The last inside pixel lies in [lo, hi).
-                --x;
-                while (!inside(edge[0], edge[1], edge[2], x))
-                    --x;
-                while (x + 1 < run.hi && inside(edge[0], edge[1], edge[2], x + 1))
-                    ++x;
-                run.hi = x;
-            }
-        }
-        if (!empty) {
-            shade_run(fb, t, run, texture);
-        }
-    }
+    const Triangle t {a, b, c, c.px - b.px, a.px - c.px, b.px - a.px, c.py - b.py, a.py - c.py, b.py - a.py, long(x0f),
+        long(x1f), long(y0f), long(y1f), sign, std::fabs(area), light};
+    shade_triangle(fb, t, texture);
 }
 
 } // namespace
