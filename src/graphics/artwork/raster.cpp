@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quendry::graphics::artwork {
@@ -87,6 +88,18 @@ constexpr size_t LANES = 8;
 using Floats = float __attribute__((vector_size(LANES * sizeof(float))));
 using Mask = int32_t __attribute__((vector_size(LANES * sizeof(int32_t))));
 
+// Whether any lane of a mask is set, without a branch per lane.
+inline bool any_lane(const Mask& mask)
+{
+    uint64_t words[LANES / 2];
+    std::memcpy(words, &mask, sizeof(words));
+    uint64_t all = 0;
+    for (uint64_t word : words) {
+        all |= word;
+    }
+    return all != 0;
+}
+
 // A triangle ready to fill: its vertices, the pixel-independent parts of its
 // edge values, and its bounding box in pixels.
 struct Triangle {
@@ -142,12 +155,9 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
             const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
             const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
             const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
-            const Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
-            bool any_covered = false;
-            for (size_t i = 0; i < LANES; ++i) {
-                any_covered = any_covered || (covered[i] != 0 && i < count);
-            }
-            if (!any_covered) {
+            // Lanes past the box's right end are never covered.
+            const Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (lane_offset < float(count));
+            if (!any_lane(covered)) {
                 continue;
             }
             const Floats b_a = e_a / abs_area;
@@ -156,17 +166,11 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
             const Floats s = b_a / da + b_b / db + b_c / dc;
             const Floats depth = one / s;
 
-            Floats stored;
-            for (size_t i = 0; i < LANES; ++i) {
-                // Lanes past the run's end read as nearer than anything.
-                stored[i] = i < count ? depth_row[size_t(x0) + i] : 0.0f;
-            }
+            // Lanes past the box's end read as nearer than anything.
+            Floats stored = zero;
+            std::memcpy(&stored, depth_row + x0, count * sizeof(float));
             const Mask drawn = covered & (s > zero) & (stored > depth);
-            bool any = false;
-            for (size_t i = 0; i < LANES; ++i) {
-                any = any || drawn[i] != 0;
-            }
-            if (!any) {
+            if (!any_lane(drawn)) {
                 continue;
             }
             const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
