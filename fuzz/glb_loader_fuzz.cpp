@@ -1,5 +1,8 @@
 // Feeds outside bytes to the model loader (container, document records,
-// accessors, idle clip, texture) and poses and skins whatever loads.
+// accessors, idle clip, texture) and poses and skins whatever loads. Starts
+// from the fifteen real models (artwork_corpus.hpp).
+#include "artwork_corpus.hpp"
+
 #include "graphics/artwork/model.hpp"
 #include "graphics/artwork/rig.hpp"
 

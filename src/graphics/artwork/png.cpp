@@ -140,187 +140,274 @@ private:
     bool ok_ = false;
 };
 
-// Inflates the image data, which arrives split over the IDAT chunks, as one
-// zlib stream, producing at most max_out bytes.
-std::expected<std::vector<uint8_t>, PngError> inflate_image_data(
-    const std::vector<std::span<const uint8_t>>& parts, uint64_t max_out, uint64_t first_guess)
+// The image data, which arrives split over the IDAT chunks, inflated as one
+// zlib stream a row at a time, so that no buffer for the whole inflated
+// image is ever made. Counts what it produced against the most a limited
+// decode accepts.
+class ImageData {
+public:
+    ImageData(const std::vector<std::span<const uint8_t>>& parts, uint64_t max_out)
+        : parts_(parts)
+        , max_out_(max_out)
+    {
+        failed_ = !inflater_.ok();
+    }
+
+    // Fills out with the next count bytes; fewer when the stream ends, fails
+    // or passes the limit first.
+    size_t read(uint8_t* out, size_t count)
+    {
+        size_t done = 0;
+        while (done < count && !ended_ && !failed_ && !too_large_) {
+            z_stream& zs = inflater_.get();
+            if (zs.avail_in == 0) {
+                feed();
+            }
+            const size_t room = size_t(std::min<uint64_t>({count - done, max_out_ - produced_, UINT_MAX}));
+            zs.next_out = out + done;
+            zs.avail_out = uInt(room);
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            const size_t made = room - zs.avail_out;
+            done += made;
+            produced_ += made;
+            // Reaching the limit is one byte too many, even when the stream
+            // ends there.
+            if (produced_ >= max_out_) {
+                too_large_ = true;
+            }
+            if (rc == Z_STREAM_END) {
+                ended_ = true;
+            } else if (rc == Z_OK || (rc == Z_BUF_ERROR && (zs.avail_out == 0 || part_ < parts_.size()))) {
+                continue;
+            } else {
+                failed_ = true;
+            }
+        }
+        return done;
+    }
+
+    // Passes over count bytes, keeping none; false when they are not all there.
+    bool skip(uint64_t count)
+    {
+        std::array<uint8_t, 4096> sink;
+        while (count > 0) {
+            const size_t want = size_t(std::min<uint64_t>(count, sink.size()));
+            if (read(sink.data(), want) != want) {
+                return false;
+            }
+            count -= want;
+        }
+        return true;
+    }
+
+    // Inflates what follows the last row: it is ignored, but the stream must
+    // still be valid and within the limit.
+    void finish()
+    {
+        std::array<uint8_t, 4096> sink;
+        while (!ended_ && !failed_ && !too_large_) {
+            read(sink.data(), sink.size());
+        }
+    }
+
+    bool failed() const { return failed_; }
+    bool too_large() const { return too_large_; }
+
+private:
+    void feed()
+    {
+        while (part_ < parts_.size() && part_offset_ == parts_[part_].size()) {
+            ++part_;
+            part_offset_ = 0;
+        }
+        if (part_ < parts_.size()) {
+            const size_t take = std::min<size_t>(parts_[part_].size() - part_offset_, UINT_MAX);
+            z_stream& zs = inflater_.get();
+            zs.next_in = const_cast<Bytef*>(parts_[part_].data() + part_offset_);
+            zs.avail_in = uInt(take);
+            part_offset_ += take;
+            if (part_offset_ == parts_[part_].size()) {
+                ++part_;
+                part_offset_ = 0;
+            }
+        }
+    }
+
+    InflateStream inflater_;
+    const std::vector<std::span<const uint8_t>>& parts_;
+    size_t part_ = 0;
+    size_t part_offset_ = 0;
+    uint64_t max_out_ = 0;
+    uint64_t produced_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool too_large_ = false;
+};
+
+// Four bytes side by side, widened so that sums and differences of bytes
+// cannot wrap.
+using Lanes = int16_t __attribute__((vector_size(8)));
+
+Lanes load_lanes(const uint8_t* p)
 {
-    InflateStream inflater;
-    if (!inflater.ok()) {
-        return std::unexpected(error(PngErrorKind::Inflate));
-    }
-    z_stream& zs = inflater.get();
-
-    std::vector<uint8_t> out;
-    out.resize(size_t(std::min<uint64_t>({max_out, std::max<uint64_t>(first_guess, 256), uint64_t(1) << 30})));
-    size_t produced = 0;
-    size_t part = 0;
-    size_t part_offset = 0;
-
-    for (;;) {
-        if (zs.avail_in == 0) {
-            while (part < parts.size() && part_offset == parts[part].size()) {
-                ++part;
-                part_offset = 0;
-            }
-            if (part < parts.size()) {
-                size_t take = std::min<size_t>(parts[part].size() - part_offset, UINT_MAX);
-                zs.next_in = const_cast<Bytef*>(parts[part].data() + part_offset);
-                zs.avail_in = uInt(take);
-                part_offset += take;
-            }
-        }
-        if (produced == out.size()) {
-            if (produced >= max_out) {
-                break;
-            }
-            uint64_t grown = std::min<uint64_t>(max_out, uint64_t(out.size()) * 2);
-            out.resize(size_t(grown));
-        }
-        size_t room = std::min<size_t>(out.size() - produced, UINT_MAX);
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(room);
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        produced += room - zs.avail_out;
-        if (rc == Z_STREAM_END) {
-            break;
-        }
-        if (rc == Z_OK) {
-            continue;
-        }
-        if (rc == Z_BUF_ERROR && zs.avail_out == 0) {
-            continue;
-        }
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && part < parts.size()) {
-            continue;
-        }
-        return std::unexpected(error(PngErrorKind::Inflate));
-    }
-    out.resize(produced);
-    return out;
+    return Lanes {p[0], p[1], p[2], p[3]};
 }
 
-uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
+// The Paeth predictor for the four lanes at once, with the standard choice:
+// left when it is closest (ties included), then above, then upper left.
+Lanes paeth_lanes(Lanes a, Lanes b, Lanes c)
 {
-    int p = int(a) + int(b) - int(c);
-    int pa = p > a ? p - a : a - p;
-    int pb = p > b ? p - b : b - p;
-    int pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) {
-        return a;
-    }
-    if (pb <= pc) {
-        return b;
-    }
-    return c;
+    const Lanes p = a + b - c;
+    const Lanes pa = p > a ? p - a : a - p;
+    const Lanes pb = p > b ? p - b : b - p;
+    const Lanes pc = p > c ? p - c : c - p;
+    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
-// Rebuilds one row from its raw bytes and the row above (all zeros for the
-// first row of a pass); additions wrap modulo 256.
-void unfilter_row(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t len, size_t bpp)
+// Rebuilds one row in place from its raw bytes and the row above (all zeros
+// for the first row of a pass); additions wrap modulo 256. Both rows carry
+// zero bytes before their first pixel, so that bytes to the left of the
+// first pixel read as 0 without a test per byte.
+template <size_t BPP> void unfilter_row(uint8_t type, uint8_t* cur, const uint8_t* prev, size_t len)
 {
     switch (type) {
     case 0:
-        std::memcpy(cur, raw, len);
         break;
     case 1:
         for (size_t i = 0; i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + (i >= bpp ? cur[i - bpp] : 0));
+            cur[i] = uint8_t(cur[i] + cur[i - BPP]);
         }
         break;
     case 2:
         for (size_t i = 0; i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + prev[i]);
+            cur[i] = uint8_t(cur[i] + prev[i]);
         }
         break;
     case 3:
-        for (size_t i = 0; i < bpp && i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + (prev[i] >> 1));
-        }
-        for (size_t i = bpp; i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + ((unsigned(cur[i - bpp]) + unsigned(prev[i])) >> 1));
+        for (size_t i = 0; i < len; ++i) {
+            cur[i] = uint8_t(cur[i] + ((unsigned(cur[i - BPP]) + unsigned(prev[i])) >> 1));
         }
         break;
     default:
-        for (size_t i = 0; i < bpp && i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + prev[i]);
-        }
-        for (size_t i = bpp; i < len; ++i) {
-            cur[i] = uint8_t(raw[i] + paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        // One pixel at a time, its channels side by side; the fourth lane of
+        // a three-byte pixel is computed and dropped.
+        for (size_t i = 0; i < len; i += BPP) {
+            const Lanes predicted
+                = paeth_lanes(load_lanes(cur + i - BPP), load_lanes(prev + i), load_lanes(prev + i - BPP));
+            for (size_t k = 0; k < BPP; ++k) {
+                cur[i + k] = uint8_t(cur[i + k] + uint8_t(predicted[k]));
+            }
         }
         break;
     }
 }
 
-// Walks the rows' filter bytes before the output is allocated, so that a
-// header claiming a huge image over a few bytes of data fails without first
-// reserving memory for it. Gives the same error the row decode would give.
-std::optional<PngError> check_rows(const Header& h, std::span<const uint8_t> data)
+// Two row buffers, each with four zero bytes before the row (the filter type
+// byte is read into the last of them, then zeroed) and a spare byte after it
+// for four-lane reads of a three-byte pixel.
+struct RowBuffers {
+    static constexpr size_t LEAD = 4;
+    std::vector<uint8_t> storage;
+    size_t stride = 0;
+
+    explicit RowBuffers(size_t widest)
+        : storage(2 * (widest + LEAD + 1), 0)
+        , stride(widest + LEAD + 1)
+    {
+    }
+    uint8_t* row(size_t i) { return storage.data() + i * stride + LEAD; }
+};
+
+template <size_t BPP>
+void decode_pass_rows(const Header& h, const Pass& pass, const PassSize& size, ImageData& data, RowBuffers& rows,
+    uint8_t* pixels, std::optional<PngError>& failure)
 {
-    size_t pos = 0;
+    const size_t len = size_t(size.width) * BPP;
+    size_t current = 0;
+    std::fill_n(rows.row(1), len, uint8_t(0));
+    for (uint64_t r = 0; r < size.height; ++r) {
+        uint8_t* cur = rows.row(current);
+        const uint8_t* prev = rows.row(1 - current);
+        if (data.read(cur - 1, len + 1) != len + 1) {
+            failure = error(PngErrorKind::Truncated);
+            return;
+        }
+        const uint8_t type = cur[-1];
+        cur[-1] = 0;
+        if (type > 4) {
+            failure = PngError {PngErrorKind::BadFilter, {}, type};
+            return;
+        }
+        unfilter_row<BPP>(type, cur, prev, len);
+
+        uint8_t* out = pixels + (size_t(pass.y0 + r * pass.dy) * h.width + pass.x0) * 4;
+        const size_t step = size_t(pass.dx) * 4;
+        if (BPP == 4 && pass.dx == 1) {
+            std::memcpy(out, cur, len);
+        } else if (BPP == 4) {
+            for (size_t i = 0; i < size.width; ++i, out += step) {
+                std::memcpy(out, cur + i * 4, 4);
+            }
+        } else {
+            for (size_t i = 0; i < size.width; ++i, out += step) {
+                out[0] = cur[i * 3];
+                out[1] = cur[i * 3 + 1];
+                out[2] = cur[i * 3 + 2];
+                out[3] = 255;
+            }
+        }
+        current = 1 - current;
+    }
+}
+
+// Reads the rows' filter bytes without keeping any pixel: for an image whose
+// rows the data cannot possibly hold, so that a header claiming a huge image
+// over a few bytes fails without first reserving memory for it. Gives the
+// error the full decode would give.
+std::optional<PngError> check_rows(const Header& h, ImageData& data)
+{
     for (const Pass& pass : passes_for(h)) {
-        PassSize size = pass_size(pass, h);
-        uint64_t stride = size.width * h.channels + 1;
+        const PassSize size = pass_size(pass, h);
         for (uint64_t r = 0; r < size.height; ++r) {
-            if (data.size() - pos < stride) {
+            uint8_t type = 0;
+            if (data.read(&type, 1) != 1 || !data.skip(size.width * h.channels)) {
                 return error(PngErrorKind::Truncated);
             }
-            if (data[pos] > 4) {
-                return PngError {PngErrorKind::BadFilter, {}, data[pos]};
+            if (type > 4) {
+                return PngError {PngErrorKind::BadFilter, {}, type};
             }
-            pos += size_t(stride);
         }
     }
     return std::nullopt;
 }
 
-RgbaImage decode_rows(const Header& h, std::span<const uint8_t> data)
+std::optional<PngError> decode_rows(const Header& h, ImageData& data, RgbaImage& image)
 {
-    RgbaImage image;
     image.width = h.width;
     image.height = h.height;
     image.pixels.assign(size_t(h.width) * h.height * 4, 0);
 
-    const size_t channels = h.channels;
     size_t widest = 0;
     for (const Pass& pass : passes_for(h)) {
-        widest = std::max(widest, size_t(pass_size(pass, h).width) * channels);
+        widest = std::max(widest, size_t(pass_size(pass, h).width) * h.channels);
     }
-    std::vector<uint8_t> prev(widest);
-    std::vector<uint8_t> cur(widest);
-
-    size_t pos = 0;
+    RowBuffers rows(widest);
+    std::optional<PngError> failure;
     for (const Pass& pass : passes_for(h)) {
-        PassSize size = pass_size(pass, h);
+        const PassSize size = pass_size(pass, h);
         if (size.height == 0) {
             continue;
         }
-        const size_t len = size_t(size.width) * channels;
-        std::fill_n(prev.begin(), len, uint8_t(0));
-        for (uint64_t r = 0; r < size.height; ++r) {
-            unfilter_row(data[pos], data.data() + pos + 1, prev.data(), cur.data(), len, channels);
-            pos += len + 1;
-
-            uint8_t* out = image.pixels.data() + (size_t(pass.y0 + r * pass.dy) * h.width + pass.x0) * 4;
-            const size_t step = size_t(pass.dx) * 4;
-            if (channels == 4 && pass.dx == 1) {
-                std::memcpy(out, cur.data(), len);
-            } else if (channels == 4) {
-                for (size_t i = 0; i < size.width; ++i, out += step) {
-                    std::memcpy(out, cur.data() + i * 4, 4);
-                }
-            } else {
-                for (size_t i = 0; i < size.width; ++i, out += step) {
-                    out[0] = cur[i * 3];
-                    out[1] = cur[i * 3 + 1];
-                    out[2] = cur[i * 3 + 2];
-                    out[3] = 255;
-                }
-            }
-            std::swap(prev, cur);
+        if (h.channels == 4) {
+            decode_pass_rows<4>(h, pass, size, data, rows, image.pixels.data(), failure);
+        } else {
+            decode_pass_rows<3>(h, pass, size, data, rows, image.pixels.data(), failure);
+        }
+        if (failure) {
+            break;
         }
     }
-    return image;
+    return failure;
 }
 
 std::optional<PngError> read_header(std::span<const uint8_t> data, bool strict, uint32_t max_side, Header& header)
@@ -421,24 +508,39 @@ std::expected<RgbaImage, PngError> decode_png(std::span<const uint8_t> bytes, ui
         // One byte past the allowance is enough to tell that the data is too large.
         max_out = *cap + CAP_ALLOWANCE + 1;
     }
-    // Deflate expands at most about 1032 to 1, so a header cannot make the
-    // first buffer larger than the data could ever fill.
-    uint64_t guess = std::min(expected_inflated_size(*header), image_data_size * 1040 + 1024) + 1;
-    auto inflated = inflate_image_data(image_data, max_out, guess);
-    if (!inflated) {
-        return std::unexpected(inflated.error());
-    }
-    if (max_side != PNG_NO_LIMIT && inflated->size() > max_out - 1) {
-        return std::unexpected(error(PngErrorKind::TooLarge));
-    }
 
-    if (uint64_t(header->width) * header->height >= (uint64_t(1) << 62)) {
+    // A stream that is not valid zlib, or inflates past the limit, is
+    // reported as such whatever its rows hold; then an image too large to
+    // address; only then the first fault in the rows.
+    ImageData data(image_data, max_out);
+    const bool addressable = uint64_t(header->width) * header->height < (uint64_t(1) << 62);
+    // Deflate expands at most about 1032 to 1: rows beyond that can never
+    // arrive, and their pixels are not worth reserving.
+    const bool fillable = addressable && expected_inflated_size(*header) <= image_data_size * 1040 + 1024;
+    RgbaImage image;
+    std::optional<PngError> row_failure;
+    if (fillable) {
+        row_failure = decode_rows(*header, data, image);
+    } else if (addressable) {
+        row_failure = check_rows(*header, data);
+        if (!row_failure) {
+            row_failure = error(PngErrorKind::Truncated);
+        }
+    }
+    data.finish();
+    if (data.failed()) {
+        return std::unexpected(error(PngErrorKind::Inflate));
+    }
+    if (data.too_large()) {
         return std::unexpected(error(PngErrorKind::TooLarge));
     }
-    if (auto failure = check_rows(*header, *inflated)) {
-        return std::unexpected(*failure);
+    if (!addressable) {
+        return std::unexpected(error(PngErrorKind::TooLarge));
     }
-    return decode_rows(*header, *inflated);
+    if (row_failure) {
+        return std::unexpected(*row_failure);
+    }
+    return image;
 }
 
 } // namespace quendry::graphics::artwork

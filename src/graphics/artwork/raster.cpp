@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quendry::graphics::artwork {
@@ -67,23 +68,195 @@ uint8_t lit_channel(uint8_t texel, float light)
     return uint8_t(std::min(rounded, 255));
 }
 
+// A vertex on the framebuffer with what the fill interpolates: its depth
+// and texture coordinates, each divided per pixel exactly as written
+// (b / depth and b x u / depth), never through a precomputed reciprocal,
+// whose extra rounding would change depth and colour bits.
 struct ScreenVertex {
     float px = 0.0f;
     float py = 0.0f;
-    float inv_depth = 0.0f;
-    float u_over_depth = 0.0f;
-    float v_over_depth = 0.0f;
+    float depth = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
 };
 
+// Eight pixels of a row side by side. Each lane runs the same IEEE single
+// precision operations in the same order as one pixel would on its own
+// (division included), so the results are bit for bit those of the scalar
+// formulas, at every optimisation level.
+constexpr size_t LANES = 8;
+using Floats = float __attribute__((vector_size(LANES * sizeof(float))));
+using Mask = int32_t __attribute__((vector_size(LANES * sizeof(int32_t))));
+
+// Whether any lane of a mask is set, without a branch per lane.
+inline bool any_lane(const Mask& mask)
+{
+    uint64_t words[LANES / 2];
+    std::memcpy(words, &mask, sizeof(words));
+    uint64_t all = 0;
+    for (uint64_t word : words) {
+        all |= word;
+    }
+    return all != 0;
+}
+
+// A triangle ready to fill: its vertices, the pixel-independent parts of its
+// edge values, and its bounding box in pixels.
+struct Triangle {
+    ScreenVertex a, b, c;
+    float ea_dx = 0.0f, eb_dx = 0.0f, ec_dx = 0.0f;
+    float ea_dy = 0.0f, eb_dy = 0.0f, ec_dy = 0.0f;
+    long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    float sign = 1.0f;
+    float abs_area = 0.0f;
+    float light = 0.0f;
+};
+
+// Where the processor has them, the lanes run in wide registers (no fused
+// multiply-add is enabled, so every product and sum still rounds on its own).
+__attribute__((target_clones("avx2", "default"))) void shade_triangle(
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture)
+{
+    // A scalar added to a vector is broadcast to every lane.
+    const Floats none = {};
+    const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
+    const Floats ea_dy = none + t.ea_dy, eb_dy = none + t.eb_dy, ec_dy = none + t.ec_dy;
+    const Floats sign = none + t.sign, abs_area = none + t.abs_area;
+    const Floats da = none + t.a.depth, db = none + t.b.depth, dc = none + t.c.depth;
+    const Floats ua = none + t.a.u, ub = none + t.b.u, uc = none + t.c.u;
+    const Floats va = none + t.a.v, vb = none + t.b.v, vc = none + t.c.v;
+    const Floats zero = none, one = none + 1.0f, half = none + 0.5f, byte_max = none + 255.0f;
+    const Floats light = none + t.light;
+    // The lanes' texel arithmetic holds exact integers in float and int32
+    // only for textures up to 2^24 texels a side; a texture that is not
+    // whole is sampled as sample_texture samples it.
+    const bool lane_texels = texture.width > 0 && texture.height > 0 && texture.width < (1u << 24)
+        && texture.height < (1u << 24) && texture.pixels.size() >= size_t(texture.width) * texture.height * 4;
+    const uint8_t* const texels = texture.pixels.data();
+    Floats lane_offset;
+    for (size_t i = 0; i < LANES; ++i) {
+        lane_offset[i] = float(i);
+    }
+
+    // Every pixel of the bounding box is tested with the edge values as
+    // written; eight at a time, lanes outside the triangle cost only those
+    // few products.
+    for (long y = t.y0; y <= t.y1; ++y) {
+        const float cy = float(y) + 0.5f;
+        const Floats row_a = none + (cy - t.b.py) * t.ea_dx;
+        const Floats row_b = none + (cy - t.c.py) * t.eb_dx;
+        const Floats row_c = none + (cy - t.a.py) * t.ec_dx;
+        float* const depth_row = fb.depth.data() + size_t(y) * fb.width;
+        uint8_t* const color_row = fb.color.data() + size_t(y) * fb.width * 4;
+        for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
+            const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
+            // Pixel centres; small integers and halves are exact in float.
+            const Floats cx = (lane_offset + float(x0)) + 0.5f;
+            const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
+            const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
+            const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
+            // Lanes past the box's right end are never covered.
+            const Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (lane_offset < float(count));
+            if (!any_lane(covered)) {
+                continue;
+            }
+            const Floats b_a = e_a / abs_area;
+            const Floats b_b = e_b / abs_area;
+            const Floats b_c = e_c / abs_area;
+            const Floats s = b_a / da + b_b / db + b_c / dc;
+            const Floats depth = one / s;
+
+            // Lanes past the box's end read as nearer than anything.
+            Floats stored = zero;
+            std::memcpy(&stored, depth_row + x0, count * sizeof(float));
+            const Mask drawn = covered & (s > zero) & (stored > depth);
+            if (!any_lane(drawn)) {
+                continue;
+            }
+            const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
+            const Floats v = ((b_a * va) / da + (b_b * vb) / db + (b_c * vc) / dc) * depth;
+            if (!lane_texels) {
+                for (size_t i = 0; i < count; ++i) {
+                    if (drawn[i] == 0) {
+                        continue;
+                    }
+                    const size_t x = size_t(x0) + i;
+                    depth_row[x] = depth[i];
+                    const auto texel = sample_texture(texture, u[i], v[i]);
+                    uint8_t* out = color_row + x * 4;
+                    out[0] = lit_channel(texel[0], t.light);
+                    out[1] = lit_channel(texel[1], t.light);
+                    out[2] = lit_channel(texel[2], t.light);
+                    out[3] = 255;
+                }
+                continue;
+            }
+
+            // The texel of every lane, as sample_texture finds it: a coordinate
+            // in [0, 1) is its own remainder, and the few others take the scalar
+            // path. Every index stays inside the texture, drawn lane or not.
+            const Floats coords[2] = {u, v};
+            const uint32_t sides[2] = {texture.width, texture.height};
+            Mask index[2];
+            for (size_t k = 0; k < 2; ++k) {
+                const Floats side = none + float(sides[k]);
+                const Mask last = Mask {} + int32_t(sides[k] - 1);
+                const Floats scaled = side * coords[k];
+                const Floats bounded = (scaled >= zero && scaled < side) ? scaled : zero;
+                Mask at = __builtin_convertvector(bounded, Mask);
+                at = scaled >= side ? last : at;
+                at = at < last ? at : last;
+                const Mask in_unit = coords[k] >= zero && coords[k] < one;
+                for (size_t i = 0; i < LANES; ++i) {
+                    if (!in_unit[i]) {
+                        at[i] = int32_t(texel_index(coords[k][i], sides[k]));
+                    }
+                }
+                index[k] = at;
+            }
+            Floats red, green, blue;
+            for (size_t i = 0; i < LANES; ++i) {
+                const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
+                red[i] = float(texel[0]);
+                green[i] = float(texel[1]);
+                blue[i] = float(texel[2]);
+            }
+            // round(texel x light), halves away from zero, within [0, 255]: as
+            // lit_channel, clamping first (a value that is not a number gives 0).
+            Floats channels[3] = {red * light, green * light, blue * light};
+            Mask lit[3];
+            for (size_t k = 0; k < 3; ++k) {
+                Floats value = channels[k] > zero ? channels[k] : zero;
+                value = value < byte_max ? value : byte_max;
+                const Mask whole = __builtin_convertvector(value, Mask);
+                const Floats fraction = value - __builtin_convertvector(whole, Floats);
+                // A true comparison is -1 in every bit.
+                lit[k] = whole - (fraction >= half);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                if (drawn[i] == 0) {
+                    continue;
+                }
+                const size_t x = size_t(x0) + i;
+                depth_row[x] = depth[i];
+                uint8_t* out = color_row + x * 4;
+                out[0] = uint8_t(std::min(lit[0][i], 255));
+                out[1] = uint8_t(std::min(lit[1][i], 255));
+                out[2] = uint8_t(std::min(lit[2][i], 255));
+                out[3] = 255;
+            }
+        }
+    }
+}
+
 void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float light,
-    const RgbaImage& texture, std::vector<float>& scratch)
+    const RgbaImage& texture)
 {
     const float area = (b.px - a.px) * (c.py - a.py) - (c.px - a.px) * (b.py - a.py);
     if (!(std::fabs(area) >= 0.000001f)) {
         return;
     }
     const float sign = area < 0.0f ? -1.0f : 1.0f;
-    const float abs_area = std::fabs(area);
 
     // The bounds are clamped in float before any conversion, so that a vertex
     // far outside the picture (or not a number) cannot overflow it.
@@ -94,123 +267,9 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
     if (!(x0f <= x1f) || !(y0f <= y1f)) {
         return;
     }
-    const long x0 = long(x0f), x1 = long(x1f), y0 = long(y0f), y1 = long(y1f);
-
-    // Edge differences that do not depend on the pixel.
-    const float ea_dx = c.px - b.px, ea_dy = c.py - b.py;
-    const float eb_dx = a.px - c.px, eb_dy = a.py - c.py;
-    const float ec_dx = b.px - a.px, ec_dy = b.py - a.py;
-
-    // Each edge value is computed in float from cx by steps that never
-    // reverse its order, so along a row each edge test flips at most once and
-    // the covered pixels form one run. The run's ends are found with the very
-    // same expressions, then only the run is shaded.
-    auto inside = [sign](float row_term, float p, float d, long x) {
-        const float cx = float(x) + 0.5f;
-        return (row_term - (cx - p) * d) * sign >= 0.0f;
-    };
-    // The pixel in [first, last] nearest to where the edge value is 0.
-    auto guess_crossing = [](float row_term, float p, float d, long first, long last) {
-        const float cx = p + row_term / d - 0.5f;
-        if (!(cx > float(first))) {
-            return first;
-        }
-        if (!(cx < float(last))) {
-            return last;
-        }
-        return long(cx);
-    };
-    for (long y = y0; y <= y1; ++y) {
-        const float cy = float(y) + 0.5f;
-        const float row_a = (cy - b.py) * ea_dx;
-        const float row_b = (cy - c.py) * eb_dx;
-        const float row_c = (cy - a.py) * ec_dx;
-        long lo = x0, hi = x1;
-        bool empty = false;
-        const std::array<std::array<float, 3>, 3> edges
-            = {{{row_a, b.px, ea_dy}, {row_b, c.px, eb_dy}, {row_c, a.px, ec_dy}}};
-        for (const auto& edge : edges) {
-            const bool at_lo = inside(edge[0], edge[1], edge[2], lo);
-            const bool at_hi = inside(edge[0], edge[1], edge[2], hi);
-            if (!at_lo && !at_hi) {
-                empty = true;
-                break;
-            }
-            if (at_lo == at_hi) {
-                continue;
-            }
-            // Start from where the edge line crosses the row, then step to
-            // the exact flip.
-            long x = guess_crossing(edge[0], edge[1], edge[2], lo + 1, hi);
-            if (!at_lo) {
-                // The first inside pixel lies in (lo, hi].
-                while (!inside(edge[0], edge[1], edge[2], x))
-                    ++x;
-                while (x - 1 > lo && inside(edge[0], edge[1], edge[2], x - 1))
-                    --x;
-                lo = x;
-            } else {
-                // The last inside pixel lies in [lo, hi).
-                --x;
-                while (!inside(edge[0], edge[1], edge[2], x))
-                    --x;
-                while (x + 1 < hi && inside(edge[0], edge[1], edge[2], x + 1))
-                    ++x;
-                hi = x;
-            }
-        }
-        if (empty) {
-            continue;
-        }
-        const size_t row_start = size_t(y) * fb.width;
-        // First the depth and texture coordinates of the whole run, in a
-        // loop without branches that the compiler can widen (vector division
-        // rounds as scalar division does); then the depth test and shading
-        // per pixel.
-        const size_t run = size_t(hi - lo + 1);
-        if (scratch.size() < run * 3) {
-            scratch.resize(run * 3);
-        }
-        float* const depth_row = scratch.data();
-        float* const u_row = depth_row + run;
-        float* const v_row = u_row + run;
-        for (size_t i = 0; i < run; ++i) {
-            const float cx = float(lo + long(i)) + 0.5f;
-            const float e_a = (row_a - (cx - b.px) * ea_dy) * sign;
-            const float e_b = (row_b - (cx - c.px) * eb_dy) * sign;
-            const float e_c = (row_c - (cx - a.px) * ec_dy) * sign;
-            // A pixel outside any edge gets no positive sum and is skipped.
-            const bool covered = e_a >= 0.0f && e_b >= 0.0f && e_c >= 0.0f;
-            const float w_a = e_a / abs_area;
-            const float w_b = e_b / abs_area;
-            const float w_c = e_c / abs_area;
-            const float sum = w_a * a.inv_depth + w_b * b.inv_depth + w_c * c.inv_depth;
-            // Divided whatever the sum, so the loop has no branch; a pixel
-            // that is not drawn gets the mark 0.
-            const float depth = 1.0f / sum;
-            depth_row[i] = (covered && sum > 0.0f) ? depth : 0.0f;
-            u_row[i] = (w_a * a.u_over_depth + w_b * b.u_over_depth + w_c * c.u_over_depth) * depth;
-            v_row[i] = (w_a * a.v_over_depth + w_b * b.v_over_depth + w_c * c.v_over_depth) * depth;
-        }
-        for (size_t i = 0; i < run; ++i) {
-            const float depth = depth_row[i];
-            if (!(depth > 0.0f)) {
-                continue;
-            }
-            const size_t pixel = row_start + size_t(lo) + i;
-            if (fb.depth[pixel] <= depth) {
-                continue;
-            }
-            fb.depth[pixel] = depth;
-            const float u = u_row[i], v = v_row[i];
-            const auto texel = sample_texture(texture, u, v);
-            uint8_t* out = fb.color.data() + pixel * 4;
-            out[0] = lit_channel(texel[0], light);
-            out[1] = lit_channel(texel[1], light);
-            out[2] = lit_channel(texel[2], light);
-            out[3] = 255;
-        }
-    }
+    const Triangle t {a, b, c, c.px - b.px, a.px - c.px, b.px - a.px, c.py - b.py, a.py - c.py, b.py - a.py, long(x0f),
+        long(x1f), long(y0f), long(y1f), sign, std::fabs(area), light};
+    shade_triangle(fb, t, texture);
 }
 
 } // namespace
@@ -247,6 +306,14 @@ std::array<uint8_t, 4> sample_texture(const RgbaImage& texture, float u, float v
 void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::span<const std::array<float, 2>> uvs,
     std::span<const uint32_t> indices, const RgbaImage& texture, const Mat4& view, const FrameRect& rect)
 {
+    std::vector<ProjectedVertex> projected;
+    rasterize_triangles(fb, positions, uvs, indices, texture, view, rect, projected);
+}
+
+void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::span<const std::array<float, 2>> uvs,
+    std::span<const uint32_t> indices, const RgbaImage& texture, const Mat4& view, const FrameRect& rect,
+    std::vector<ProjectedVertex>& projected)
+{
     if (fb.width == 0 || fb.height == 0) {
         return;
     }
@@ -254,14 +321,11 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
     const float ky = float(fb.height) / rect.h;
 
     // Each vertex is projected once; a triangle reads its three results.
-    std::vector<ProjectedVertex> projected;
-    projected.reserve(positions.size());
-    for (const Vec3& p : positions) {
-        projected.push_back(project_point(view, p));
+    projected.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        projected[i] = project_point(view, positions[i]);
     }
 
-    // Per-row weights, reused by every triangle of the frame.
-    std::vector<float> scratch;
     const size_t triangles = indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
@@ -276,8 +340,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
             continue;
         }
         auto screen = [&](const ProjectedVertex& p, uint32_t index) {
-            return ScreenVertex {(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, 1.0f / p.depth, uvs[index][0] / p.depth,
-                uvs[index][1] / p.depth};
+            return ScreenVertex {(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, p.depth, uvs[index][0], uvs[index][1]};
         };
         const ScreenVertex a = screen(pa, ia);
         const ScreenVertex b = screen(pb, ib);
@@ -293,7 +356,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         if (dot(n, sub(CAMERA_EYE, A)) < 0.0f) {
             n = {-n[0], -n[1], -n[2]};
         }
-        fill_triangle(fb, a, b, c, shade_face(n), texture, scratch);
+        fill_triangle(fb, a, b, c, shade_face(n), texture);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace quendry::graphics::artwork {
 
@@ -53,5 +54,9 @@ std::array<uint8_t, 4> sample_texture(const RgbaImage& texture, float u, float v
 void rasterize_triangles(Framebuffer& framebuffer, std::span<const Vec3> positions,
     std::span<const std::array<float, 2>> uvs, std::span<const uint32_t> indices, const RgbaImage& texture,
     const Mat4& view, const FrameRect& rect);
+// The same, projecting into a list the caller keeps between frames.
+void rasterize_triangles(Framebuffer& framebuffer, std::span<const Vec3> positions,
+    std::span<const std::array<float, 2>> uvs, std::span<const uint32_t> indices, const RgbaImage& texture,
+    const Mat4& view, const FrameRect& rect, std::vector<ProjectedVertex>& projected);
 
 } // namespace quendry::graphics::artwork

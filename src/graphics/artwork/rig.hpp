@@ -3,10 +3,24 @@
 #include "graphics/artwork/maths.hpp"
 #include "graphics/artwork/model.hpp"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace quendry::graphics::artwork {
+
+// The lists posing works through, kept by a caller that poses again and
+// again (once per drawn frame) so that they are allocated only once.
+struct PoseScratch {
+    std::vector<Vec3> translations;
+    std::vector<Quat> rotations;
+    std::vector<Vec3> scales;
+    std::vector<Mat4> locals;
+    std::vector<Mat4> world;
+    std::vector<uint8_t> known;
+    std::vector<size_t> chain;
+    std::vector<Mat4> joints;
+};
 
 // trs_matrix of each node's translation, rotation and scale (parallel lists,
 // one entry per node).
@@ -33,9 +47,14 @@ std::vector<Vec3> skin_vertices(const RiggedModel& model, std::span<const Mat4> 
 // The skinned positions of the rest pose.
 std::vector<Vec3> rest_positions(const RiggedModel& model);
 
+// The skinned positions at t seconds (posed world matrices, joint matrices,
+// skin) into `positions`, through the caller's lists.
+void pose_positions(const RiggedModel& model, float t, PoseScratch& scratch, std::vector<Vec3>& positions);
+
 // Frames the skinned positions (one scale for all axes, then an offset) and
 // turns them about the vertical axis by yaw plus a 0.75 radian base turn,
 // which shows the animal three-quarters on at yaw 0.
 std::vector<Vec3> place_vertices(std::span<const Vec3> positions, float scale, const Vec3& offset, float yaw);
+void place_vertices_in_place(std::span<Vec3> positions, float scale, const Vec3& offset, float yaw);
 
 } // namespace quendry::graphics::artwork

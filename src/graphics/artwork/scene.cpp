@@ -12,11 +12,6 @@ namespace quendry::graphics::artwork {
 
 namespace {
 
-std::vector<Vec3> posed_positions(const RiggedModel& model, float t)
-{
-    return skin_vertices(model, skin_matrices(model, pose_world_matrices(model, t)));
-}
-
 bool positive_finite(float value)
 {
     return std::isfinite(value) && value > 0.0f;
@@ -66,9 +61,11 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor)
 
     float min_sx = INF, max_sx = -INF, min_sy = INF, max_sy = -INF;
     const float duration = model.clip.duration;
+    PoseScratch scratch;
+    std::vector<Vec3> posed;
     for (int j = 0; j < POSE_SAMPLES; ++j) {
         const float t = float(j) * duration / float(POSE_SAMPLES);
-        const std::vector<Vec3> posed = posed_positions(model, t);
+        pose_positions(model, t, scratch, posed);
         for (int i = 0; i < TURN_SAMPLES; ++i) {
             const float a = (float(i) / float(TURN_SAMPLES)) * 2.0f * std::numbers::pi_v<float>;
             const float s = std::sin(a), c = std::cos(a);
@@ -98,11 +95,17 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor)
 
 void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float angle)
 {
+    FrameScratch scratch;
+    render_frame(scene, framebuffer, t, angle, scratch);
+}
+
+void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float angle, FrameScratch& scratch)
+{
     framebuffer_clear(framebuffer);
-    const std::vector<Vec3> placed
-        = place_vertices(posed_positions(scene.model, t), scene.fit_scale, scene.fit_offset, angle);
-    rasterize_triangles(
-        framebuffer, placed, scene.model.uvs, scene.model.indices, scene.model.texture, scene.view, scene.frame);
+    pose_positions(scene.model, t, scratch.pose, scratch.positions);
+    place_vertices_in_place(scratch.positions, scene.fit_scale, scene.fit_offset, angle);
+    rasterize_triangles(framebuffer, scratch.positions, scene.model.uvs, scene.model.indices, scene.model.texture,
+        scene.view, scene.frame, scratch.projected);
 }
 
 } // namespace quendry::graphics::artwork

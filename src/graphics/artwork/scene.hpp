@@ -4,9 +4,11 @@
 #include "graphics/artwork/maths.hpp"
 #include "graphics/artwork/model.hpp"
 #include "graphics/artwork/raster.hpp"
+#include "graphics/artwork/rig.hpp"
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quendry::graphics::artwork {
 
@@ -34,8 +36,17 @@ std::optional<Scene> prepare_scene(std::string_view name);
 // The same for a loaded model and its size factor.
 std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor);
 
+// What drawing a frame works through; a caller that draws frame after frame
+// keeps one, so that drawing allocates nothing once it has grown.
+struct FrameScratch {
+    PoseScratch pose;
+    std::vector<Vec3> positions;
+    std::vector<ProjectedVertex> projected;
+};
+
 // Clears the framebuffer and draws the animal posed at time t (seconds) and
 // turned by angle (radians) plus the fixed three-quarter turn.
 void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float angle);
+void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float angle, FrameScratch& scratch);
 
 } // namespace quendry::graphics::artwork

@@ -56,7 +56,7 @@ void redraw_frame(const StatePtr& state)
     if (!picture) {
         return;
     }
-    auto paintable = render_paintable(*state->scene, state->framebuffer, state->time, state->angle + state->sway);
+    auto paintable = render_paintable(*state->scene, state->frames, state->time, state->angle + state->sway);
     gtk_picture_set_paintable(GTK_PICTURE(picture.get()), paintable.get());
 }
 

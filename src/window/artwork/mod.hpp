@@ -14,12 +14,32 @@
 
 namespace quendry::window::artwork {
 
-// Everything the animal picture remembers; main thread only.
+struct ColorLoan;
+
+// What drawing reuses from frame to frame: the framebuffer, the lists
+// posing works through, and the colour memory lent to GTK. A frame's colour
+// bytes become its texture without a copy; while GTK still holds them the
+// next frame is drawn into other memory, taken back once GTK lets go.
+struct FrameStore {
+    FrameStore() = default;
+    // Hands colour memory still lent to GTK over to its loan.
+    ~FrameStore();
+    FrameStore(const FrameStore&) = delete;
+    FrameStore& operator=(const FrameStore&) = delete;
+
+    // Replaced only when the picture size changes.
+    graphics::artwork::Framebuffer framebuffer = graphics::artwork::framebuffer_new(1, 1);
+    graphics::artwork::FrameScratch scratch;
+    // The loan of framebuffer.color's memory to the last texture, if any.
+    std::shared_ptr<ColorLoan> loan;
+    // Memory GTK gave back, kept for the next frames.
+    std::shared_ptr<struct SpareColors> spare;
+};
+
 struct ArtworkState {
     // Frame-clock time (microseconds) of the first frame since ticking began.
     std::optional<int64_t> tick_start;
-    // Reused between frames; replaced only when the picture size changes.
-    graphics::artwork::Framebuffer framebuffer = graphics::artwork::framebuffer_new(1, 1);
+    FrameStore frames;
     std::optional<std::string> animal;
     bool dragging = false;
     // The turn when the current drag began, radians.
@@ -77,6 +97,6 @@ PictureSize picture_size(const graphics::artwork::Scene& scene);
 // Renders at twice the logical size and scales it down into a paintable of
 // the logical size.
 core::gobj::Ref<GdkPaintable> render_paintable(
-    const graphics::artwork::Scene& scene, graphics::artwork::Framebuffer& framebuffer, float time, float angle);
+    const graphics::artwork::Scene& scene, FrameStore& frames, float time, float angle);
 
 } // namespace quendry::window::artwork

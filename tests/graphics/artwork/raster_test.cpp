@@ -4,6 +4,8 @@
 // window (0, 0, 10, 10) projected units are pixels.
 #include "graphics/artwork/raster.hpp"
 
+#include "reference_raster.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,82 +229,6 @@ TEST(Raster, TextureCoordinatesArePerspectiveCorrect)
     EXPECT_EQ(fb.color[size_t(15) * 4], 0);
 }
 
-namespace {
-
-// The drawing rules written out plainly, pixel by pixel over the bounding
-// box, as the reference the faster row-run drawing must match exactly.
-void reference_rasterize(Framebuffer& fb, const std::vector<Vec3>& positions,
-    const std::vector<std::array<float, 2>>& uvs, const std::vector<uint32_t>& indices, const RgbaImage& texture,
-    const Mat4& view, const FrameRect& rect)
-{
-    const float kx = float(fb.width) / rect.w, ky = float(fb.height) / rect.h;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const uint32_t id[3] = {indices[t], indices[t + 1], indices[t + 2]};
-        ProjectedVertex p[3];
-        bool visible = true;
-        for (int k = 0; k < 3; ++k) {
-            p[k] = project_point(view, positions[id[k]]);
-            visible = visible && p[k].visible;
-        }
-        if (!visible) continue;
-        float px[3], py[3];
-        for (int k = 0; k < 3; ++k) {
-            px[k] = (p[k].sx - rect.x) * kx;
-            py[k] = (p[k].sy - rect.y) * ky;
-        }
-        const Vec3 A = positions[id[0]], B = positions[id[1]], C = positions[id[2]];
-        const Vec3 ab = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, ac = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
-        Vec3 n = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
-        const float l2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        if (l2 > 0.0f) {
-            const float l = std::sqrt(l2);
-            n = {n[0] / l, n[1] / l, n[2] / l};
-        }
-        const Vec3 to_eye = {CAMERA_EYE[0] - A[0], CAMERA_EYE[1] - A[1], CAMERA_EYE[2] - A[2]};
-        if (n[0] * to_eye[0] + n[1] * to_eye[1] + n[2] * to_eye[2] < 0.0f) n = {-n[0], -n[1], -n[2]};
-        const float light = shade_face(n);
-        const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-        if (std::fabs(area) < 0.000001f) continue;
-        const float sign = area < 0.0f ? -1.0f : 1.0f;
-        const float xa = std::max(std::floor(std::min({px[0], px[1], px[2]})), 0.0f);
-        const float xb = std::min(std::ceil(std::max({px[0], px[1], px[2]})), float(fb.width - 1));
-        const float ya = std::max(std::floor(std::min({py[0], py[1], py[2]})), 0.0f);
-        const float yb = std::min(std::ceil(std::max({py[0], py[1], py[2]})), float(fb.height - 1));
-        if (xa > xb || ya > yb) continue;
-        for (long y = long(ya); y <= long(yb); ++y) {
-            for (long x = long(xa); x <= long(xb); ++x) {
-                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
-                const float e0 = ((cy - py[1]) * (px[2] - px[1]) - (cx - px[1]) * (py[2] - py[1])) * sign;
-                const float e1 = ((cy - py[2]) * (px[0] - px[2]) - (cx - px[2]) * (py[0] - py[2])) * sign;
-                const float e2 = ((cy - py[0]) * (px[1] - px[0]) - (cx - px[0]) * (py[1] - py[0])) * sign;
-                if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-                const float b0 = e0 / std::fabs(area), b1 = e1 / std::fabs(area), b2 = e2 / std::fabs(area);
-                // With each vertex's 1/depth, u/depth and v/depth kept.
-                const float s = b0 * (1.0f / p[0].depth) + b1 * (1.0f / p[1].depth) + b2 * (1.0f / p[2].depth);
-                if (!(s > 0.0f)) continue;
-                const float depth = 1.0f / s;
-                const size_t at = size_t(y) * fb.width + size_t(x);
-                if (fb.depth[at] <= depth) continue;
-                fb.depth[at] = depth;
-                const float u = (b0 * (uvs[id[0]][0] / p[0].depth) + b1 * (uvs[id[1]][0] / p[1].depth)
-                                    + b2 * (uvs[id[2]][0] / p[2].depth))
-                    * depth;
-                const float v = (b0 * (uvs[id[0]][1] / p[0].depth) + b1 * (uvs[id[1]][1] / p[1].depth)
-                                    + b2 * (uvs[id[2]][1] / p[2].depth))
-                    * depth;
-                const auto texel = sample_texture(texture, u, v);
-                for (int c = 0; c < 3; ++c) {
-                    fb.color[at * 4 + size_t(c)]
-                        = uint8_t(std::clamp(std::round(float(texel[size_t(c)]) * light), 0.0f, 255.0f));
-                }
-                fb.color[at * 4 + 3] = 255;
-            }
-        }
-    }
-}
-
-} // namespace
-
 TEST(Raster, MatchesThePlainPixelByPixelRules)
 {
     // A fixed soup of triangles of every size, some reaching out of the
@@ -333,9 +259,10 @@ TEST(Raster, MatchesThePlainPixelByPixelRules)
         }
     }
     const FrameRect rect = {0.0f, 0.0f, 64.0f, 48.0f};
-    Framebuffer fast = framebuffer_new(64, 48), plain = framebuffer_new(64, 48);
+    Framebuffer fast = framebuffer_new(64, 48);
+    quendry::test::ReferenceImage plain = quendry::test::reference_image(64, 48);
     rasterize_triangles(fast, positions, uvs, indices, texture, MAT4_IDENTITY, rect);
-    reference_rasterize(plain, positions, uvs, indices, texture, MAT4_IDENTITY, rect);
+    quendry::test::reference_rasterize(plain, positions, uvs, indices, texture, MAT4_IDENTITY, rect);
     EXPECT_EQ(fast.color, plain.color);
     EXPECT_EQ(fast.depth, plain.depth);
     EXPECT_GT(covered_count(fast), 1500u);

@@ -110,6 +110,58 @@ TEST(Rig, LinearBlendSkinning)
     expect_near(skinned[4], Vec3 {0, 1, 0});
 }
 
+namespace {
+
+// Four joints, each a root moving the point by its own amount along its own
+// direction (the last one also turned a quarter about z), so that every
+// influence leaves its mark on a different part of the sum.
+RiggedModel four_joint_model()
+{
+    const float h = std::sqrt(0.5f);
+    RiggedModel m;
+    m.nodes
+        = {node_at({8, 0, 0}), node_at({0, 4, 0}), node_at({0, 0, 2}), node_at({0, 0, 0}, std::nullopt, {0, 0, h, h})};
+    m.skin_joints = {0, 1, 2, 3};
+    m.inverse_bind = {MAT4_IDENTITY, MAT4_IDENTITY, MAT4_IDENTITY, MAT4_IDENTITY};
+    return m;
+}
+
+struct FourInfluenceCase {
+    const char* name;
+    std::array<uint8_t, 4> joints;
+    std::array<float, 4> weights;
+    Vec3 expected;
+};
+
+} // namespace
+
+TEST(Rig, EveryOneOfFourInfluencesCounts)
+{
+    // The point (1, 0, 0): joint 0 takes it to (9, 0, 0), joint 1 to
+    // (1, 4, 0), joint 2 to (1, 0, 2) and joint 3 (the quarter turn) to
+    // (0, 1, 0).
+    const FourInfluenceCase cases[] = {
+        {"in joint order", {0, 1, 2, 3}, {0.125f, 0.25f, 0.5f, 0.125f}, {0.125f * 9 + 0.25f + 0.5f, 1 + 0.125f, 1}},
+        {"joints in another order", {3, 2, 1, 0}, {0.125f, 0.25f, 0.5f, 0.125f},
+            {0.25f + 0.5f + 0.125f * 9, 0.125f + 2, 0.5f}},
+        {"a zero weight before the last", {0, 1, 2, 3}, {0.25f, 0.25f, 0, 0.5f}, {0.25f * 9 + 0.25f, 1 + 0.5f, 0}},
+        {"only the fourth", {2, 2, 2, 3}, {0, 0, 0, 1}, {0, 1, 0}},
+        {"only the third", {0, 0, 1, 0}, {0, 0, 1, 0}, {1, 4, 0}},
+        {"the same joint twice", {1, 1, 3, 3}, {0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 2 + 0.5f, 0}},
+    };
+    for (const FourInfluenceCase& c : cases) {
+        RiggedModel m = four_joint_model();
+        m.positions = {{1, 0, 0}};
+        m.joints = {c.joints};
+        m.weights = {c.weights};
+        auto skinned = rest_positions(m);
+        ASSERT_EQ(skinned.size(), 1u) << c.name;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(skinned[0][k], c.expected[k], 1e-5f) << c.name << ", component " << k;
+        }
+    }
+}
+
 TEST(Rig, PosedAtTimeZeroMatchesRestWhenKeysEqualRest)
 {
     RiggedModel m = two_joint_model();

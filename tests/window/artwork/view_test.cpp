@@ -94,11 +94,11 @@ protected:
 // The shown frame's alpha mask, drawn again by the test at a given turn.
 std::vector<uint8_t> mask_at(const ga::Scene& scene, float time, float angle)
 {
-    ga::Framebuffer fb = ga::framebuffer_new(1, 1);
-    auto unused = aw::render_paintable(scene, fb, time, angle);
+    aw::FrameStore frames;
+    auto unused = aw::render_paintable(scene, frames, time, angle);
     std::vector<uint8_t> mask;
-    for (size_t i = 3; i < fb.color.size(); i += 4)
-        mask.push_back(fb.color[i]);
+    for (size_t i = 3; i < frames.framebuffer.color.size(); i += 4)
+        mask.push_back(frames.framebuffer.color[i]);
     return mask;
 }
 
@@ -113,8 +113,8 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 std::vector<uint8_t> current_mask(const aw::ArtworkView& view)
 {
     std::vector<uint8_t> mask;
-    for (size_t i = 3; i < view.state->framebuffer.color.size(); i += 4)
-        mask.push_back(view.state->framebuffer.color[i]);
+    for (size_t i = 3; i < view.state->frames.framebuffer.color.size(); i += 4)
+        mask.push_back(view.state->frames.framebuffer.color[i]);
     return mask;
 }
 
@@ -131,8 +131,8 @@ TEST_F(ArtworkWindow, ShowsTheAnimalAtItsFramedSize)
     EXPECT_EQ(requested_height(), size.height);
     EXPECT_EQ(gdk_paintable_get_intrinsic_width(paintable()), size.width);
     // Rendered at twice the size.
-    EXPECT_EQ(view.state->framebuffer.width, size_t(size.width) * 2);
-    EXPECT_EQ(view.state->framebuffer.height, size_t(size.height) * 2);
+    EXPECT_EQ(view.state->frames.framebuffer.width, size_t(size.width) * 2);
+    EXPECT_EQ(view.state->frames.framebuffer.height, size_t(size.height) * 2);
     size_t drawn = 0;
     for (uint8_t a : current_mask(view))
         drawn += a != 0;
@@ -315,4 +315,77 @@ TEST(ArtworkView, PictureSizeRoundsAndStaysBounded)
     scene.frame = {0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
     EXPECT_EQ(aw::picture_size(scene).width, 1);
     EXPECT_EQ(aw::picture_size(scene).height, 4096);
+}
+
+namespace {
+
+// The texture a frame's paintable draws, found in its render nodes.
+GdkTexture* texture_in(GskRenderNode* node)
+{
+    switch (gsk_render_node_get_node_type(node)) {
+    case GSK_TEXTURE_NODE:
+        return gsk_texture_node_get_texture(node);
+    case GSK_TEXTURE_SCALE_NODE:
+        return gsk_texture_scale_node_get_texture(node);
+    case GSK_TRANSFORM_NODE:
+        return texture_in(gsk_transform_node_get_child(node));
+    case GSK_CONTAINER_NODE:
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) {
+            if (GdkTexture* found = texture_in(gsk_container_node_get_child(node, i))) return found;
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+std::vector<uint8_t> shown_pixels(GdkPaintable* paintable)
+{
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), gdk_paintable_get_intrinsic_width(paintable),
+        gdk_paintable_get_intrinsic_height(paintable));
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    std::vector<uint8_t> pixels;
+    if (GdkTexture* texture = node ? texture_in(node) : nullptr) {
+        auto downloader = gdk_texture_downloader_new(texture);
+        gdk_texture_downloader_set_format(downloader, GDK_MEMORY_R8G8B8A8);
+        gsize stride = 0;
+        GBytes* bytes = gdk_texture_downloader_download_bytes(downloader, &stride);
+        const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(bytes, nullptr));
+        pixels.assign(data, data + g_bytes_get_size(bytes));
+        g_bytes_unref(bytes);
+        gdk_texture_downloader_free(downloader);
+    }
+    if (node) gsk_render_node_unref(node);
+    return pixels;
+}
+
+} // namespace
+
+TEST(ArtworkView, AFrameGtkStillHoldsIsNeverDrawnOver)
+{
+    auto scene = ga::prepare_scene("fox");
+    ASSERT_TRUE(scene);
+    aw::FrameStore frames;
+    // Frame A stays held (as the picture holds what it shows) while B and C
+    // are drawn.
+    auto a = aw::render_paintable(*scene, frames, 0.0f, 0.0f);
+    const std::vector<uint8_t> frame_a = frames.framebuffer.color;
+    const uint8_t* memory_a = frames.framebuffer.color.data();
+    std::vector<const uint8_t*> seen = {memory_a};
+    for (float angle : {1.0f, 2.0f, 3.0f}) {
+        auto later = aw::render_paintable(*scene, frames, 0.5f, angle);
+        EXPECT_NE(frames.framebuffer.color.data(), memory_a);
+        EXPECT_EQ(shown_pixels(later.get()), frames.framebuffer.color);
+        if (std::ranges::find(seen, frames.framebuffer.color.data()) == seen.end())
+            seen.push_back(frames.framebuffer.color.data());
+    }
+    EXPECT_EQ(shown_pixels(a.get()), frame_a);
+    EXPECT_NE(frame_a, frames.framebuffer.color);
+    // Frames whose textures are gone give their memory back: a steady run
+    // cycles through a few buffers instead of making one per frame.
+    EXPECT_LE(seen.size(), 3u);
+    a = {};
+    auto next = aw::render_paintable(*scene, frames, 0.0f, 0.0f);
+    EXPECT_EQ(shown_pixels(next.get()), frame_a);
 }
