@@ -20,38 +20,34 @@ PrivateBus::PrivateBus(const PrivateBusSpec& spec)
     const auto config_path = spec.dir / "bus.conf";
     write_file(config_path, config);
 
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    auto launcher
+        = core::gobj::Ref<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     for (const auto& [name, value] : spec.env)
-        g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
-    g_subprocess_launcher_unsetenv(launcher, "DBUS_SESSION_BUS_ADDRESS");
+        g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+    g_subprocess_launcher_unsetenv(launcher.get(), "DBUS_SESSION_BUS_ADDRESS");
     const std::string config_arg = "--config-file=" + config_path.string();
-    GError* error = nullptr;
-    daemon_ = g_subprocess_launcher_spawn(
-        launcher, &error, "dbus-daemon", config_arg.c_str(), "--nofork", "--print-address=1", nullptr);
-    g_object_unref(launcher);
+    core::gobj::ErrorPtr error;
+    daemon_ = core::gobj::Ref<GSubprocess>::adopt(g_subprocess_launcher_spawn(
+        launcher.get(), error.out(), "dbus-daemon", config_arg.c_str(), "--nofork", "--print-address=1", nullptr));
     if (!daemon_) {
-        ADD_FAILURE() << "dbus-daemon did not start: " << error->message;
-        g_error_free(error);
+        ADD_FAILURE() << "dbus-daemon did not start: " << error.message();
         return;
     }
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
-    char* line = g_data_input_stream_read_line(out, nullptr, nullptr, &error);
-    g_object_unref(out);
+    auto out = core::gobj::Ref<GDataInputStream>::adopt(
+        g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_.get())));
+    core::gobj::GStr line(g_data_input_stream_read_line(out.get(), nullptr, nullptr, error.out()));
     if (!line) {
         ADD_FAILURE() << "dbus-daemon printed no address";
-        g_clear_error(&error);
         return;
     }
-    address_ = line;
-    g_free(line);
+    address_ = line.str();
 }
 
 PrivateBus::~PrivateBus()
 {
     if (!daemon_) return;
-    g_subprocess_send_signal(daemon_, SIGTERM);
-    g_subprocess_wait(daemon_, nullptr, nullptr);
-    g_object_unref(daemon_);
+    g_subprocess_send_signal(daemon_.get(), SIGTERM);
+    g_subprocess_wait(daemon_.get(), nullptr, nullptr);
 }
 
 void write_service_file(const std::filesystem::path& dir, const std::string& name, const std::string& exec)

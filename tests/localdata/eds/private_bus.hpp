@@ -3,6 +3,8 @@
 // folders) and with only the service folders named.
 #pragma once
 
+#include "core/gobj.hpp"
+
 #include <gio/gio.h>
 
 #include <filesystem>
@@ -31,7 +33,7 @@ public:
     const std::string& address() const { return address_; }
 
 private:
-    GSubprocess* daemon_ = nullptr;
+    core::gobj::Ref<GSubprocess> daemon_;
     std::string address_;
 };
 

@@ -48,16 +48,18 @@ std::string vevent(const std::string& uid, const std::string& body)
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\n" + body + "END:VEVENT\r\n";
 }
 
-std::string utc_date_in(int days)
+struct DateTimeUnref {
+    void operator()(GDateTime* when) const { g_date_time_unref(when); }
+};
+using DateTime = std::unique_ptr<GDateTime, DateTimeUnref>;
+
+// The UTC date `days` after `from` (today when none), as YYYYMMDD.
+std::string utc_date_in(int days, GDateTime* from = nullptr)
 {
-    GDateTime* now = g_date_time_new_now_utc();
-    GDateTime* later = g_date_time_add_days(now, days);
-    char* text = g_date_time_format(later, "%Y%m%d");
-    std::string out = text;
-    g_free(text);
-    g_date_time_unref(later);
-    g_date_time_unref(now);
-    return out;
+    DateTime now(from ? g_date_time_ref(from) : g_date_time_new_now_utc());
+    DateTime later(g_date_time_add_days(now.get(), days));
+    core::gobj::GStr text(g_date_time_format(later.get(), "%Y%m%d"));
+    return text.str();
 }
 
 std::string dashed(const std::string& d)
@@ -67,15 +69,9 @@ std::string dashed(const std::string& d)
 
 std::string next_day(const std::string& d)
 {
-    GDateTime* day
-        = g_date_time_new_utc(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)), std::stoi(d.substr(6, 2)), 0, 0, 0);
-    GDateTime* next = g_date_time_add_days(day, 1);
-    char* text = g_date_time_format(next, "%Y-%m-%d");
-    std::string out = text;
-    g_free(text);
-    g_date_time_unref(next);
-    g_date_time_unref(day);
-    return out;
+    DateTime day(
+        g_date_time_new_utc(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)), std::stoi(d.substr(6, 2)), 0, 0, 0));
+    return dashed(utc_date_in(1, day.get()));
 }
 
 class ReadTest : public test::IsolatedTest {
@@ -391,11 +387,10 @@ TEST_F(FakeBusTest, CancellingAbandonsAPendingCall)
 
 TEST(LocalAgendaSpan, SevenDaysBackFortySixAhead)
 {
-    GDateTime* now = g_date_time_new_utc(2026, 12, 31, 12, 0, 0);
+    DateTime now(g_date_time_new_utc(2026, 12, 31, 12, 0, 0));
     test::TempEnv env;
     env.set("TZ", "Asia/Tokyo");
-    const auto span = local_agenda_span(now);
-    g_date_time_unref(now);
+    const auto span = local_agenda_span(now.get());
     EXPECT_EQ(span.from, "2026-12-24");
     EXPECT_EQ(span.to, "2027-02-15");
 }
