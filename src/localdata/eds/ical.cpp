@@ -1,0 +1,86 @@
+#include "localdata/eds/ical.hpp"
+
+#include "localdata/eds/ical/line.hpp"
+
+#include <optional>
+
+namespace quendry::localdata::eds::ical {
+
+namespace {
+
+const ContentParam* find_param(const ContentLine& line, std::string_view name)
+{
+    for (const auto& param : line.params)
+        if (param.name == name) return &param;
+    return nullptr;
+}
+
+// Alarms and time-zone rules nest their own SUMMARY and DTSTART lines; read
+// as the event's, they would retitle or move it.
+bool is_foreign_component(std::string_view name)
+{
+    return ascii_iequals(name, "VALARM") || ascii_iequals(name, "VTIMEZONE");
+}
+
+bool marks_date_value(const ContentLine& line)
+{
+    for (const auto& param : line.params)
+        if (param.name == "VALUE" && ascii_iequals(param.value, "DATE")) return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<IcalEvent> parse_ical_event(std::string_view text)
+{
+    if (text.size() > MAX_OBJECT_BYTES) return std::nullopt;
+    std::optional<std::string> uid;
+    IcalEvent event;
+    std::size_t foreign_depth = 0;
+    for (const auto& raw : unfold_lines(text)) {
+        auto line = parse_content_line(raw);
+        if (!line) continue;
+        const auto& name = line->name;
+        if (name == "BEGIN" && (foreign_depth > 0 || is_foreign_component(line->value))) {
+            ++foreign_depth;
+        } else if (name == "END" && foreign_depth > 0) {
+            --foreign_depth;
+        } else if (foreign_depth > 0) {
+            continue;
+        } else if (name == "UID") {
+            uid = unescape_text(line->value);
+        } else if (name == "SUMMARY") {
+            event.summary = unescape_text(line->value);
+        } else if (name == "DTSTART") {
+            if (marks_date_value(*line)) event.all_day = true;
+            event.dtstart = std::move(line->value);
+            const auto* tzid = find_param(*line, "TZID");
+            event.dtstart_tzid = tzid ? std::optional(tzid->value) : std::nullopt;
+        } else if (name == "DTEND") {
+            event.dtend = std::move(line->value);
+        } else if (name == "RRULE" || name == "RECURRENCE-ID") {
+            event.recurring = true;
+        }
+    }
+    if (!uid) return std::nullopt;
+    event.uid = std::move(*uid);
+    return event;
+}
+
+ParsedObjects parse_objects(const std::vector<std::string>& objects)
+{
+    ParsedObjects out;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i == MAX_OBJECTS) {
+            out.skipped += objects.size() - MAX_OBJECTS;
+            break;
+        }
+        if (auto event = parse_ical_event(objects[i]))
+            out.events.push_back(std::move(*event));
+        else
+            ++out.skipped;
+    }
+    return out;
+}
+
+} // namespace quendry::localdata::eds::ical

@@ -1,0 +1,121 @@
+#include "localdata/eds/ical/line.hpp"
+
+#include "core/trim.hpp"
+
+namespace quendry::localdata::eds::ical {
+
+namespace {
+
+char ascii_upper_char(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The end of one parameter: the first ';' or ':' outside double quotes.
+std::size_t parameter_end(std::string_view rest)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ';' || c == ':'))
+            return i;
+    }
+    return rest.size();
+}
+
+std::optional<ContentParam> parse_param(std::string_view segment)
+{
+    const auto eq = segment.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string_view value = core::trim_unicode(segment.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return ContentParam {ascii_upper(core::trim_unicode(segment.substr(0, eq))), std::string(value)};
+}
+
+} // namespace
+
+std::string ascii_upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_upper_char(c);
+    return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper_char(a[i]) != ascii_upper_char(b[i])) return false;
+    return true;
+}
+
+std::vector<std::string> unfold_lines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const auto lf = text.find('\n', start);
+        std::string_view piece = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+        if (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t') && !lines.empty())
+            lines.back().append(piece.substr(1));
+        else
+            lines.emplace_back(piece);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::optional<ContentLine> parse_content_line(std::string_view line)
+{
+    const auto first = line.find_first_of(";:");
+    if (first == std::string_view::npos) return std::nullopt;
+    ContentLine out;
+    out.name = ascii_upper(core::trim_unicode(line.substr(0, first)));
+    if (out.name.empty()) return std::nullopt;
+
+    std::string_view rest = line.substr(first);
+    while (!rest.empty() && rest.front() == ';') {
+        rest.remove_prefix(1);
+        const auto end = parameter_end(rest);
+        if (auto param = parse_param(rest.substr(0, end))) out.params.push_back(std::move(*param));
+        rest.remove_prefix(end);
+    }
+    if (!rest.empty() && rest.front() == ':') out.value = std::string(rest.substr(1));
+    return out;
+}
+
+std::string unescape_text(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\\' || i + 1 == value.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char next = value[++i];
+        switch (next) {
+        case ',':
+        case ';':
+        case '\\':
+            out.push_back(next);
+            break;
+        case 'n':
+        case 'N':
+            out.push_back('\n');
+            break;
+        default:
+            out.push_back('\\');
+            out.push_back(next);
+        }
+    }
+    return out;
+}
+
+} // namespace quendry::localdata::eds::ical

@@ -1,0 +1,41 @@
+// Content lines of an iCalendar object: unfolding, the name, parameters and
+// value of one line, and TEXT unescaping. Nothing here fails: what cannot be
+// read is simply not a content line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendry::localdata::eds::ical {
+
+struct ContentParam {
+    std::string name; // trimmed, ASCII upper case
+    std::string value; // trimmed, one pair of enclosing quotes removed
+
+    bool operator==(const ContentParam&) const = default;
+};
+
+struct ContentLine {
+    std::string name; // trimmed, ASCII upper case
+    std::vector<ContentParam> params;
+    std::string value; // as written after the colon
+
+    bool operator==(const ContentLine&) const = default;
+};
+
+// Splits at LF, drops one CR before it and joins pieces that begin with a
+// blank or tab to the line before, without that first character.
+std::vector<std::string> unfold_lines(std::string_view text);
+
+std::optional<ContentLine> parse_content_line(std::string_view line);
+
+std::string unescape_text(std::string_view value);
+
+// ASCII-only case change and comparison: property names are ASCII, and the
+// rest of the text must stay byte for byte as written.
+std::string ascii_upper(std::string_view text);
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+} // namespace quendry::localdata::eds::ical
