@@ -23,6 +23,15 @@ using quendry::test::write_file;
 
 namespace {
 
+// The real minisign tool, found on PATH.
+std::string minisign()
+{
+    char* found = g_find_program_in_path("minisign");
+    std::string path = found ? found : "minisign";
+    g_free(found);
+    return path;
+}
+
 std::string run_ok(const std::vector<std::string>& argv)
 {
     auto result = quendry::test::run_process(argv);
@@ -49,7 +58,7 @@ KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name)
     std::filesystem::create_directories(dir);
     auto pub = dir / (name + ".pub");
     auto sec = dir / (name + ".key");
-    run_ok({"minisign", "-G", "-W", "-f", "-p", pub.string(), "-s", sec.string()});
+    run_ok({minisign(), "-G", "-W", "-f", "-p", pub.string(), "-s", sec.string()});
     return {sec, read_file(pub)};
 }
 
@@ -57,7 +66,7 @@ KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name)
 std::string sign(const KeyPair& key, const std::filesystem::path& file, bool legacy = false)
 {
     auto sig = file.string() + ".minisig";
-    std::vector<std::string> argv {"minisign", "-S", "-s", key.secret.string(), "-m", file.string(), "-x", sig};
+    std::vector<std::string> argv {minisign(), "-S", "-s", key.secret.string(), "-m", file.string(), "-x", sig};
     if (legacy) argv.push_back("-l");
     run_ok(argv);
     auto text = read_file(sig);
@@ -225,7 +234,7 @@ TEST_F(UpdateTest, VerifiesMinisignSignatures)
 TEST_F(UpdateTest, ATrustedCommentChangedAfterSigningIsRefused)
 {
     auto sig = staged.string() + ".minisig";
-    run_ok({"minisign", "-S", "-s", ours.secret.string(), "-m", staged.string(), "-x", sig, "-t", "release 1.9.25"});
+    run_ok({minisign(), "-S", "-s", ours.secret.string(), "-m", staged.string(), "-x", sig, "-t", "release 1.9.25"});
     auto text = read_file(sig);
     auto at = text.find("release 1.9.25");
     ASSERT_NE(at, std::string::npos);
@@ -457,6 +466,7 @@ TEST(UpdateStart, NothingStartsWithoutAnAppImageOrAConfiguration)
 {
     quendry::test::TempEnv env;
     env.set("APPIMAGE", std::nullopt);
+    adw_init();
     auto overlay = core::gobj::Ref<AdwToastOverlay>::sink(ADW_TOAST_OVERLAY(adw_toast_overlay_new()));
     // The test build carries neither a release host nor a key.
     EXPECT_FALSE(app::update::built_in_config());
