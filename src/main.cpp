@@ -1,5 +1,6 @@
 // The process entry: the run mode is chosen from the command line before
 // anything else is built, so the manifest and MCP modes never touch GTK.
+#include "app/analytics/ping.hpp"
 #include "app/application.hpp"
 #include "app/run_mode.hpp"
 #include "app/update/relaunch.hpp"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     core::register_resources();
     core::install_terminate_handler();
     if (auto state = storage::state_dir()) resident::report::install_panic_hook(*state);
+    app::analytics::start_activity_ping();
 
     int status = app::run_application(argc, argv);
     app::update::relaunch_if_requested();

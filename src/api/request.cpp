@@ -35,6 +35,14 @@ Request make_request(Method method, std::string_view base_url, const ApiPath& pa
     return request;
 }
 
+Request make_address_request(Method method, std::string_view address)
+{
+    Request request;
+    request.method = method;
+    request.url = address;
+    return request;
+}
+
 Request bearer_auth(Request request, std::string_view credential)
 {
     std::string value;

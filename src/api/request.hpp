@@ -33,6 +33,9 @@ struct Request {
 // does not compile here.
 Request make_request(Method method, std::string_view base_url, PathLiteral path);
 Request make_request(Method method, std::string_view base_url, const ApiPath& path);
+// A request to an address that comes whole from a trusted document (the
+// update feed and the image it names), not a device API path.
+Request make_address_request(Method method, std::string_view address);
 
 // Adds "Authorization: Bearer <credential>", kept out of every diagnostic.
 Request bearer_auth(Request request, std::string_view credential);

@@ -1,5 +1,7 @@
 #include "api/transport.hpp"
 
+#include "api/streamed.hpp"
+
 #include "api/ca_bundle.hpp"
 #include "api/proxy.hpp"
 
@@ -28,6 +30,8 @@ struct MultiDeleter {
 // The state of one transfer; owns everything curl points into.
 struct Transfer {
     Exchange* exchange = nullptr;
+    // Where the wanted body goes instead of `body`, when set.
+    const BodySink* sink = nullptr;
     std::unique_ptr<CURLU, CurlUrlDeleter> url;
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::array<char, CURL_ERROR_SIZE> error {};
@@ -72,6 +76,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
+    // A sink that refuses the chunk ends the transfer as a failed read.
+    if (t->sink) return (*t->sink)(std::string_view(data, size * count)) ? size * count : 0;
     t->body.append(data, size * count);
     return size * count;
 }
@@ -82,10 +88,24 @@ std::string describe(CURLcode code, const Transfer& t)
     return curl_easy_strerror(code);
 }
 
-// Builds the transfer; an error text when the URL does not parse.
+// Header values may hold no control bytes but tab: a credential with a line
+// break would otherwise add header lines of its own.
+bool is_valid_header_value(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    }
+    return true;
+}
+
+// Builds the transfer; an error text when the URL does not parse or the
+// credential cannot stand in a header.
 std::optional<std::string> prepare(Transfer& t)
 {
     const Request& request = *t.exchange->request;
+    // Refused before anything is set up, so nothing reaches the network.
+    if (!is_valid_header_value(request.authorization.reveal()))
+        return "the credential cannot be sent in a request header";
     t.url.reset(curl_url());
     t.easy.reset(curl_easy_init());
     if (!t.url || !t.easy) return "the HTTP library could not start a transfer";
@@ -197,9 +217,8 @@ void finish(Transfer& t, CURLcode code)
     }
 }
 
-} // namespace
-
-void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std::chrono::milliseconds poll_interval)
+void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const core::CancelToken& cancel,
+    std::chrono::milliseconds poll_interval = POLL_INTERVAL)
 {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) {
@@ -211,6 +230,7 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std
     for (auto& exchange : exchanges) {
         auto t = std::make_unique<Transfer>();
         t->exchange = &exchange;
+        t->sink = sink;
         if (auto failure = prepare(*t)) {
             exchange.result = std::unexpected(*failure);
             t->finished = true;
@@ -244,10 +264,25 @@ void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std
     }
 }
 
+} // namespace
+
+void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std::chrono::milliseconds poll_interval)
+{
+    perform_with(exchanges, nullptr, cancel, poll_interval);
+}
+
 SendResult send(const HttpClient& client, const Request& request, const core::CancelToken& cancel, WantsBody wants_body)
 {
     Exchange exchange {&client, &request, std::move(wants_body)};
     perform(std::span<Exchange>(&exchange, 1), cancel);
+    return std::move(exchange.result);
+}
+
+SendResult send_streamed(const HttpClient& client, const Request& request, const core::CancelToken& cancel,
+    WantsBody wants_body, BodySink sink)
+{
+    Exchange exchange {&client, &request, std::move(wants_body)};
+    perform_with(std::span<Exchange>(&exchange, 1), &sink, cancel);
     return std::move(exchange.result);
 }
 

@@ -1,6 +1,7 @@
 #include "app/application.hpp"
 
 #include "app/app_actions.hpp"
+#include "app/background.hpp"
 #include "window/mod.hpp"
 
 namespace quendry::app {
@@ -17,6 +18,7 @@ void on_app_activate(GApplication* application)
         return;
     }
     auto window = window::open_main_window(ADW_APPLICATION(application));
+    start_background_services(window.get());
     gtk_window_present(GTK_WINDOW(window.get()));
 }
 

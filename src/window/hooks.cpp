@@ -41,9 +41,6 @@ void build_account_gate(const auth::ControllerRef& controller, const WindowConte
 void wire_desktop_switches(WindowContext&)
 {
 }
-void start_self_update(WindowContext&)
-{
-}
 void resident_stop_tray()
 {
 }

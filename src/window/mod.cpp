@@ -178,9 +178,9 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     add_nav_actions(window, targets);
     wire_navigation_persistence(application, window, *handles);
 
-    // Preferences, self-update, sign-in.
+    // Preferences and sign-in; the application starts self-update once the
+    // window exists.
     hooks::wire_desktop_switches(context);
-    hooks::start_self_update(context);
     auth::ControllerRef sign_in;
     if (shell) sign_in = hooks::build_sign_in_controller(window, std::move(*shell), context);
     hooks::build_welcome_page(sign_in);

@@ -39,9 +39,7 @@ void record_read(ConsentRecord& record, std::string read_at, std::uint64_t event
 bool change_consent(const std::filesystem::path& config_dir, std::string_view name_space,
     const std::function<void(ConsentRecord&)>& change)
 {
-    auto record = storage::local_sources_entry(config_dir, name_space);
-    change(record);
-    return storage::save_local_sources_entry(config_dir, name_space, record).has_value();
+    return storage::update_local_sources_entry(config_dir, name_space, change).has_value();
 }
 
 ConsentRecord load_consent(const std::filesystem::path& config_dir, std::string_view name_space)

@@ -83,7 +83,7 @@ protected:
         localsource::NamespaceRecord record;
         record.calendars_enabled = enabled;
         record.calendar_uids = std::move(uids);
-        ASSERT_TRUE(storage::save_local_sources_entry(config(), NS, record));
+        ASSERT_TRUE(storage::update_local_sources_entry(config(), NS, [&](auto& entry) { entry = record; }));
     }
 
     LocalCalendarRead read(const Timeouts& timeouts = PATIENT)

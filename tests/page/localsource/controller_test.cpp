@@ -110,7 +110,7 @@ protected:
         ConsentRecord record;
         record.calendars_enabled = enabled;
         record.calendar_uids = std::move(uids);
-        ASSERT_TRUE(storage::save_local_sources_entry(config(), NS, record));
+        ASSERT_TRUE(storage::update_local_sources_entry(config(), NS, [&](auto& entry) { entry = record; }));
     }
 
     // Runs the main loop (where the pump drains the results) until `done`.

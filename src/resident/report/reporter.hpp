@@ -1,0 +1,59 @@
+// The reporter: decides on the main thread whether an opened or zone report
+// goes out and hands the request to a worker thread of its own. At most one
+// job of each kind is pending; a new one cancels the one it replaces.
+#pragma once
+
+#include "account/provisioning/job/handle.hpp"
+#include "account/provisioning/worker.hpp"
+#include "core/channel.hpp"
+#include "core/secure_string.hpp"
+#include "resident/report/client.hpp"
+#include "resident/report/requests.hpp"
+#include "resident/report/throttle.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quendry::resident::report {
+
+// The window's credential cell: the signed-in device credential or none.
+using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
+
+struct ReporterSettings {
+    std::string base_url;
+    CredentialCell credential;
+    SignInCounter counter;
+    // Where etc/localtime and etc/timezone are read.
+    std::filesystem::path root = "/";
+    // Told about every job that ran to its end; nobody listens outside tests.
+    core::channel::Sender<ReportDone> done {};
+};
+
+class Reporter {
+public:
+    explicit Reporter(ReporterSettings settings);
+
+    // Input in the window at monotonic time `now`.
+    void report_opened(Instant now);
+    // A scheduled Today refresh started with this credential.
+    void report_zone(const core::SecretString& credential);
+    // The credential is gone: the opened job first, then the zone job.
+    void cancel_reports();
+
+    const ReportThrottle& throttle() const { return throttle_; }
+
+private:
+    account::provisioning::ProvisioningWorker worker_;
+    ReportClient client_;
+    ReporterSettings settings_;
+    std::shared_ptr<ZoneMemory> zone_memory_ = std::make_shared<ZoneMemory>();
+    ReportThrottle throttle_ {};
+    account::provisioning::job::JobHandle opened_job_ {};
+    account::provisioning::job::JobHandle zone_job_ {};
+};
+
+std::shared_ptr<Reporter> new_reporter(std::string base_url, CredentialCell credential, SignInCounter counter);
+
+} // namespace quendry::resident::report
