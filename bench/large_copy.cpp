@@ -74,8 +74,15 @@ BenchCopy make_bench_copy()
     write_private(root / "current.json",
         localdata::export_::copy::serialize_current({.schemaVersion = 1, .namespace_ = GENERATION, .updatedAt = "x"}));
     write_private(config / "local-data.json", "{\"" + NS + "\":{\"mcp_enabled\":true}}");
-    f.dirs = {.copy_root = root, .config_dir = config};
-    return f;
+    return bench_copy_at(f.base);
+}
+
+BenchCopy bench_copy_at(const fs::path& base)
+{
+    auto root = base / "data" / "quendry" / "localdata";
+    return {.base = base,
+        .dirs = {.copy_root = root, .config_dir = base / "config" / "quendry"},
+        .messages_file = root / GENERATION / "messages.json"};
 }
 
 void remove_bench_copy(const BenchCopy& copy)

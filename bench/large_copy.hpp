@@ -17,6 +17,8 @@ struct BenchCopy {
 };
 
 BenchCopy make_bench_copy();
+// The copy make_bench_copy wrote under `base`.
+BenchCopy bench_copy_at(const std::filesystem::path& base);
 void remove_bench_copy(const BenchCopy& copy);
 
 } // namespace quendry::bench

@@ -62,6 +62,7 @@ Sample run_once(const Side& side, const fs::path& input, const fs::path& output,
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     // A file, not /dev/null: grep notices /dev/null and stops at the first match.
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (auto& a : side.argv)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -165,7 +166,26 @@ int main(int argc, char** argv)
         }
     }
 
-    auto copy = quendry::bench::make_bench_copy();
+    // The copy is written by a child: a spawned process's peak memory
+    // starts from its parent's peak, which must stay small to mean anything.
+    int channel[2];
+    if (::pipe(channel) != 0) return 1;
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        auto made = quendry::bench::make_bench_copy();
+        auto base = made.base.string();
+        auto ignored = ::write(channel[1], base.data(), base.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string base;
+    char chunk[512];
+    for (std::ptrdiff_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+        base.append(chunk, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    ::waitpid(writer, nullptr, 0);
+    auto copy = quendry::bench::bench_copy_at(base);
     std::printf("generated %d messages, %.1f MB\n", quendry::bench::COPY_MESSAGES,
         static_cast<double>(fs::file_size(copy.messages_file)) / 1e6);
     for (char** e = environ; *e; ++e) {

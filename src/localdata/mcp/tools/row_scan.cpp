@@ -199,6 +199,21 @@ private:
 
     std::uint64_t offset_of(const char* at) const { return base_ + static_cast<std::uint64_t>(at - buf_.data()); }
 
+    bool to(State next)
+    {
+        state_ = next;
+        return true;
+    }
+
+    // Past white space, the given closing bracket, taken.
+    bool closes(char bracket)
+    {
+        skip_ws();
+        if (*p_ != bracket) return false;
+        ++p_;
+        return true;
+    }
+
     // One unit from p_; on failure p_ shows how far it got.
     bool step()
     {
@@ -227,33 +242,17 @@ private:
             state_ = State::DocEnd;
             return true;
         case State::LooseOrEnd:
-            skip_ws();
-            if (*p_ == ']') {
-                ++p_;
-                state_ = State::DocEnd;
-                return true;
-            }
-            return loose();
+            return closes(']') ? to(State::DocEnd) : loose();
         case State::Loose:
             return loose();
         case State::MemberOrEnd:
-            skip_ws();
-            if (*p_ == '}') {
-                ++p_;
-                state_ = State::DocEnd;
-                return true;
-            }
-            return member();
+            return closes('}') ? to(State::DocEnd) : member();
         case State::Member:
             return member();
         case State::RowOrEnd:
-            skip_ws();
-            if (*p_ == ']') {
-                ++p_;
-                end_array();
-                return true;
-            }
-            return row();
+            if (!closes(']')) return row();
+            end_array();
+            return true;
         case State::Row:
             return row();
         case State::AfterMember:
@@ -306,28 +305,21 @@ private:
         skip_ws();
         if (!skip_value()) return false;
         skip_ws();
-        if (*p_ == ',') {
-            ++p_;
-            state_ = State::Loose;
-            return true;
-        }
-        if (*p_ != ']') return false;
-        ++p_;
-        state_ = State::DocEnd;
-        return true;
+        return after_item(']', State::Loose);
     }
 
-    bool member_end()
+    bool member_end() { return after_item('}', State::Member); }
+
+    // After an element of the top level: a comma and more, or the end.
+    bool after_item(char close, State more)
     {
         if (*p_ == ',') {
             ++p_;
-            state_ = State::Member;
-            return true;
+            return to(more);
         }
-        if (*p_ != '}') return false;
+        if (*p_ != close) return false;
         ++p_;
-        state_ = State::DocEnd;
-        return true;
+        return to(State::DocEnd);
     }
 
     bool row()
