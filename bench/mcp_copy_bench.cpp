@@ -1,23 +1,19 @@
 // The MCP tools on a large local copy: search_messages next to `grep -ic`
 // over the same file, and a late read_dataset page next to the first one.
-// The copy (500,000 messages, one per line so grep counts messages) is
-// generated into a temporary folder at start and removed at the end.
-#include "localdata/export/copy/records.hpp"
+// In-process; tool_process_bench compares whole processes.
+#include "large_copy.hpp"
 #include "localdata/mcp/server.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 
 extern char** environ;
@@ -27,81 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quendry::localdata;
 
-constexpr int MESSAGES = 500000;
-const std::string NS = "0123456789abcdef01234567";
-const std::string GENERATION = NS + "-00112233445566ff";
-
-struct Fixture {
-    fs::path base;
-    mcp::McpContext context;
-    fs::path messages_file;
-};
-
-Fixture* fixture = nullptr;
-
-void write_private(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    fs::permissions(path, fs::perms(0600));
-}
-
-Fixture make_fixture()
-{
-    Fixture f;
-    char pattern[] = "/tmp/quendry-mcp-bench.XXXXXX";
-    f.base = ::mkdtemp(pattern);
-    auto root = f.base / "data" / "quendry" / "localdata";
-    auto gen = root / GENERATION;
-    auto config = f.base / "config" / "quendry";
-    fs::create_directories(gen);
-    fs::create_directories(config);
-    fs::permissions(root, fs::perms(0700));
-    fs::permissions(gen, fs::perms(0700));
-
-    static const char* const words[] = {"sleep", "walk", "coffee", "Meeting", "dinner", "run", "Réunion", "budget",
-        "weather", "garden", "train", "book", "music", "friend", "doctor", "week"};
-    std::mt19937 rng(42);
-    std::string text = "{\"messages\":[\n";
-    text.reserve(70u * 1024 * 1024);
-    for (int i = 0; i < MESSAGES; ++i) {
-        std::string content;
-        for (int w = 0; w < 10; ++w) {
-            if (w) content += ' ';
-            content += words[rng() % 16];
-        }
-        if (i % 97 == 0) content += " NeedLe";
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "2026-%02d-%02dT%02d:%02d:00Z", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
-        text += std::string(i ? ",\n" : "") + R"({"role":")" + (i % 2 ? "assistant" : "user") + R"(","content":")"
-            + content + R"(","ts":")" + stamp + "\"}";
-    }
-    text += "\n]}\n";
-    f.messages_file = gen / "messages.json";
-    write_private(f.messages_file, text);
-
-    export_::copy::Manifest manifest {.schemaVersion = 1,
-        .namespace_ = GENERATION,
-        .appVersion = "1.9.26",
-        .syncedAt = "2026-12-01T00:00:00Z",
-        .datasets = {{.name = "messages",
-            .file = "messages.json",
-            .rows = std::nullopt,
-            .bytes = text.size(),
-            .syncedAt = "2026-12-01T00:00:00Z"}},
-        .profile = std::nullopt};
-    write_private(gen / "manifest.json", export_::copy::serialize_manifest(manifest));
-    write_private(root / "current.json",
-        export_::copy::serialize_current({.schemaVersion = 1, .namespace_ = GENERATION, .updatedAt = "x"}));
-    write_private(config / "local-data.json", "{\"" + NS + "\":{\"mcp_enabled\":true}}");
-    f.context.dirs = {.copy_root = root, .config_dir = config};
-    return f;
-}
+quendry::bench::BenchCopy* fixture = nullptr;
+mcp::McpContext context;
 
 std::string call(const std::string& tool, const std::string& arguments)
 {
     auto line = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)"
         + arguments + "}}";
-    auto reply = mcp::mcp_handle_message(fixture->context, line, std::chrono::system_clock::now());
+    auto reply = mcp::mcp_handle_message(context, line, std::chrono::system_clock::now());
     if (!reply || reply->find("\"isError\":false") == std::string::npos) {
         std::fprintf(stderr, "unexpected reply: %.300s\n", reply ? reply->c_str() : "(none)");
         std::abort();
@@ -188,12 +117,13 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    Fixture f = make_fixture();
+    auto f = quendry::bench::make_bench_copy();
     fixture = &f;
-    std::printf("generated %d messages, %.1f MB\n", MESSAGES, fs::file_size(f.messages_file) / 1e6);
+    context.dirs = f.dirs;
+    std::printf(
+        "generated %d messages, %.1f MB\n", quendry::bench::COPY_MESSAGES, fs::file_size(f.messages_file) / 1e6);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(f.base, ec);
+    quendry::bench::remove_bench_copy(f);
 }

@@ -1,7 +1,7 @@
-// The quick pass over dataset files against the full JSON parser: whatever
-// the pass accepts, the parser must accept too and see the same rows, the
-// same content and the same timestamps. The same bytes also go through the
-// server as one input line.
+// The block-by-block pass over dataset files against the full JSON parser:
+// both must accept the same documents and see the same rows, the same
+// content and the same timestamps, wherever the blocks end. The same bytes
+// also go through the server as one input line.
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
@@ -10,8 +10,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,28 +26,45 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
+class Recording final : public mcp::RowSink {
+public:
+    void row(const mcp::ScannedRow& row) override
+    {
+        values.push_back(Json::parse(row.bytes));
+        contents.push_back(row.has_content ? std::optional(mcp::decoded_text(row.content)) : std::nullopt);
+        stamps.push_back(row.has_timestamp ? std::optional(mcp::decoded_text(row.timestamp)) : std::nullopt);
+    }
+    std::vector<Json> values;
+    std::vector<std::optional<std::string>> contents;
+    std::vector<std::optional<std::string>> stamps;
+};
+
+// The first byte picks how the document is cut into blocks.
 void compare_roads(std::string_view doc)
 {
-    auto quick = mcp::scan_rows(doc);
-    if (!quick) return;
+    std::size_t step = doc.empty() ? 1 : 1 + static_cast<unsigned char>(doc.front()) % 17;
+    mcp::MemorySource source(doc, step);
+    auto quick = mcp::scan_rows(source, [] { return std::make_unique<Recording>(); }, step);
     auto full = Json::parse(doc, nullptr, false);
-    check(!full.is_discarded());
+    check(quick.has_value() == !full.is_discarded());
+    if (!quick) return;
     auto rows = mcp::dataset_rows(full);
-    check(quick->found == rows.has_value());
+    check(quick->has_value() == rows.has_value());
     if (!rows) return;
-    check(quick->key == rows->key);
-    check(quick->rows.size() == rows->rows->size());
-    for (std::size_t i = 0; i < quick->rows.size(); ++i) {
-        auto& q = quick->rows[i];
+    auto& chosen = **quick;
+    auto& seen = static_cast<Recording&>(*chosen.sink);
+    check(chosen.key == rows->key);
+    check(chosen.total == rows->rows->size() && seen.values.size() == chosen.total);
+    for (std::size_t i = 0; i < chosen.total; ++i) {
         auto& r = (*rows->rows)[i];
-        check(Json::parse(q.bytes) == r);
+        check(seen.values[i] == r);
         auto content = r.is_object() ? r.find("content") : r.end();
         bool has_content = r.is_object() && content != r.end() && content->is_string();
-        check(q.has_content == has_content);
-        if (has_content) check(mcp::decoded_text(q.content) == content->get<std::string>());
+        check(seen.contents[i].has_value() == has_content);
+        if (has_content) check(*seen.contents[i] == content->get<std::string>());
         auto ts = mcp::row_timestamp(r);
-        check(q.has_timestamp == ts.has_value());
-        if (ts) check(mcp::decoded_text(q.timestamp) == *ts);
+        check(seen.stamps[i].has_value() == ts.has_value());
+        if (ts) check(*seen.stamps[i] == *ts);
     }
 }
 

@@ -1,17 +1,16 @@
-// The process entry: the run mode is chosen from the command line before
-// anything else is built, so the manifest and MCP modes never touch GTK.
-#include "app/analytics/ping.hpp"
-#include "app/application.hpp"
+// The `quendry` command. The manifest and MCP modes are answered here, by a
+// program linked only to what they need, so an agent's tool start pays for no
+// toolkit; the windowed mode replaces this process with the window program
+// installed beside it, handing on the whole argument list unchanged.
 #include "app/run_mode.hpp"
-#include "app/update/relaunch.hpp"
-#include "core/fatal.hpp"
-#include "core/resources.hpp"
 #include "localdata/mcp/server.hpp"
-#include "resident/report/crash.hpp"
-#include "storage/dirs.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendry;
@@ -31,12 +30,15 @@ int main(int argc, char** argv)
         break;
     }
 
-    core::register_resources();
-    core::install_terminate_handler();
-    if (auto state = storage::state_dir()) resident::report::install_panic_hook(*state);
-    app::analytics::start_activity_ping();
-
-    int status = app::run_application(argc, argv);
-    app::update::relaunch_if_requested();
-    return status == 0 ? 0 : 1;
+    auto window = app::window_program(QUENDRY_WINDOW_FROM_BINDIR);
+    if (!window) {
+        std::fprintf(stderr, "quendry: the window program %s is not installed with this command\n",
+            std::string(app::WINDOW_PROGRAM).c_str());
+        return 1;
+    }
+    // argv[0] stays the command's own name: the toolkit takes the program
+    // name (and so the window class) from it.
+    ::execv(window->c_str(), argv);
+    std::fprintf(stderr, "quendry: could not start %s: %s\n", window->c_str(), std::strerror(errno));
+    return 1;
 }

@@ -61,3 +61,71 @@ TEST_F(ExecutableTest, McpServerEndsWithItsInput)
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(quendry::test::list_dir(env.state_home()).empty());
 }
+
+namespace {
+
+void write_program(const std::filesystem::path& path, std::filesystem::perms mode)
+{
+    std::filesystem::create_directories(path.parent_path());
+    quendry::test::write_file(path, "#!/bin/sh\n");
+    std::filesystem::permissions(path, mode);
+}
+
+} // namespace
+
+TEST_F(ExecutableTest, WindowProgramIsFoundAsInstalledOrAsBuilt)
+{
+    namespace fs = std::filesystem;
+    constexpr auto exec = fs::perms(0755);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, fs::perms>> files; // relative to the case's folder
+        std::optional<const char*> expected;
+    };
+    const Case cases[] = {
+        {"installed", {{"libexec/quendry/quendry-window", exec}}, "libexec/quendry/quendry-window"},
+        {"built", {{"bin/quendry-window", exec}}, "bin/quendry-window"},
+        {"installed wins", {{"bin/quendry-window", exec}, {"libexec/quendry/quendry-window", exec}},
+            "libexec/quendry/quendry-window"},
+        {"not executable", {{"bin/quendry-window", fs::perms(0644)}}, std::nullopt},
+        {"a folder", {{"bin/quendry-window/x", exec}}, std::nullopt},
+        {"missing", {}, std::nullopt},
+    };
+    for (auto& c : cases) {
+        auto root = env.root() / c.name;
+        for (auto& [file, mode] : c.files)
+            write_program(root / file, mode);
+        auto found = app::window_program_for(root / "bin" / "quendry", "../libexec/quendry");
+        if (c.expected) {
+            EXPECT_EQ(found, root / *c.expected) << c.name;
+        } else {
+            EXPECT_EQ(found, std::nullopt) << c.name;
+        }
+    }
+}
+
+TEST_F(ExecutableTest, ToolModesLoadNoToolkit)
+{
+    // The dynamic loader lists what the command would load, then stops.
+    env.set("LD_TRACE_LOADED_OBJECTS", "1");
+    auto result = quendry::test::run_process({quendry::test::quendry_binary(), "--mcp-server"});
+    env.set("LD_TRACE_LOADED_OBJECTS", std::nullopt);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("libglib-2.0"), std::string::npos) << result.out;
+    for (auto* library : {"libgtk-4", "libadwaita", "libcurl", "libsecret", "libphonenumber", "libicu"}) {
+        EXPECT_EQ(result.out.find(library), std::string::npos) << library << " in\n" << result.out;
+    }
+}
+
+TEST_F(ExecutableTest, WindowModeWithoutItsProgramSaysSo)
+{
+    // The command alone, copied where no window program lies beside it.
+    auto lone = env.root() / "lone" / "quendry";
+    std::filesystem::create_directories(lone.parent_path());
+    std::filesystem::copy_file(quendry::test::quendry_binary(), lone);
+    auto result = quendry::test::run_process({lone.string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "quendry: the window program quendry-window is not installed with this command\n");
+    auto manifest = quendry::test::run_process({lone.string(), "--shell-manifest"});
+    EXPECT_EQ(manifest.out, MANIFEST);
+}

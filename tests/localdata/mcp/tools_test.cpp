@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace quendry;
 using namespace quendry::localdata::mcp;
 using namespace std::chrono_literals;
@@ -339,7 +342,48 @@ TEST(McpTime, Rfc3339)
     EXPECT_EQ(*core::parse_rfc3339("2026-08-01T02:00:00+02:00"), *core::parse_rfc3339("2026-08-01T00:00:00Z"));
 }
 
-TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
+namespace {
+
+// What the pass handed over, decoded, for comparing with the full parser.
+struct SeenRow {
+    Json value;
+    std::optional<std::string> content;
+    std::optional<std::string> timestamp;
+    bool operator==(const SeenRow&) const = default;
+};
+
+class RecordingSink final : public RowSink {
+public:
+    void row(const ScannedRow& row) override
+    {
+        rows.push_back(
+            {Json::parse(row.bytes), row.has_content ? std::optional(decoded_text(row.content)) : std::nullopt,
+                row.has_timestamp ? std::optional(decoded_text(row.timestamp)) : std::nullopt});
+    }
+    std::vector<SeenRow> rows;
+};
+
+std::vector<SeenRow> reference_rows(const Json& rows)
+{
+    std::vector<SeenRow> out;
+    for (auto& r : rows) {
+        SeenRow seen {r, std::nullopt, std::nullopt};
+        if (r.is_object() && r.contains("content") && r["content"].is_string()) seen.content = r["content"];
+        if (auto ts = row_timestamp(r)) seen.timestamp = std::string(*ts);
+        out.push_back(std::move(seen));
+    }
+    return out;
+}
+
+std::string nested(int depth)
+{
+    return R"({"m":[)" + std::string(depth, '[') + std::string(depth, ']') + R"(,{"deep":)" + std::string(depth, '[')
+        + "{}" + std::string(depth, ']') + "}]}";
+}
+
+} // namespace
+
+TEST(McpRowScan, AgreesWithTheFullParserWhereverTheBlocksEnd)
 {
     const std::string docs[] = {
         R"({"messages":[{"content":"a","ts":"1"},{"content":"b"}]})",
@@ -353,57 +397,118 @@ TEST(McpRowScan, QuickPassAgreesWithTheFullParser)
         R"({"m":{"not":"array"}})",
         R"({})",
         R"([{"content":"top-level array"}])",
+        R"( [] )",
+        R"([[1],{"a":[]},"x",null])",
+        R"([1,2,])",
+        R"([1 2])",
+        R"([)",
+        R"("text")",
+        "42",
+        "null",
+        "nul",
         R"({"m":[{"content":"x"}]} trailing)",
         R"({"m":[{"content":"x"},]})",
         R"({"m":[{"content":"bad \x"}]})",
         "{\"m\":[{\"content\":\"ctl \x01\"}]}",
         "{\"m\":[{\"content\":\"bad utf8 \xC0\xAF\"}]}",
         "{\"m\":[{\"content\":\"surrogate \xED\xA0\x80\"}]}",
+        "{\"m\":[{\"content\":\"four bytes \xF0\x9F\x98\x80 \xF4\x90\x80\x80\"}]}",
         R"({"m":[{"content":"pair \ud83d\ude00"}]})",
         R"({"m":[{"content":"lone \ud83d"}]})",
+        R"({"m":[{"content":"lone low \ude00"}]})",
+        R"({"m":[{"content":"high then letter \ud83d\u0041"}]})",
         R"({"m":[{"n":1e400}]})",
-        R"({"m":[{"n":1E2,"content":"x"}]})",
+        R"({"m":[{"n":-1e-400,"content":"underflow is zero"}]})",
+        R"({"m":[{"n":1E2,"content":"x"},{"n":2.5e+3},{"n":-0.0e-0}]})",
+        R"({"m":[{"n":1e}]})",
         R"({"m":[{"n":01}]})",
         R"({"m":[{"n":1.}]})",
-        R"({"m":[{"con\u0074ent":"escaped key"}]})",
-        R"({"\u006d":[{"content":"escaped top key"}]})",
+        R"({"m":[{"n":-}]})",
+        R"({"m":[{"n":)" + std::string(305, '9') + "}]}",
+        R"({"m":[{"n":)" + std::string(320, '9') + "}]}",
+        R"({"m":[{"con\u0074ent":"escaped key","\u0074s":"2026"}]})",
+        R"({"\u006d":[{"content":"escaped top key"}],"m":[]})",
         "\xEF\xBB\xBF{\"m\":[]}",
+        " \xEF\xBB\xBF{\"m\":[]}",
+        "\xEF\xBB{\"m\":[]}",
         R"({"m":[{"content":"x"}])",
+        R"({"m":[{"content":"x"}]})"
+        "\n\t\r ",
+        std::string(R"({"m":[{"content":"x"}]})") + '\0' + "ignored after a zero byte",
+        std::string(R"({"m":)") + '\0' + "[1]}",
+        R"({"m":[tru]})",
+        R"({"m":[true,false,null,nul]})",
+        R"({"m" [1]})",
+        R"({"m":[1] "n":[2]})",
         "",
+        "   ",
+        // A repeated key takes the winner away from the array kept so far,
+        // and the winner has to be read again.
+        R"({"a":[{"x":1},{"x":2},{"x":3}],"b":[{"y":1}],"a":5})",
+        R"({"a":[{"x":1},{"x":2}],"b":[{"y":1}],"a":[{"z":1}]})",
+        R"({"a":[{"x":1},{"x":2}],"c":[{"y":1},{"y":2}],"a":[1,2,3]})",
+        R"({"z":[{"q":1}],"z":[{"q":2},{"q":3}],"z":[{"q":4}]})",
+        nested(600),
+        nested(3000),
     };
+    const std::size_t steps[] = {1, 2, 3, 5, 7, 13, SIZE_MAX};
+    const std::size_t blocks[] = {1, 4, 17, 64, SCAN_BLOCK};
     for (auto& doc : docs) {
-        auto quick = scan_rows(doc);
         auto full = Json::parse(doc, nullptr, false);
-        if (!quick) continue; // the full parser decides these
-        ASSERT_FALSE(full.is_discarded()) << "quick pass accepted invalid JSON: " << doc;
-        auto rows = dataset_rows(full);
-        ASSERT_EQ(quick->found, rows.has_value()) << doc;
-        if (!rows) continue;
-        ASSERT_EQ(quick->rows.size(), rows->rows->size()) << doc;
-        for (std::size_t i = 0; i < quick->rows.size(); ++i) {
-            auto& q = quick->rows[i];
-            auto& r = (*rows->rows)[i];
-            EXPECT_EQ(Json::parse(q.bytes), r) << doc;
-            bool has_content = r.is_object() && r.contains("content") && r["content"].is_string();
-            ASSERT_EQ(q.has_content, has_content) << doc;
-            if (has_content && !q.content.escaped) {
-                EXPECT_EQ(q.content.raw, r["content"].get<std::string>()) << doc;
+        auto rows = full.is_discarded() ? std::nullopt : dataset_rows(full);
+        auto expected = rows ? reference_rows(*rows->rows) : std::vector<SeenRow> {};
+        for (auto step : steps) {
+            for (auto block : blocks) {
+                MemorySource source(doc, step);
+                auto scanned = scan_rows(source, [] { return std::make_unique<RecordingSink>(); }, block);
+                auto where = doc.substr(0, 80) + " step " + std::to_string(step) + " block " + std::to_string(block);
+                if (full.is_discarded()) {
+                    ASSERT_FALSE(scanned) << "accepted invalid JSON: " << where;
+                    EXPECT_EQ(scanned.error().kind, ScanErrorKind::NotJson) << where;
+                    continue;
+                }
+                ASSERT_TRUE(scanned) << "refused valid JSON: " << where;
+                ASSERT_EQ(scanned->has_value(), rows.has_value()) << where;
+                if (!rows) continue;
+                auto& chosen = **scanned;
+                EXPECT_EQ(chosen.key, rows->key) << where;
+                EXPECT_EQ(chosen.total, rows->rows->size()) << where;
+                EXPECT_EQ(static_cast<RecordingSink&>(*chosen.sink).rows, expected) << where;
             }
-            std::optional<std::string> quick_ts;
-            if (q.has_timestamp) quick_ts = std::string(q.timestamp.raw);
-            auto full_ts = row_timestamp(r);
-            EXPECT_EQ(quick_ts, full_ts ? std::optional<std::string>(*full_ts) : std::nullopt) << doc;
         }
     }
-    // Invalid documents are always left to the full parser.
-    for (const char* bad : {"{\"m\":[{\"content\":\"x\"},]}", "{\"m\":[]} x", "{\"m\":[{\"n\":01}]}", ""}) {
-        EXPECT_FALSE(scan_rows(bad)) << bad;
-    }
+}
+
+TEST(McpRowScan, ReadFailureIsNotMistakenForBadJson)
+{
+    class FailingSource final : public ByteSource {
+    public:
+        std::ptrdiff_t read(char* into, std::size_t room) override
+        {
+            if (given_) {
+                errno = EIO;
+                return -1;
+            }
+            given_ = true;
+            std::string_view head = R"({"m":[{"content":"x"},)";
+            auto n = std::min(room, head.size());
+            std::memcpy(into, head.data(), n);
+            return static_cast<std::ptrdiff_t>(n);
+        }
+        bool seek(std::uint64_t) override { return true; }
+
+    private:
+        bool given_ = false;
+    } source;
+    auto scanned = scan_rows(source, [] { return std::make_unique<RecordingSink>(); });
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().kind, ScanErrorKind::ReadFailed);
+    EXPECT_EQ(scanned.error().err, EIO);
 }
 
 TEST_F(McpToolsTest, SearchGivesTheSameAnswerOnBothRoads)
 {
-    // The first file takes the quick pass; the second (an exponent) the full parser.
+    // The same rows, the second file with an exponent and escapes in it.
     const std::string rows
         = R"([{"content":"Tea \u00e9T\u00c9","ts":"2026-07-02"},{"content":"été","ts":"2026-07-01"},)"
           R"({"content":"no"},{"content":"ÉTÉ late","date":"2026-07-03","ts":7}])";
@@ -444,4 +549,93 @@ TEST_F(McpToolsTest, ReadDatasetGivesTheSameAnswerOnBothRoads)
     }
     auto since = call("read_dataset", {{"name", "quick"}, {"since", "2026-08"}}).body();
     EXPECT_EQ(since["matched"], 2); // the escaped "2026-08-02" and the "date" of a row whose "ts" is a number
+}
+
+namespace {
+
+// A file of many blocks: stamps repeat (ties), some rows have none, some
+// contents are escaped, numbers or missing.
+std::string many_messages(int count, int seed)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json row = {{"i", i}, {"seed", seed}};
+        switch (i % 11) {
+        case 0:
+            row["content"] = 7;
+            break;
+        case 1:
+            break;
+        case 2:
+            row["content"] = "Quote \"needle\"\nline " + std::to_string(i);
+            break;
+        default:
+            row["content"] = std::string(i % 3 ? "plain words " : "Été NEEDLE ") + std::to_string(i % 97);
+        }
+        if (i % 13 != 0) row[i % 2 ? "ts" : "date"] = "2026-07-" + std::to_string(10 + (i * 7) % 19);
+        rows.push_back(std::move(row));
+    }
+    return Json {{"meta", {1, 2}}, {"messages", rows}}.dump();
+}
+
+} // namespace
+
+TEST_F(McpToolsTest, LargeFilesAnswerAsTheWholeDocumentSays)
+{
+    auto first = many_messages(36000, 1);
+    auto second = many_messages(6000, 2);
+    ASSERT_GT(first.size(), 2 * SCAN_BLOCK);
+    test::write_fixture_copy({.datasets = {{"messages", "messages.json", first}, {"messages.b", "b.json", second}}});
+    auto parsed_first = Json::parse(first);
+    auto parsed_second = Json::parse(second);
+
+    std::vector<const Json*> all;
+    for (auto* doc : {&parsed_first, &parsed_second}) {
+        for (auto& row : (*doc)["messages"])
+            all.push_back(&row);
+    }
+    struct Search {
+        const char* query;
+        int limit;
+    };
+    for (auto c : {Search {"needle", 20}, Search {"NEEDLE 5", 200}, Search {"été", 7}, Search {"words", 1},
+             Search {"\"needle\"\nline 1", 50}, Search {"absent", 20}}) {
+        auto kept = filter_messages(all, lower_case(c.query));
+        auto matched = kept.size();
+        std::ranges::stable_sort(kept, [](const Json* a, const Json* b) {
+            return row_timestamp(*a).value_or("") > row_timestamp(*b).value_or("");
+        });
+        if (kept.size() > static_cast<std::size_t>(c.limit)) kept.resize(static_cast<std::size_t>(c.limit));
+        Json expected = Json::array();
+        for (auto* row : kept)
+            expected.push_back(*row);
+        auto body = call("search_messages", {{"query", c.query}, {"limit", c.limit}}).body();
+        EXPECT_EQ(body["matched"], matched) << c.query;
+        EXPECT_EQ(body["returned"], kept.size()) << c.query;
+        EXPECT_EQ(body["messages"], expected) << c.query;
+    }
+
+    auto& rows = parsed_first["messages"];
+    struct Page {
+        std::int64_t offset;
+        std::int64_t limit;
+        std::optional<std::string> since;
+    };
+    for (auto c : {Page {0, 1000, {}}, Page {35500, 1000, {}}, Page {12345, 77, {}}, Page {36000, 10, {}},
+             Page {4000, 1000, "2026-07-2"}, Page {0, 3, "2026-07-27"}}) {
+        std::vector<Json> kept;
+        for (auto& row : rows) {
+            auto ts = row_timestamp(row);
+            if (!c.since || (ts && at_or_after(*ts, *c.since))) kept.push_back(row);
+        }
+        auto start = std::min<std::size_t>(static_cast<std::size_t>(c.offset), kept.size());
+        auto end = std::min<std::size_t>(start + static_cast<std::size_t>(c.limit), kept.size());
+        Json args = {{"name", "messages"}, {"offset", c.offset}, {"limit", c.limit}};
+        if (c.since) args["since"] = *c.since;
+        auto body = call("read_dataset", args).body();
+        EXPECT_EQ(body["total"], rows.size());
+        EXPECT_EQ(body["matched"], kept.size()) << args.dump();
+        EXPECT_EQ(body["key"], "messages");
+        EXPECT_EQ(body["rows"], Json(std::vector<Json>(kept.begin() + start, kept.begin() + end))) << args.dump();
+    }
 }

@@ -122,7 +122,12 @@ CopyAccess<OpenedCopy> open_current_manifest(const LocalDirs& dirs)
     return OpenedCopy {.manifest = std::move(*manifest), .generation = std::move(current->namespace_)};
 }
 
-CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name)
+namespace {
+
+// The file a name stands for, checked to lie inside the generation and to
+// be private.
+CopyAccess<std::filesystem::path> guarded_copy_file(
+    const LocalDirs& dirs, std::string_view generation, std::string_view name)
 {
     auto place = resolve_generation_place(dirs, generation);
     if (!place) return std::unexpected(place.error());
@@ -135,9 +140,41 @@ CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view 
             CopyAccessError::failed("refusing '" + std::string(name) + "', which resolves outside the local copy"));
     }
     if (auto ok = check_private_file(*file); !ok) return std::unexpected(ok.error());
+    return std::move(*file);
+}
+
+CopyAccess<void> check_dataset_file_name(std::string_view file)
+{
+    if (!is_dataset_file_name(file)) {
+        return std::unexpected(CopyAccessError::failed("refusing a manifest entry that is not a plain filename"));
+    }
+    return {};
+}
+
+} // namespace
+
+CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name)
+{
+    auto file = guarded_copy_file(dirs, generation, name);
+    if (!file) return std::unexpected(file.error());
     auto bytes = read_whole_file(*file);
     if (!bytes) return std::unexpected(from_io(bytes.error()));
     return std::move(*bytes);
+}
+
+CopyAccess<OpenFile> open_dataset_file(const LocalDirs& dirs, std::string_view generation, std::string_view file)
+{
+    if (auto ok = check_dataset_file_name(file); !ok) return std::unexpected(ok.error());
+    auto path = guarded_copy_file(dirs, generation, file);
+    if (!path) return std::unexpected(path.error());
+    auto opened = open_file(*path);
+    if (!opened) return std::unexpected(from_io(opened.error()));
+    return std::move(*opened);
+}
+
+CopyAccessError read_failure(int err)
+{
+    return from_errno(err);
 }
 
 CopyAccessError unreadable_json(std::string_view name)
@@ -156,9 +193,7 @@ CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_vie
 
 CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view file)
 {
-    if (!is_dataset_file_name(file)) {
-        return std::unexpected(CopyAccessError::failed("refusing a manifest entry that is not a plain filename"));
-    }
+    if (auto ok = check_dataset_file_name(file); !ok) return std::unexpected(ok.error());
     return read_copy_bytes(dirs, generation, file);
 }
 

@@ -3,6 +3,7 @@
 // generation folder. Every call reads the disk afresh.
 #pragma once
 
+#include "localdata/export/copy/file_read.hpp"
 #include "localdata/export/copy/layout.hpp"
 #include "localdata/export/copy/records.hpp"
 
@@ -48,6 +49,9 @@ CopyAccess<Manifest> parse_manifest_document(std::string_view bytes);
 // The guarded read without the parse: the file's bytes.
 CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view name);
 CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view file);
+// The same guards, the file left open for reading a block at a time.
+CopyAccess<OpenFile> open_dataset_file(const LocalDirs& dirs, std::string_view generation, std::string_view file);
+CopyAccessError read_failure(int err);
 CopyAccessError unreadable_json(std::string_view name);
 
 CopyAccess<nlohmann::json> read_copy_json(const LocalDirs& dirs, std::string_view generation, std::string_view name);

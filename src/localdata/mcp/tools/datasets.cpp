@@ -38,11 +38,42 @@ std::size_t cut_at(std::string_view text, std::size_t n)
     return (byte & 0xC0) == 0x80 ? text.size() : n;
 }
 
+// The rows of one array: those "since" lets through counted, the page kept.
+class PageSink final : public RowSink {
+public:
+    explicit PageSink(const ReadDatasetArgs& args)
+        : args_(args)
+    {
+    }
+
+    void row(const ScannedRow& row) override
+    {
+        if (args_.since) {
+            if (!row.has_timestamp || !at_or_after(decode_text(row.timestamp, scratch_), *args_.since)) return;
+        }
+        auto index = matched++;
+        if (index >= args_.offset && index - args_.offset < args_.limit) page.emplace_back(row.bytes);
+    }
+
+    std::int64_t matched = 0;
+    std::vector<std::string> page;
+
+private:
+    const ReadDatasetArgs& args_;
+    std::string scratch_;
+};
+
 } // namespace
 
 std::string compact(const Json& value)
 {
     return copy_json_value(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+CopyAccessError dataset_file_error(const ScanError& error, std::string_view file)
+{
+    if (error.kind == ScanErrorKind::ReadFailed) return export_::copy::read_failure(error.err);
+    return export_::copy::unreadable_json(file);
 }
 
 std::string copy_error_text(const CopyAccessError& error)
@@ -183,54 +214,27 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         if (list.empty()) list = "(none)";
         return tool_error("No dataset named '" + args.name + "' in this local copy. Available: " + list + ".");
     }
-    auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, found->file);
-    if (!bytes) return std::unexpected(bytes.error());
+    auto opened = export_::copy::open_dataset_file(context.dirs, copy.generation, found->file);
+    if (!opened) return std::unexpected(opened.error());
+    FdSource source(opened->fd());
+    auto scanned = scan_rows(source, [&] { return std::make_unique<PageSink>(args); });
+    if (!scanned) return std::unexpected(dataset_file_error(scanned.error(), found->file));
+    if (!*scanned) return tool_error("'" + found->name + "' holds no array of rows.");
+    auto& chosen = **scanned;
+    auto& sink = static_cast<PageSink&>(*chosen.sink);
 
-    // The quick pass over the file, or the full parser where it gives way;
-    // both give the key, the rows' count, each row's timestamp and value.
-    std::optional<ScannedRows> scanned = scan_rows(*bytes);
-    std::optional<Json> parsed;
-    std::optional<DatasetRows> picked;
-    if (!scanned) {
-        parsed = export_::copy::parse_lenient_json(*bytes);
-        if (!parsed) return std::unexpected(export_::copy::unreadable_json(found->file));
-        picked = dataset_rows(*parsed);
-    }
-    if (scanned ? !scanned->found : !picked) return tool_error("'" + found->name + "' holds no array of rows.");
-    std::size_t total = scanned ? scanned->rows.size() : picked->rows->size();
-    auto timestamp_of = [&](std::size_t i) -> std::optional<std::string> {
-        if (!scanned) {
-            auto ts = row_timestamp((*picked->rows)[i]);
-            return ts ? std::optional<std::string>(*ts) : std::nullopt;
-        }
-        auto& row = scanned->rows[i];
-        return row.has_timestamp ? std::optional<std::string>(decoded_text(row.timestamp)) : std::nullopt;
-    };
-    auto value_of = [&](std::size_t i) { return scanned ? Json::parse(scanned->rows[i].bytes) : (*picked->rows)[i]; };
-
-    std::vector<std::size_t> kept;
-    kept.reserve(total);
-    for (std::size_t i = 0; i < total; ++i) {
-        if (args.since) {
-            auto ts = timestamp_of(i);
-            if (!ts || !at_or_after(*ts, *args.since)) continue;
-        }
-        kept.push_back(i);
-    }
-    auto matched = static_cast<std::int64_t>(kept.size());
-    auto start = std::min(args.offset, matched);
-    auto end = std::min(args.limit > INT64_MAX - start ? INT64_MAX : start + args.limit, matched);
     Json page = Json::array();
-    for (auto i = start; i < end; ++i)
-        page.push_back(value_of(kept[static_cast<std::size_t>(i)]));
-    auto returned = end - start;
+    for (auto& row : sink.page)
+        page.push_back(Json::parse(row));
+    auto matched = sink.matched;
+    auto returned = static_cast<std::int64_t>(sink.page.size());
 
     Json result = {
         {"name", found->name},
         {"file", found->file},
-        {"key", scanned ? scanned->key : picked->key},
+        {"key", chosen.key},
         {"syncedAt", found->syncedAt},
-        {"total", total},
+        {"total", chosen.total},
         {"matched", matched},
         {"offset", args.offset},
         {"limit", args.limit},

@@ -5,6 +5,7 @@
 #include "localdata/export/copy/access.hpp"
 #include "localdata/mcp/context.hpp"
 #include "localdata/mcp/tools/args.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
 #include "localdata/mcp/tools/schemas.hpp"
 
 #include <array>
@@ -29,6 +30,8 @@ inline constexpr std::int64_t STALE_AFTER_SECONDS = 172800;
 using ToolResult = std::expected<ToolOutput, CopyAccessError>;
 
 std::string copy_error_text(const CopyAccessError& error);
+// What a failed pass over a dataset file tells the agent.
+CopyAccessError dataset_file_error(const ScanError& error, std::string_view file);
 std::optional<std::string> staleness_note(const OpenedCopy& copy, UtcTime now);
 ToolOutput prepend_note(ToolOutput output, std::optional<std::string> note);
 

@@ -1,17 +1,23 @@
-// A quick pass over a messages file that finds the rows and, in each row,
-// the content and timestamp members, without building the whole document.
-// Search reads every row of every messages file on each call; building
-// the full JSON value for each is what made it slow. The pass validates
-// the whole document; anything it does not handle plainly (escaped keys,
-// exponents, surrogate escapes, unusual shapes) is left to the full parser,
-// so both roads give the same answer.
+// One pass over a dataset file, read in large blocks, that finds the arrays
+// of rows and hands each row, with its content and timestamp members, to a
+// sink, without building the document. Memory stays that of one block (and
+// of the largest single row or top-level value) whatever the file's size.
+//
+// The pass accepts exactly the documents the full JSON parser accepts and
+// picks the same array as dataset_rows: every array member gets its own
+// sink, the best one so far is kept, and when a repeated key leaves the
+// winner among the arrays already passed over, that array alone is read
+// again from where it starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quendry::localdata::mcp {
 
@@ -21,6 +27,7 @@ struct RawText {
     bool escaped = false;
 };
 
+// One row as the pass sees it. The views last only for the sink's call.
 struct ScannedRow {
     std::string_view bytes; // the whole row, a JSON value
     bool is_object = false;
@@ -30,16 +37,79 @@ struct ScannedRow {
     RawText timestamp;
 };
 
-struct ScannedRows {
-    bool found = false; // false: the document holds no array of rows
-    std::string key; // the member holding the rows
-    std::vector<ScannedRow> rows;
-};
-
-// The text a string value stands for, escapes resolved.
+// The text a string value stands for, escapes resolved. The first form
+// reuses `out`, so a warm buffer costs no allocation.
+std::string_view decode_text(const RawText& text, std::string& out);
 std::string decoded_text(const RawText& text);
 
-// None when the full parser has to decide (including every invalid document).
-std::optional<ScannedRows> scan_rows(std::string_view document);
+// Where the pass reads from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `room` bytes; 0 at the end; -1 with errno set on failure.
+    virtual std::ptrdiff_t read(char* into, std::size_t room) = 0;
+    // To an absolute offset; false with errno set on failure.
+    virtual bool seek(std::uint64_t offset) = 0;
+};
+
+// An open file, read from where it stands; the caller keeps it open.
+class FdSource final : public ByteSource {
+public:
+    explicit FdSource(int fd)
+        : fd_(fd)
+    {
+    }
+    std::ptrdiff_t read(char* into, std::size_t room) override;
+    bool seek(std::uint64_t offset) override;
+
+private:
+    int fd_;
+};
+
+// Bytes in memory, handed out `step` at a time (tests use small steps to
+// cut the document at every place).
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes, std::size_t step = SIZE_MAX)
+        : bytes_(bytes)
+        , step_(step)
+    {
+    }
+    std::ptrdiff_t read(char* into, std::size_t room) override;
+    bool seek(std::uint64_t offset) override;
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    std::size_t step_;
+};
+
+// Takes the rows of one array member, in file order.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void row(const ScannedRow& row) = 0;
+};
+
+using MakeSink = std::function<std::unique_ptr<RowSink>()>;
+
+struct ChosenRows {
+    std::string key; // the member holding the rows
+    std::size_t total = 0;
+    std::unique_ptr<RowSink> sink; // the one that took exactly these rows
+};
+
+enum class ScanErrorKind { NotJson, ReadFailed };
+
+struct ScanError {
+    ScanErrorKind kind = ScanErrorKind::NotJson;
+    int err = 0; // ReadFailed
+};
+
+inline constexpr std::size_t SCAN_BLOCK = std::size_t {1} << 20;
+
+// Reads the whole document. None when it holds no array of rows.
+std::expected<std::optional<ChosenRows>, ScanError> scan_rows(
+    ByteSource& source, const MakeSink& make_sink, std::size_t block = SCAN_BLOCK);
 
 } // namespace quendry::localdata::mcp

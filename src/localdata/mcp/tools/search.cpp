@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
 
 namespace {
-
-using export_::copy::parse_lenient_json;
 
 bool is_ascii(std::string_view text)
 {
@@ -123,47 +120,96 @@ private:
     std::string scratch_;
 };
 
-// One row as the search sees it, from either road.
-struct Message {
-    std::string_view content;
-    std::string_view timestamp; // empty when there is none, which sorts the same
-    bool has_content = false;
-    const Json* dom = nullptr; // the parsed row, on the full parser's road
-    std::string_view bytes; // the row's JSON text, on the quick road
+// A match as the answer needs it: its rank and its row.
+struct Found {
+    std::string timestamp; // empty when there is none, which sorts the same
+    std::size_t file = 0; // the dataset's place in the manifest
+    std::size_t index = 0; // the row's place in its file
+    std::string bytes;
 };
 
-std::string_view text_of(const RawText& text, std::deque<std::string>& decoded)
+// Newest first; equal timestamps keep dataset order, then file order.
+bool ranks_before(std::string_view a_stamp, std::size_t a_file, std::size_t a_index, const Found& b)
 {
-    if (!text.escaped) return text.raw;
-    decoded.push_back(decoded_text(text));
-    return decoded.back();
+    if (a_stamp != b.timestamp) return a_stamp > b.timestamp;
+    if (a_file != b.file) return a_file < b.file;
+    return a_index < b.index;
 }
 
-Message message_of(const ScannedRow& row, std::deque<std::string>& decoded)
+bool ranks_before(const Found& a, const Found& b)
 {
-    Message m;
-    m.bytes = row.bytes;
-    if (row.has_content) {
-        m.content = text_of(row.content, decoded);
-        m.has_content = true;
+    return ranks_before(a.timestamp, a.file, a.index, b);
+}
+
+// The first `limit` matches in rank order, whatever the number offered:
+// a heap whose top is the last of those kept.
+class Newest {
+public:
+    explicit Newest(std::size_t limit)
+        : limit_(limit)
+    {
     }
-    if (row.has_timestamp) m.timestamp = text_of(row.timestamp, decoded);
-    return m;
-}
 
-Message message_of(const Json& row)
-{
-    Message m;
-    m.dom = &row;
-    if (row.is_object()) {
-        if (auto it = row.find("content"); it != row.end() && it->is_string()) {
-            m.content = std::string_view(it->get_ref<const std::string&>());
-            m.has_content = true;
+    bool would_take(std::string_view stamp, std::size_t file, std::size_t index) const
+    {
+        if (heap_.size() < limit_) return true;
+        return !heap_.empty() && ranks_before(stamp, file, index, heap_.front());
+    }
+
+    void offer(Found found)
+    {
+        if (!would_take(found.timestamp, found.file, found.index)) return;
+        if (heap_.size() == limit_) {
+            std::ranges::pop_heap(heap_, comparator);
+            heap_.pop_back();
         }
+        heap_.push_back(std::move(found));
+        std::ranges::push_heap(heap_, comparator);
     }
-    m.timestamp = row_timestamp(row).value_or(std::string_view {});
-    return m;
-}
+
+    std::vector<Found> take_in_order()
+    {
+        std::ranges::sort(heap_, comparator);
+        return std::move(heap_);
+    }
+
+private:
+    static bool comparator(const Found& a, const Found& b) { return ranks_before(a, b); }
+
+    std::size_t limit_;
+    std::vector<Found> heap_;
+};
+
+// The rows of one array: the matches counted, the newest kept.
+class MessageSink final : public RowSink {
+public:
+    MessageSink(Matcher& matcher, std::size_t file, std::size_t limit)
+        : newest(limit)
+        , matcher_(matcher)
+        , file_(file)
+    {
+    }
+
+    void row(const ScannedRow& row) override
+    {
+        auto index = index_++;
+        if (!row.has_content || !matcher_.matches(decode_text(row.content, content_scratch_))) return;
+        ++matched;
+        auto stamp = row.has_timestamp ? decode_text(row.timestamp, stamp_scratch_) : std::string_view {};
+        if (!newest.would_take(stamp, file_, index)) return;
+        newest.offer(Found {std::string(stamp), file_, index, std::string(row.bytes)});
+    }
+
+    std::size_t matched = 0;
+    Newest newest;
+
+private:
+    Matcher& matcher_;
+    std::size_t file_;
+    std::size_t index_ = 0;
+    std::string content_scratch_;
+    std::string stamp_scratch_;
+};
 
 } // namespace
 
@@ -212,48 +258,34 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
             "This local copy holds no messages dataset. Open Quendry and refresh the local copy, then try again.");
     }
 
-    // Every message in dataset then file order; the files' bytes (or, where
-    // the quick pass gave way, their parsed values) stay alive until the end.
-    std::deque<std::string> files;
-    std::deque<Json> parsed;
-    std::deque<std::string> decoded;
+    // Each file is read a block at a time; only the matches that can still
+    // be among the first `limit` are kept, so memory does not grow with the
+    // copy.
+    auto limit = static_cast<std::size_t>(args.limit);
     Matcher matcher {lower_case(args.query)};
-    std::vector<Message> kept;
-    for (auto* d : sets) {
-        auto bytes = export_::copy::read_dataset_bytes(context.dirs, copy.generation, d->file);
-        if (!bytes) return std::unexpected(bytes.error());
-        files.push_back(std::move(*bytes));
-        if (auto scanned = scan_rows(files.back())) {
-            for (auto& row : scanned->rows) {
-                if (!row.has_content) continue;
-                auto content = text_of(row.content, decoded);
-                if (matcher.matches(content)) kept.push_back(message_of(row, decoded));
-            }
-            continue;
-        }
-        auto value = parse_lenient_json(files.back());
-        if (!value) return std::unexpected(export_::copy::unreadable_json(d->file));
-        parsed.push_back(std::move(*value));
-        auto picked = dataset_rows(parsed.back());
-        if (!picked) continue;
-        for (auto& row : *picked->rows) {
-            auto m = message_of(row);
-            if (m.has_content && matcher.matches(m.content)) kept.push_back(m);
-        }
+    Newest newest(limit);
+    std::size_t matched = 0;
+    for (std::size_t file = 0; file < sets.size(); ++file) {
+        auto* d = sets[file];
+        auto opened = export_::copy::open_dataset_file(context.dirs, copy.generation, d->file);
+        if (!opened) return std::unexpected(opened.error());
+        FdSource source(opened->fd());
+        auto scanned = scan_rows(source, [&] { return std::make_unique<MessageSink>(matcher, file, limit); });
+        if (!scanned) return std::unexpected(dataset_file_error(scanned.error(), d->file));
+        if (!*scanned) continue;
+        auto& sink = static_cast<MessageSink&>(*(*scanned)->sink);
+        matched += sink.matched;
+        for (auto& found : sink.newest.take_in_order())
+            newest.offer(std::move(found));
     }
 
-    auto matched = kept.size();
-    // Newest first; a message without a timestamp sorts as the empty text.
-    std::ranges::stable_sort(kept, [](const Message& a, const Message& b) { return a.timestamp > b.timestamp; });
-    if (kept.size() > static_cast<std::size_t>(args.limit)) kept.resize(static_cast<std::size_t>(args.limit));
-
     Json out = Json::array();
-    for (auto& m : kept)
-        out.push_back(m.dom ? *m.dom : Json::parse(m.bytes));
+    for (auto& found : newest.take_in_order())
+        out.push_back(Json::parse(found.bytes));
     Json result = {
         {"query", args.query},
         {"matched", matched},
-        {"returned", kept.size()},
+        {"returned", out.size()},
         {"messages", std::move(out)},
     };
     return tool_text(compact(result));

@@ -1,0 +1,235 @@
+// The two tool modes as an agent meets them: whole processes, each next to
+// a reference process doing the same job, run in turn round after round so
+// a busy machine slows both alike.
+//   `quendry --shell-manifest`                      against /bin/true
+//   `quendry --mcp-server` (initialize, tools/list) against cat of the same input
+//   search_messages over 500,000 messages           against grep -ic
+//   read_dataset, the last 1,000 rows               against tail -n 1000
+// For each side: the median wall time, its 10th to 90th percentile, and the
+// largest peak resident memory of any run; for each pair: the ratio of the
+// medians and the 10th to 90th percentile of the per-round ratios.
+//
+// Arguments: [--rounds N] [--before PATH]. With --before, an older quendry
+// runs as a third side in the same rounds, for figures before and after.
+#include "large_copy.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Side {
+    std::string label;
+    std::vector<std::string> argv;
+};
+
+struct Sample {
+    double ms = 0;
+    long max_rss_kb = 0;
+};
+
+struct Measure {
+    std::string name;
+    std::vector<Side> sides; // the last one is the reference
+    fs::path input; // standard input of every side; /dev/null when empty
+    int expected_status = 0;
+};
+
+std::vector<std::string> child_env;
+
+Sample run_once(const Side& side, const fs::path& input, const fs::path& output, int expected_status)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    // A file, not /dev/null: grep notices /dev/null and stops at the first match.
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : side.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : child_env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "could not start %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    auto end = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
+        std::fprintf(stderr, "%s ended with status %d\n", side.label.c_str(), status);
+        std::exit(1);
+    }
+    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::ranges::sort(values);
+    auto at = p * static_cast<double>(values.size() - 1);
+    auto low = static_cast<std::size_t>(at);
+    auto high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+void run_measure(const Measure& m, int rounds, const fs::path& scratch)
+{
+    auto n = m.sides.size();
+    std::vector<std::vector<Sample>> samples(n);
+    auto output = scratch / "out";
+    for (auto& side : m.sides)
+        run_once(side, m.input, output, m.expected_status); // warm the page cache
+    for (int r = 0; r < rounds; ++r) {
+        // The order turns each round, so no side always runs first.
+        for (std::size_t k = 0; k < n; ++k) {
+            auto s = (k + static_cast<std::size_t>(r)) % n;
+            samples[s].push_back(run_once(m.sides[s], m.input, output, m.expected_status));
+        }
+    }
+
+    std::printf("\n%s (%d rounds)\n", m.name.c_str(), rounds);
+    std::vector<double> medians(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        std::vector<double> ms;
+        long rss = 0;
+        for (auto& sample : samples[s]) {
+            ms.push_back(sample.ms);
+            rss = std::max(rss, sample.max_rss_kb);
+        }
+        medians[s] = percentile(ms, 0.5);
+        std::printf("  %-28s median %8.2f ms  (p10 %8.2f, p90 %8.2f)  peak memory %7.1f MB\n", m.sides[s].label.c_str(),
+            medians[s], percentile(ms, 0.1), percentile(ms, 0.9), static_cast<double>(rss) / 1024.0);
+    }
+    auto& reference = samples[n - 1];
+    for (std::size_t s = 0; s + 1 < n; ++s) {
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < samples[s].size(); ++r)
+            ratios.push_back(samples[s][r].ms / reference[r].ms);
+        std::printf("  ratio %s / %s: %.2f  (per-round p10 %.2f, p90 %.2f)\n", m.sides[s].label.c_str(),
+            m.sides[n - 1].label.c_str(), medians[s] / medians[n - 1], percentile(ratios, 0.1),
+            percentile(ratios, 0.9));
+    }
+}
+
+fs::path write_input(const fs::path& dir, const char* name, const std::string& text)
+{
+    auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string call_line(const std::string& tool, const std::string& arguments)
+{
+    return R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)"
+        + arguments + "}}\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 30;
+    std::optional<std::string> before;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--before" && i + 1 < argc) {
+            before = argv[++i];
+        }
+    }
+
+    // The copy is written by a child: a spawned process's peak memory
+    // starts from its parent's peak, which must stay small to mean anything.
+    int channel[2];
+    if (::pipe(channel) != 0) return 1;
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        auto made = quendry::bench::make_bench_copy();
+        auto base = made.base.string();
+        auto ignored = ::write(channel[1], base.data(), base.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string base;
+    char chunk[512];
+    for (std::ptrdiff_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+        base.append(chunk, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    ::waitpid(writer, nullptr, 0);
+    auto copy = quendry::bench::bench_copy_at(base);
+    std::printf("generated %d messages, %.1f MB\n", quendry::bench::COPY_MESSAGES,
+        static_cast<double>(fs::file_size(copy.messages_file)) / 1e6);
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CONFIG_HOME=")) child_env.push_back(entry);
+    }
+    child_env.push_back("XDG_DATA_HOME=" + (copy.base / "data").string());
+    child_env.push_back("XDG_CONFIG_HOME=" + (copy.base / "config").string());
+
+    auto init = std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)"
+                            R"("2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})")
+        + "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n";
+    auto handshake
+        = write_input(copy.base, "handshake", init + R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" + "\n");
+    auto search
+        = write_input(copy.base, "search", init + call_line("search_messages", R"({"query":"needle","limit":20})"));
+    auto late = write_input(
+        copy.base, "late", init + call_line("read_dataset", R"({"name":"messages","offset":499000,"limit":1000})"));
+
+    auto sides = [&](std::vector<std::string> args, Side reference) {
+        std::vector<Side> out;
+        std::vector<std::string> ours = {QUENDRY_BINARY};
+        ours.insert(ours.end(), args.begin(), args.end());
+        out.push_back({"quendry", ours});
+        if (before) {
+            std::vector<std::string> old = {*before};
+            old.insert(old.end(), args.begin(), args.end());
+            out.push_back({"quendry before", old});
+        }
+        out.push_back(std::move(reference));
+        return out;
+    };
+    auto file = copy.messages_file.string();
+    const Measure measures[] = {
+        {"shell manifest", sides({"--shell-manifest"}, {"/bin/true", {"/bin/true"}}), {}},
+        {"MCP initialize and tools/list", sides({"--mcp-server"}, {"cat", {"cat"}}), handshake},
+        {"search_messages over the copy", sides({"--mcp-server"}, {"grep -ic", {"grep", "-ic", "needle", file}}),
+            search},
+        {"read_dataset, last 1,000 rows", sides({"--mcp-server"}, {"tail -n 1000", {"tail", "-n", "1000", file}}),
+            late},
+    };
+    for (auto& m : measures) {
+        bool slow = m.input == search || m.input == late;
+        run_measure(m, slow ? std::max(5, rounds / 2) : rounds, copy.base);
+    }
+    quendry::bench::remove_bench_copy(copy);
+}
