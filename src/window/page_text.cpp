@@ -74,7 +74,7 @@ std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
 {
     // GLib's ISO 8601 reader accepts more than RFC 3339 (week dates, no
     // offset); require the RFC's shape before handing the text over.
-    if (text.size() < 20 || text[10] != 'T' && text[10] != 't' && text[10] != ' ') return std::nullopt;
+    if (text.size() < 20 || (text[10] != 'T' && text[10] != 't' && text[10] != ' ')) return std::nullopt;
     auto naive = parse_naive_timestamp(text.substr(0, 19));
     if (!naive) return std::nullopt;
     std::string_view rest = text.substr(19);
