@@ -50,6 +50,14 @@ FakeApi::FakeApi()
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
     server_->Patch(".*", handler);
+    // The server calls its logger once an answer has been written out.
+    server_->set_logger([this](const httplib::Request&, const httplib::Response&) {
+        {
+            std::lock_guard lock(mutex_);
+            ++answers_;
+        }
+        changed_.notify_all();
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the fake device API could not bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -101,6 +109,12 @@ bool FakeApi::wait_for_requests(std::size_t count, std::chrono::milliseconds lim
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+}
+
+bool FakeApi::wait_for_answers(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return answers_ >= count; });
 }
 
 void FakeApi::release_stalls()

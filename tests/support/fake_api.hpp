@@ -72,6 +72,9 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::optional<RecordedRequest> last_request() const;
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
+    // Waits until `count` answers in all have been served: written out in
+    // full (or to a peer that had already gone), after any delay or stall.
+    bool wait_for_answers(std::size_t count, std::chrono::milliseconds limit) const;
     void release_stalls();
 
 private:
@@ -84,6 +87,7 @@ private:
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Script> scripts_;
     std::vector<RecordedRequest> requests_;
+    std::size_t answers_ = 0;
     std::function<void(const RecordedRequest&)> listener_;
     std::uint64_t releases_ = 0;
     bool stopping_ = false;
