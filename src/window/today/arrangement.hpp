@@ -25,7 +25,7 @@ struct Arrangement {
 using ArrangementCell = std::shared_ptr<Arrangement>;
 
 ArrangementCell new_arrangement(std::optional<std::filesystem::path> state_dir);
-void load_arrangement(Arrangement& arrangement, onboarding::FirstRunState& first_run, std::int64_t account);
+void load_arrangement(Arrangement& arrangement, quendry::onboarding::FirstRunState& first_run, std::int64_t account);
 void reset_arrangement(Arrangement& arrangement);
 bool apply_record_commands(Arrangement& arrangement, const CommandQueue& queue);
 std::uint64_t arrangement_revision(const Arrangement& arrangement);

@@ -42,15 +42,15 @@ struct TodayHandle {
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     const std::optional<std::string>& api_base_url, CredentialCell credential, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<bool> window_visible, std::shared_ptr<bool> notifications_enabled,
-    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks = system_clocks(),
-    bool start_pump = true);
+    std::shared_ptr<quendry::onboarding::FirstRunState> first_run, LastSuccessCell last_success,
+    Clocks clocks = system_clocks(), bool start_pump = true);
 
 void teardown(TodayHandle& handle);
 
 class TodayController {
 public:
     TodayController(const TodayPage& page, page::today::TodayClient client, CredentialCell credential,
-        ResidentContext resident, std::shared_ptr<onboarding::FirstRunState> first_run, Clocks clocks);
+        ResidentContext resident, std::shared_ptr<quendry::onboarding::FirstRunState> first_run, Clocks clocks);
     ~TodayController();
     TodayController(const TodayController&) = delete;
     TodayController& operator=(const TodayController&) = delete;
@@ -76,7 +76,7 @@ private:
     CredentialCell credential_;
     std::optional<core::SecretString> last_seen_;
     ResidentContext resident_;
-    std::shared_ptr<onboarding::FirstRunState> first_run_;
+    std::shared_ptr<quendry::onboarding::FirstRunState> first_run_;
     Clocks clocks_;
     page::today::TodayState state_;
     ArrangementCell arrangement_;

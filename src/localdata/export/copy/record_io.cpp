@@ -1,0 +1,25 @@
+#include "localdata/export/copy/record_io.hpp"
+
+#include "storage/private_dir.hpp"
+
+namespace quendry::localdata::export_::copy {
+
+localdata::NamespaceRecord load_record(const std::filesystem::path& config_dir, std::string_view namespace_key)
+{
+    return storage::local_data_entry_str(config_dir, namespace_key);
+}
+
+storage::IoResult<> save_record(
+    const std::filesystem::path& config_dir, std::string_view namespace_key, const localdata::NamespaceRecord& record)
+{
+    return storage::save_local_data_entry_str(config_dir, namespace_key, record);
+}
+
+storage::IoResult<> save_record_durably(
+    const std::filesystem::path& config_dir, std::string_view namespace_key, const localdata::NamespaceRecord& record)
+{
+    if (auto saved = save_record(config_dir, namespace_key, record); !saved) return saved;
+    return storage::fsync_path(config_dir);
+}
+
+} // namespace quendry::localdata::export_::copy
