@@ -169,6 +169,10 @@ void FakeApi::handle(const void* request, void* response)
         changed_.wait_for(lock, limit, [&] { return stopping_ || (script.stall && releases_ != releases_seen); });
     }
     res.status = script.status;
+    if (script.piece_size) {
+        serve_in_pieces(script, &res, releases_seen);
+        return;
+    }
     if (script.stall_body_at) {
         auto body = std::make_shared<std::string>(script.body);
         auto cut = std::min(*script.stall_body_at, body->size());
@@ -198,6 +202,39 @@ void FakeApi::handle(const void* request, void* response)
         return;
     }
     res.set_content(script.body, script.content_type);
+}
+
+void FakeApi::serve_in_pieces(const Script& script, void* response, std::uint64_t releases_seen)
+{
+    auto& res = *static_cast<httplib::Response*>(response);
+    auto body = std::make_shared<std::string>(script.body);
+    auto piece = std::max<std::size_t>(*script.piece_size, 1);
+    auto cut = std::min(script.stall_body_at.value_or(body->size()), body->size());
+    auto delay = script.piece_delay;
+    auto provide = [this, body, piece, cut, delay, releases_seen](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < cut) {
+            if (delay.count() > 0) {
+                std::unique_lock lock(mutex_);
+                if (changed_.wait_for(lock, delay, [&] { return stopping_; })) return false;
+            }
+            sink.write(body->data() + offset, std::min(piece, cut - offset));
+            return true;
+        }
+        if (cut < body->size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, LONGEST_WAIT, [&] { return stopping_ || releases_ != releases_seen; });
+            return false;
+        }
+        sink.done();
+        return true;
+    };
+    if (script.announce_length) {
+        res.set_content_provider(body->size(), script.content_type,
+            [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+    } else {
+        res.set_chunked_content_provider(script.content_type,
+            [provide](std::size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });
+    }
 }
 
 } // namespace quendry::test

@@ -38,6 +38,12 @@ struct Script {
     // Advertises the whole body, sends this many bytes, then goes silent
     // (until the next release_stalls() or the server stops).
     std::optional<std::size_t> stall_body_at {};
+    // Sends the body in pieces of this size with no declared length
+    // (chunked), or with it when `announce_length` is set; each piece
+    // after `piece_delay`. Combines with `stall_body_at`.
+    std::optional<std::size_t> piece_size {};
+    bool announce_length = false;
+    std::chrono::milliseconds piece_delay {0};
 };
 
 struct RecordedRequest {
@@ -79,6 +85,7 @@ public:
 
 private:
     void handle(const void* request, void* response);
+    void serve_in_pieces(const Script& script, void* response, std::uint64_t releases_seen);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
