@@ -1,7 +1,7 @@
 #include "page/localsource/controller.hpp"
 
-#include "core/job/submit.hpp"
 #include "core/channel_pump.hpp"
+#include "core/job/submit.hpp"
 
 namespace quendry::page::localsource {
 

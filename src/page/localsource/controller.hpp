@@ -9,11 +9,11 @@
 // older consent epoch or sign-in counter are dropped, never applied.
 #pragma once
 
-#include "core/job/handle.hpp"
-#include "core/worker.hpp"
 #include "core/channel.hpp"
 #include "core/gobj.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "localdata/eds/read.hpp"
 #include "page/localsource/display.hpp"
 #include "page/localsource/namespace_task.hpp"

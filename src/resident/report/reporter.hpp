@@ -3,10 +3,10 @@
 // job of each kind is pending; a new one cancels the one it replaces.
 #pragma once
 
-#include "core/job/handle.hpp"
-#include "core/worker.hpp"
 #include "core/channel.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "resident/report/client.hpp"
 #include "resident/report/requests.hpp"
 #include "resident/report/throttle.hpp"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <future>
+#include <thread>
 
 #include "core/record/codec.hpp"
 
