@@ -1,0 +1,232 @@
+#include "page/chat/jobs.hpp"
+#include "support/fake_api.hpp"
+#include "support/temp_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quendry::page::chat {
+namespace {
+
+using Event = ChatMessage::Event;
+using Kind = api::PageClientError::Kind;
+
+constexpr const char* TURNS = "/device/conversation/turns";
+constexpr const char* TURN_41 = "/device/conversation/turns/41";
+
+class ChatJobs : public test::IsolatedTest {
+protected:
+    JobContext context(core::CancelToken cancel = core::CancelToken())
+    {
+        return JobContext {
+            .epoch = 4,
+            .request = 7,
+            .cancel = cancel,
+            .sink = [this](ChatMessage m) { events.push_back(std::move(m)); },
+            .wait = [] { return true; },
+        };
+    }
+    ChatClient client() { return *new_client(api.base_url()); }
+    std::vector<Event> kinds() const
+    {
+        std::vector<Event> out;
+        for (const auto& e : events)
+            out.push_back(e.event);
+        return out;
+    }
+
+    test::FakeApi api;
+    core::SecretString credential {"cred-1"};
+    std::vector<ChatMessage> events;
+};
+
+TEST_F(ChatJobs, SendFollowsARunningTurnUntilItIsDone)
+{
+    api.script("POST", TURNS, {.body = test::api_fixture("chat/turn-running.json")});
+    api.script("GET", TURN_41, {.body = test::api_fixture("chat/turn-done-prose.json")});
+    run_send_job(client(), credential, "q", context());
+    ASSERT_EQ(kinds(), (std::vector {Event::Sent, Event::Polled}));
+    for (const auto& e : events) {
+        EXPECT_EQ(e.epoch, 4u);
+        EXPECT_EQ(e.request, 7u);
+        EXPECT_EQ(e.id, 41u);
+    }
+    EXPECT_EQ(events[1].result->status, "done");
+}
+
+TEST_F(ChatJobs, SendEndsWithTheCreateAnswerWhenItIsFinalOrFailed)
+{
+    struct Case {
+        const char* name;
+        test::Script create;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"final at once", {.body = R"({"id":41,"status":"done","reply":"hi"})"}, true},
+        {"ai declined", {.status = 403, .body = test::api_fixture("chat/error-ai-declined.json")}, false},
+        {"another 403", {.status = 403, .body = test::api_fixture("chat/error-closed.json")}, false},
+        {"409", {.status = 409, .body = test::api_fixture("chat/error-conflict.json")}, false},
+        {"422", {.status = 422, .body = test::api_fixture("chat/error-unprocessable.json")}, false},
+        {"429", {.status = 429, .body = test::api_fixture("chat/error-rate-limited.json")}, false},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        api.script("POST", TURNS, c.create);
+        run_send_job(client(), credential, "q", context());
+        ASSERT_EQ(kinds(), (std::vector {Event::Sent})) << c.name;
+        EXPECT_EQ(events[0].result.has_value(), c.ok) << c.name;
+    }
+    // No read was ever sent.
+    for (const auto& request : api.requests())
+        EXPECT_EQ(request.method, "POST");
+}
+
+TEST_F(ChatJobs, FollowReportsHowItEnded)
+{
+    struct Case {
+        const char* name;
+        test::Script read;
+        std::vector<Event> events;
+        FollowOutcome outcome;
+    };
+    const Case cases[] = {
+        {"done", {.body = R"({"id":41,"status":"done"})"}, {Event::Polled}, FollowOutcome::Settled},
+        {"gone", {.status = 404, .body = R"({"detail":"Not Found"})"}, {Event::FollowEnded}, FollowOutcome::Gone},
+        {"declined", {.status = 403, .body = test::api_fixture("chat/error-ai-declined.json")}, {Event::FollowEnded},
+            FollowOutcome::Declined},
+        {"server failing four times", {.status = 502, .body = "{}"}, {Event::FollowEnded}, FollowOutcome::GaveUp},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        api.script("GET", TURN_41, c.read);
+        run_follow_job(client(), credential, 41, context());
+        ASSERT_EQ(kinds(), c.events) << c.name;
+        if (c.events.back() == Event::FollowEnded) {
+            EXPECT_EQ(events.back().outcome, c.outcome) << c.name;
+        }
+    }
+}
+
+TEST_F(ChatJobs, ACancelledJobSendsNothing)
+{
+    api.script("POST", TURNS, {.body = test::api_fixture("chat/turn-running.json")});
+    api.script("GET", TURN_41, {.body = test::api_fixture("chat/turn-running.json")});
+    core::CancelSignal signal;
+    auto job = context(signal.token());
+    int waits = 0;
+    // Cancelled while waiting before the third read.
+    job.wait = [&] {
+        if (++waits == 3) signal.fire();
+        return waits < 3;
+    };
+    run_send_job(client(), credential, "q", job);
+    EXPECT_EQ(kinds(), (std::vector {Event::Sent, Event::Polled, Event::Polled}));
+}
+
+TEST_F(ChatJobs, StopSendsTheDeleteAnswer)
+{
+    api.script("DELETE", TURN_41, {.status = 404, .body = R"({"detail":"Not Found"})"});
+    run_stop_job(client(), credential, 41, context());
+    ASSERT_EQ(kinds(), (std::vector {Event::Stopped}));
+    EXPECT_EQ(events[0].result.error().status, 404);
+}
+
+TEST(FollowWait, ACancelCutsTheWaitShort)
+{
+    core::CancelSignal signal;
+    auto wait = follow_wait(signal.token());
+    signal.fire();
+    EXPECT_FALSE(wait());
+}
+
+// Applying events in the order the controller sees them.
+ChatMessage sent(std::uint64_t epoch, std::uint64_t request, TurnResult result)
+{
+    return {.event = Event::Sent, .epoch = epoch, .request = request, .result = std::move(result)};
+}
+ChatMessage polled(std::uint64_t epoch, std::uint64_t request, std::uint64_t id, std::string status)
+{
+    return {.event = Event::Polled,
+        .epoch = epoch,
+        .request = request,
+        .id = id,
+        .result = ChatTurn {id, std::move(status), "", ""}};
+}
+ChatMessage stopped(std::uint64_t epoch, std::uint64_t request, std::uint64_t id, TurnResult result)
+{
+    return {.event = Event::Stopped, .epoch = epoch, .request = request, .id = id, .result = std::move(result)};
+}
+
+TEST(ApplyMessage, EventsOfAnotherSignInAreDropped)
+{
+    auto state = new_state();
+    state.draft = "q";
+    auto r = begin_turn(state).request;
+    EXPECT_FALSE(apply_message(state, sent(1, r, ChatTurn {9, "running", "", ""}), 1).dropped);
+    // Signed out mid-follow: every later event of that job is dropped.
+    reset_state(state);
+    for (const auto& late : {polled(1, r, 9, "running"), polled(1, r, 9, "done")}) {
+        EXPECT_TRUE(apply_message(state, late, 2).dropped);
+        EXPECT_FALSE(apply_message(state, late, 1).cancel_turn_job);
+    }
+    EXPECT_TRUE(state.transcript.empty());
+    EXPECT_FALSE(state.turn);
+}
+
+TEST(ApplyMessage, WhatTheControllerDoesNext)
+{
+    struct Case {
+        const char* name;
+        StopState stop_before; // applied once the turn follows
+        ChatMessage message;
+        bool cancel_turn_job;
+        bool focus_retry;
+        std::optional<std::uint64_t> deferred_stop;
+        std::optional<std::string> restore_draft;
+    };
+    const Case cases[] = {
+        {"a final poll ends the turn job", StopState::None, polled(1, 1, 9, "done"), true, false, {}, {}},
+        {"a running poll changes nothing else", StopState::None, polled(1, 1, 9, "running"), false, false, {}, {}},
+        {"a final stop answer ends the turn job", StopState::Stopping,
+            stopped(1, 1, 9, ChatTurn {9, "cancelled", "", ""}), true, false, {}, {}},
+        {"a failed stop moves focus to Retry", StopState::Stopping,
+            stopped(1, 1, 9, std::unexpected(api::PageClientError::network("x"))), false, true, {}, {}},
+        {"a second failed stop does not move focus again", StopState::Failed,
+            stopped(1, 1, 9, std::unexpected(api::PageClientError::network("x"))), false, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto state = new_state();
+        state.draft = "q";
+        begin_turn(state);
+        apply_sent(state, 1, ChatTurn {9, "running", "", ""});
+        state.turn->stop = c.stop_before;
+        auto applied = apply_message(state, c.message, 1);
+        EXPECT_EQ(applied.cancel_turn_job, c.cancel_turn_job) << c.name;
+        EXPECT_EQ(applied.focus_retry, c.focus_retry) << c.name;
+        EXPECT_EQ(applied.deferred_stop, c.deferred_stop) << c.name;
+        EXPECT_EQ(applied.restore_draft, c.restore_draft) << c.name;
+    }
+}
+
+TEST(ApplyMessage, SentAnswersAskForADeferredStopOrGiveTheQuestionBack)
+{
+    auto state = new_state();
+    state.draft = "q";
+    auto r = begin_turn(state).request;
+    stop_turn(state);
+    auto applied = apply_message(state, sent(1, r, ChatTurn {9, "running", "", ""}), 1);
+    EXPECT_EQ(applied.deferred_stop, 9u);
+    EXPECT_FALSE(applied.cancel_turn_job);
+
+    auto failed = new_state();
+    failed.draft = "why?";
+    r = begin_turn(failed).request;
+    applied = apply_message(failed, sent(1, r, std::unexpected(api::PageClientError::network("x"))), 1);
+    EXPECT_EQ(applied.restore_draft, "why?");
+    EXPECT_FALSE(failed.kept_draft);
+    EXPECT_TRUE(applied.cancel_turn_job);
+}
+
+} // namespace
+} // namespace quendry::page::chat
