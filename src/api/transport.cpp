@@ -1,9 +1,7 @@
 #include "api/transport.hpp"
 
+#include "api/easy_request.hpp"
 #include "api/streamed.hpp"
-
-#include "api/ca_bundle.hpp"
-#include "api/proxy.hpp"
 
 #include <curl/curl.h>
 
@@ -17,12 +15,6 @@ namespace quendry::api {
 
 namespace {
 
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
@@ -32,16 +24,7 @@ struct Transfer {
     Exchange* exchange = nullptr;
     // Where the wanted body goes instead of `body`, when set.
     const BodySink* sink = nullptr;
-    std::unique_ptr<CURLU, CurlUrlDeleter> url;
-    std::unique_ptr<CURL, EasyDeleter> easy;
-    std::array<char, CURL_ERROR_SIZE> error {};
-    // Header nodes built by hand over our own buffers, so the credential's
-    // bytes can be zeroed when the transfer ends (curl_slist_append copies
-    // would be freed without).
-    SensitiveText auth_line;
-    std::string type_line;
-    std::array<curl_slist, 3> nodes {};
-    ProxySettings proxy;
+    EasyRequest easy;
     std::string body;
     std::uint16_t status = 0;
     bool headers_done = false;
@@ -84,123 +67,20 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
 
 std::string describe(CURLcode code, const Transfer& t)
 {
-    if (t.error[0] != '\0') return std::string(t.error.data());
-    return curl_easy_strerror(code);
-}
-
-// Header values may hold no control bytes but tab: a credential with a line
-// break would otherwise add header lines of its own.
-bool is_valid_header_value(std::string_view text)
-{
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-    }
-    return true;
+    return describe_failure(code, t.easy);
 }
 
 // Builds the transfer; an error text when the URL does not parse or the
 // credential cannot stand in a header.
 std::optional<std::string> prepare(Transfer& t)
 {
-    const Request& request = *t.exchange->request;
-    // Refused before anything is set up, so nothing reaches the network.
-    if (!is_valid_header_value(request.authorization.reveal()))
-        return "the credential cannot be sent in a request header";
-    t.url.reset(curl_url());
-    t.easy.reset(curl_easy_init());
-    if (!t.url || !t.easy) return "the HTTP library could not start a transfer";
-
-    // Taken as is: no dot-segment folding, which would otherwise undo the
-    // escaping of a segment such as "%2E%2E".
-    std::string text = request.url;
-    if (!request.query.empty()) text += "?" + form_encode(request.query);
-    if (auto rc = curl_url_set(t.url.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS); rc != CURLUE_OK) {
-        return std::string("invalid URL: ") + curl_url_strerror(rc);
-    }
-    char* scheme = nullptr;
-    curl_url_get(t.url.get(), CURLUPART_SCHEME, &scheme, 0);
-    std::string scheme_text = scheme ? scheme : "";
-    curl_free(scheme);
-    t.proxy = proxy_from_environment(scheme_text);
-
-    CURL* easy = t.easy.get();
-    curl_easy_setopt(easy, CURLOPT_CURLU, t.url.get());
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    // The device API speaks HTTP/1.1; without this, TLS would offer HTTP/2.
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error.data());
+    if (auto failure = prepare_easy(t.easy, *t.exchange->request)) return failure;
+    CURL* easy = t.easy.easy.get();
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.exchange->client->timeout().count() * 1000));
-
-    // Trust only the built-in roots: no bundle file, no directory, so
-    // neither SSL_CERT_FILE nor the system store can add a root.
-    auto roots = builtin_roots();
-    curl_blob blob {const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
-    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
-
-    curl_easy_setopt(easy, CURLOPT_PROXY, t.proxy.proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, t.proxy.no_proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-
-    curl_slist* headers = nullptr;
-    std::size_t used = 0;
-    if (!request.authorization.empty()) {
-        std::string line = "Authorization: ";
-        line.append(request.authorization.reveal());
-        t.auth_line = SensitiveText(line);
-        volatile char* p = line.data();
-        for (std::size_t i = 0; i < line.size(); ++i)
-            p[i] = 0;
-        t.nodes[used].data = const_cast<char*>(t.auth_line.c_str());
-        ++used;
-    }
-    if (request.json_body) {
-        t.type_line = "Content-Type: application/json";
-    } else if (request.method == Method::Post || request.method == Method::Put) {
-        // No body, so no form content type either.
-        t.type_line = "Content-Type:";
-    }
-    if (!t.type_line.empty()) {
-        t.nodes[used].data = t.type_line.data();
-        ++used;
-    }
-    for (std::size_t i = 0; i < used; ++i)
-        t.nodes[i].next = i + 1 < used ? &t.nodes[i + 1] : nullptr;
-    if (used > 0) headers = &t.nodes[0];
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-
-    switch (request.method) {
-    case Method::Get:
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        break;
-    case Method::Post:
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        break;
-    case Method::Put:
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-        break;
-    case Method::Delete:
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-        break;
-    }
-    if (request.json_body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.json_body->data());
-    } else if (request.method == Method::Post || request.method == Method::Put) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-    }
     return std::nullopt;
 }
 
@@ -235,7 +115,7 @@ void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const cor
             exchange.result = std::unexpected(*failure);
             t->finished = true;
         } else {
-            curl_multi_add_handle(multi.get(), t->easy.get());
+            curl_multi_add_handle(multi.get(), t->easy.easy.get());
         }
         transfers.push_back(std::move(t));
     }
@@ -248,7 +128,7 @@ void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const cor
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             for (auto& t : transfers) {
-                if (t->easy.get() == message->easy_handle) finish(*t, message->data.result);
+                if (t->easy.easy.get() == message->easy_handle) finish(*t, message->data.result);
             }
         }
         if (running == 0) break;
@@ -259,7 +139,7 @@ void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const cor
     }
 
     for (auto& t : transfers) {
-        if (t->easy) curl_multi_remove_handle(multi.get(), t->easy.get());
+        if (t->easy.easy) curl_multi_remove_handle(multi.get(), t->easy.easy.get());
         if (!t->finished) t->exchange->result = std::unexpected(std::string("request cancelled"));
     }
 }

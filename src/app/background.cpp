@@ -1,6 +1,6 @@
 #include "app/background.hpp"
 
-#include "app/base_url.hpp"
+#include "api/base_url.hpp"
 #include "app/update/self_update.hpp"
 #include "core/gobj.hpp"
 #include "resident/report/reporter.hpp"
@@ -46,7 +46,7 @@ gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, resident::r
 // Without a usable API address nothing is ever reported in this run.
 void install_activity_reporter(AdwApplicationWindow* window)
 {
-    auto base = api_base_url(read_env(API_BASE_URL_VARIABLE));
+    auto base = api::api_base_url(api::read_env(api::API_BASE_URL_VARIABLE));
     auto controller = window::auth::controller_of(GTK_WINDOW(window));
     if (!base || !controller) return;
     auto reporter = resident::report::new_reporter(*base, controller->state.credential, controller->state.epoch);

@@ -25,7 +25,7 @@ IoError IoError::from_errno(int err)
     default:
         break;
     }
-    return {kind, std::strerror(err)};
+    return {kind, std::strerror(err), err};
 }
 
 } // namespace quendry::storage

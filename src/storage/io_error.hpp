@@ -18,6 +18,8 @@ enum class IoErrorKind {
 struct IoError {
     IoErrorKind kind = IoErrorKind::Other;
     std::string message;
+    // The errno value behind the failure, 0 when it did not come from one.
+    int code = 0;
 
     // From an errno value, with the C library's text ("No such file or directory").
     static IoError from_errno(int err);

@@ -3,13 +3,16 @@
 #include "api/request.hpp"
 #include "api/sample_record.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
 #include "support/temp_env.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -328,17 +331,24 @@ TEST_F(RequestPath, ACancelEndsARequestStillConnecting)
 
     core::CancelSignal signal;
     auto token = signal.token();
+    // The cancel comes once the connection is in: the request then waits
+    // for a TLS answer that never comes.
+    std::atomic<bool> connected {false};
+    std::chrono::steady_clock::time_point fired_at;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        pollfd incoming {listener, POLLIN, 0};
+        connected = ::poll(&incoming, 1, static_cast<int>(test::patience(10s).count())) == 1;
+        fired_at = std::chrono::steady_clock::now();
         signal.fire();
     });
-    auto start = std::chrono::steady_clock::now();
     auto outcome = api::send(client, api::make_request(api::Method::Get, base, PATH), token);
-    auto took = std::chrono::steady_clock::now() - start;
+    auto ended_at = std::chrono::steady_clock::now();
     canceller.join();
     ::close(listener);
+    ASSERT_TRUE(connected);
     EXPECT_FALSE(outcome);
-    EXPECT_LT(took, 2s);
+    // Well short of the client's 10 s time-out, the only other way out.
+    EXPECT_LT(ended_at - fired_at, 5s);
 }
 
 // The server takes the request and then says nothing. With the loop's own

@@ -50,6 +50,14 @@ FakeApi::FakeApi()
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
     server_->Patch(".*", handler);
+    // The server calls its logger once an answer has been written out.
+    server_->set_logger([this](const httplib::Request&, const httplib::Response&) {
+        {
+            std::lock_guard lock(mutex_);
+            ++answers_;
+        }
+        changed_.notify_all();
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the fake device API could not bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -101,6 +109,12 @@ bool FakeApi::wait_for_requests(std::size_t count, std::chrono::milliseconds lim
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+}
+
+bool FakeApi::wait_for_answers(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return answers_ >= count; });
 }
 
 void FakeApi::release_stalls()
@@ -155,6 +169,10 @@ void FakeApi::handle(const void* request, void* response)
         changed_.wait_for(lock, limit, [&] { return stopping_ || (script.stall && releases_ != releases_seen); });
     }
     res.status = script.status;
+    if (script.piece_size) {
+        serve_in_pieces(script, &res, releases_seen);
+        return;
+    }
     if (script.stall_body_at) {
         auto body = std::make_shared<std::string>(script.body);
         auto cut = std::min(*script.stall_body_at, body->size());
@@ -184,6 +202,39 @@ void FakeApi::handle(const void* request, void* response)
         return;
     }
     res.set_content(script.body, script.content_type);
+}
+
+void FakeApi::serve_in_pieces(const Script& script, void* response, std::uint64_t releases_seen)
+{
+    auto& res = *static_cast<httplib::Response*>(response);
+    auto body = std::make_shared<std::string>(script.body);
+    auto piece = std::max<std::size_t>(*script.piece_size, 1);
+    auto cut = std::min(script.stall_body_at.value_or(body->size()), body->size());
+    auto delay = script.piece_delay;
+    auto provide = [this, body, piece, cut, delay, releases_seen](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < cut) {
+            if (delay.count() > 0) {
+                std::unique_lock lock(mutex_);
+                if (changed_.wait_for(lock, delay, [&] { return stopping_; })) return false;
+            }
+            sink.write(body->data() + offset, std::min(piece, cut - offset));
+            return true;
+        }
+        if (cut < body->size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, LONGEST_WAIT, [&] { return stopping_ || releases_ != releases_seen; });
+            return false;
+        }
+        sink.done();
+        return true;
+    };
+    if (script.announce_length) {
+        res.set_content_provider(body->size(), script.content_type,
+            [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+    } else {
+        res.set_chunked_content_provider(script.content_type,
+            [provide](std::size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });
+    }
 }
 
 } // namespace quendry::test

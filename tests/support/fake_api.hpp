@@ -38,6 +38,12 @@ struct Script {
     // Advertises the whole body, sends this many bytes, then goes silent
     // (until the next release_stalls() or the server stops).
     std::optional<std::size_t> stall_body_at {};
+    // Sends the body in pieces of this size with no declared length
+    // (chunked), or with it when `announce_length` is set; each piece
+    // after `piece_delay`. Combines with `stall_body_at`.
+    std::optional<std::size_t> piece_size {};
+    bool announce_length = false;
+    std::chrono::milliseconds piece_delay {0};
 };
 
 struct RecordedRequest {
@@ -72,10 +78,14 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::optional<RecordedRequest> last_request() const;
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
+    // Waits until `count` answers in all have been served: written out in
+    // full (or to a peer that had already gone), after any delay or stall.
+    bool wait_for_answers(std::size_t count, std::chrono::milliseconds limit) const;
     void release_stalls();
 
 private:
     void handle(const void* request, void* response);
+    void serve_in_pieces(const Script& script, void* response, std::uint64_t releases_seen);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -84,6 +94,7 @@ private:
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Script> scripts_;
     std::vector<RecordedRequest> requests_;
+    std::size_t answers_ = 0;
     std::function<void(const RecordedRequest&)> listener_;
     std::uint64_t releases_ = 0;
     bool stopping_ = false;

@@ -1,12 +1,15 @@
 #include "support/screenshot.hpp"
 
+#include "support/patience.hpp"
+
 #include <cstdlib>
 
 namespace quendry::test {
 
 bool run_until(const std::function<bool()>& done, int timeout_ms)
 {
-    gint64 deadline = g_get_monotonic_time() + gint64 {timeout_ms} * 1000;
+    auto limit = patience(std::chrono::milliseconds(timeout_ms));
+    gint64 deadline = g_get_monotonic_time() + gint64 {limit.count()} * 1000;
     while (!done()) {
         if (g_get_monotonic_time() > deadline) return false;
         g_main_context_iteration(nullptr, FALSE);

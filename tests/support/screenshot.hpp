@@ -8,8 +8,8 @@
 
 namespace quendry::test {
 
-// Runs the default main context until `done` holds or the time-out passes;
-// returns whether it held.
+// Runs the default main context until `done` holds or the time-out
+// (stretched by support/patience.hpp) passes; returns whether it held.
 bool run_until(const std::function<bool()>& done, int timeout_ms = 5000);
 
 // Lets pending layout and drawing happen (a few frames).

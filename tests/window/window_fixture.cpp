@@ -24,6 +24,13 @@ void WindowTest::SetUp()
     // The real application's resource path, so its icons are found.
     g_application_set_resource_base_path(G_APPLICATION(app_.get()), "/health/quendry/Quendry");
     ASSERT_TRUE(g_application_register(G_APPLICATION(app_.get()), nullptr, nullptr));
+    // Desktop animations and cursor blinking off, as a person may set them:
+    // a frame clock that keeps painting starves the waits of a test on a
+    // busy machine, and the blink timer of a text field firing after the
+    // test moved focus between toplevels on a display without a window
+    // manager logs a warning. A test about an animation turns animations
+    // on and drives its clock.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, "gtk-cursor-blink", FALSE, nullptr);
 }
 
 void WindowTest::TearDown()

@@ -1,15 +1,15 @@
 #include "page/localsource/controller.hpp"
 
-#include "account/provisioning/job/submit.hpp"
 #include "core/channel_pump.hpp"
+#include "core/job/submit.hpp"
 
 namespace quendry::page::localsource {
 
-namespace job = account::provisioning::job;
+namespace job = core::job;
 
 LocalSourceController::LocalSourceController(LocalSourceDeps deps)
     : deps_(std::move(deps))
-    , worker_(account::provisioning::spawn_worker())
+    , worker_(core::spawn_worker())
 {
     if (!deps_.reader) {
         deps_.reader

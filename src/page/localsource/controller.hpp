@@ -9,11 +9,11 @@
 // older consent epoch or sign-in counter are dropped, never applied.
 #pragma once
 
-#include "account/provisioning/job/handle.hpp"
-#include "account/provisioning/worker.hpp"
 #include "core/channel.hpp"
 #include "core/gobj.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "localdata/eds/read.hpp"
 #include "page/localsource/display.hpp"
 #include "page/localsource/namespace_task.hpp"
@@ -103,7 +103,7 @@ private:
     void apply_read(CalendarsRead result);
 
     LocalSourceDeps deps_;
-    account::provisioning::ProvisioningWorker worker_;
+    core::ProvisioningWorker worker_;
     core::channel::Sender<LocalSourceMessage> sender_;
     core::gobj::SourceId pump_;
     std::function<void()> render_;
@@ -111,7 +111,7 @@ private:
     std::optional<storage::Namespace> namespace_;
     std::optional<std::string> namespace_error_;
     Counter epoch_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    account::provisioning::job::JobHandle read_job_;
+    core::job::JobHandle read_job_;
     bool reading_ = false;
     bool namespace_pending_ = false;
     CalendarsState calendars_;

@@ -1,16 +1,16 @@
 #include "resident/report/reporter.hpp"
 
-#include "account/provisioning/job/submit.hpp"
+#include "core/job/submit.hpp"
 #include "resident/report/zone.hpp"
 #include "storage/dirs.hpp"
 #include "storage/installation_id.hpp"
 
 namespace quendry::resident::report {
 
-namespace job = account::provisioning::job;
+namespace job = core::job;
 
 Reporter::Reporter(ReporterSettings settings)
-    : worker_(account::provisioning::spawn_worker())
+    : worker_(core::spawn_worker())
     , client_(new_client(settings.base_url))
     , settings_(std::move(settings))
 {

@@ -3,10 +3,10 @@
 // job of each kind is pending; a new one cancels the one it replaces.
 #pragma once
 
-#include "account/provisioning/job/handle.hpp"
-#include "account/provisioning/worker.hpp"
 #include "core/channel.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "resident/report/client.hpp"
 #include "resident/report/requests.hpp"
 #include "resident/report/throttle.hpp"
@@ -45,13 +45,13 @@ public:
     const ReportThrottle& throttle() const { return throttle_; }
 
 private:
-    account::provisioning::ProvisioningWorker worker_;
+    core::ProvisioningWorker worker_;
     ReportClient client_;
     ReporterSettings settings_;
     std::shared_ptr<ZoneMemory> zone_memory_ = std::make_shared<ZoneMemory>();
     ReportThrottle throttle_ {};
-    account::provisioning::job::JobHandle opened_job_ {};
-    account::provisioning::job::JobHandle zone_job_ {};
+    core::job::JobHandle opened_job_ {};
+    core::job::JobHandle zone_job_ {};
 };
 
 std::shared_ptr<Reporter> new_reporter(std::string base_url, CredentialCell credential, SignInCounter counter);

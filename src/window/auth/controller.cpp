@@ -6,6 +6,7 @@
 #include "account/auth/phone.hpp"
 #include "account/auth/wording.hpp"
 #include "core/channel_pump.hpp"
+#include "localdata/export/copy/sign_out.hpp"
 #include "onboarding/completions.hpp"
 #include "storage/installation_id.hpp"
 
@@ -437,9 +438,7 @@ void sign_out_activated(SignInController& c)
     auto record = std::move(*c.state.held);
     c.state.held.reset();
     set_credential(c.state.credential, std::nullopt);
-    // The local copy of the data has no sign-out step of its own yet; nothing
-    // can fail there.
-    bool local_copy_failed = false;
+    bool local_copy_failed = localdata::export_::copy::sign_out_local_copy();
     g_simple_action_set_enabled(c.sign_out.get(), FALSE);
     show_phone_step(c);
     core_auth::job::submit_sign_out(

@@ -11,7 +11,7 @@ ArrangementCell new_arrangement(std::optional<std::filesystem::path> state_dir)
     return arrangement;
 }
 
-void load_arrangement(Arrangement& arrangement, onboarding::FirstRunState& first_run, std::int64_t account)
+void load_arrangement(Arrangement& arrangement, quendry::onboarding::FirstRunState& first_run, std::int64_t account)
 {
     auto name_space = onboarding::namespace_for_account(first_run, account);
     page::today::Layout order = page::today::default_layout();

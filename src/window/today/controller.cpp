@@ -41,7 +41,7 @@ Clocks system_clocks()
 }
 
 TodayController::TodayController(const TodayPage& page, TodayClient client, CredentialCell credential,
-    ResidentContext resident, std::shared_ptr<onboarding::FirstRunState> first_run, Clocks clocks)
+    ResidentContext resident, std::shared_ptr<quendry::onboarding::FirstRunState> first_run, Clocks clocks)
     : page_(page)
     , client_(std::move(client))
     , resident_(std::move(resident))
@@ -151,7 +151,8 @@ void TodayController::tick()
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     const std::optional<std::string>& api_base_url, CredentialCell credential, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<bool> window_visible, std::shared_ptr<bool> notifications_enabled,
-    std::shared_ptr<onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks, bool start_pump)
+    std::shared_ptr<quendry::onboarding::FirstRunState> first_run, LastSuccessCell last_success, Clocks clocks,
+    bool start_pump)
 {
     if (window) g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(page.refresh.get()));
     TodayHandle handle;

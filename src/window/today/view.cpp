@@ -166,9 +166,11 @@ void add_edit_action(GSimpleActionGroup* group, const char* name, bool enabled, 
     g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action.get()));
 }
 
+// The button holds the popover's only reference: unparenting frees it, so
+// the pointer leaves the button's data at the same moment.
 void unparent_popover(GtkWidget* button)
 {
-    auto* popover = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(button), POPOVER_KEY));
+    auto* popover = static_cast<GtkWidget*>(g_object_steal_data(G_OBJECT(button), POPOVER_KEY));
     if (popover && gtk_widget_get_parent(popover)) gtk_widget_unparent(popover);
 }
 
@@ -424,8 +426,8 @@ void build_record_menu(AdwActionRow* row, const TileMenu& menu, std::uint64_t ep
         auto* p = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b), POPOVER_KEY));
         if (p) gtk_popover_popup(GTK_POPOVER(p));
     });
+    // Only on destroy: a row taken off the list and shown again keeps its menu.
     gobj::connect<void(GtkWidget*)>(button, "destroy", [](GtkWidget* b) { unparent_popover(b); });
-    gobj::connect<void(GtkWidget*)>(button, "unrealize", [](GtkWidget* b) { unparent_popover(b); });
     adw_action_row_add_suffix(row, button);
 }
 

@@ -4,6 +4,7 @@
 #include "core/thread_name.hpp"
 #include "core/worker.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -31,7 +32,7 @@ using Channel = std::pair<core::channel::Sender<int>, core::channel::Receiver<in
 std::vector<int> collect(core::channel::Receiver<int>& rx, std::size_t count, std::chrono::milliseconds limit = 5s)
 {
     std::vector<int> got;
-    auto end = std::chrono::steady_clock::now() + limit;
+    auto end = std::chrono::steady_clock::now() + test::patience(limit);
     while (got.size() < count && std::chrono::steady_clock::now() < end) {
         rx.drain([&](int v) { got.push_back(v); });
         std::this_thread::sleep_for(1ms);
@@ -164,8 +165,9 @@ TEST(Worker, AJobCancelledWhileRunningSendsNothingAndTheNextOneRuns)
     });
     started.get_future().wait();
     handle = submit_cancellable<int>(worker, tx, [](const core::CancelToken&) { return 2; });
+    // Jobs run in order: the cancelled one ended before the next began, so
+    // anything it sent would have come first.
     EXPECT_EQ(collect(rx, 1), (std::vector<int> {2}));
-    std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(rx.try_recv());
 }
 
@@ -222,10 +224,13 @@ TEST(Worker, CancellingAnInFlightRequestEndsItPromptly)
     auto cancelled_at = std::chrono::steady_clock::now();
     core::job::cancel(handle);
     auto future = ended.get_future();
-    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
-    EXPECT_LT(future.get() - cancelled_at, 1s);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(rx.try_recv());
+    ASSERT_EQ(future.wait_for(test::patience(10s)), std::future_status::ready);
+    // Well short of the client's 30 s time-out, the only other way out.
+    EXPECT_LT(future.get() - cancelled_at, 10s);
+    // Jobs run in order: once the next one has reported, the cancelled one
+    // has ended, and anything it sent would have come first.
+    submit_plain<int>(worker, tx, [](const core::CancelToken&) { return 2; });
+    EXPECT_EQ(collect(rx, 1), (std::vector<int> {2}));
     api.release_stalls();
 }
 

@@ -2,9 +2,11 @@
 #include "api/request.hpp"
 #include "page/common/page_fetch.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "core/record/codec.hpp"
@@ -42,21 +44,49 @@ protected:
         };
     }
 
+    // Like request_task, but the task reads its answer to the end whatever
+    // the cancel says (an answer that raced its cancel) and keeps the range
+    // it read in `read`, so a test knows the answer did arrive.
+    Fetch::TaskFactory reading_task(std::shared_ptr<std::optional<std::string>> read)
+    {
+        return [base = fake.base_url(), client = client, read](const std::string& range, std::uint64_t) {
+            return Fetch::Task([base, client, range, read](const core::CancelToken&) {
+                auto request = api::with_query(
+                    api::bearer_auth(api::make_request(api::Method::Get, base, "/device/money/overview"), "cred"),
+                    {{"range", range}});
+                auto outcome = api::fetch<Overview>(client, request, api::PLAIN_RULES, core::CancelToken());
+                if (outcome) *read = outcome->range;
+                return outcome;
+            });
+        };
+    }
+
     // Ticks until `done` or a generous limit.
     void tick_until(Fetch& fetch, const std::function<bool()>& done)
     {
-        auto end = std::chrono::steady_clock::now() + 10s;
+        auto end = std::chrono::steady_clock::now() + test::patience(10s);
         while (!done() && std::chrono::steady_clock::now() < end) {
             fetch.tick();
             std::this_thread::sleep_for(2ms);
         }
     }
 
+    // The worker runs one job at a time: once a job queued now has run, every
+    // earlier job has ended and sent whatever it was going to send.
+    bool worker_drained()
+    {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto done = ran->get_future();
+        worker.send({core::CancelToken(), [ran](const core::CancelToken&) { ran->set_value(); }});
+        return done.wait_for(test::patience(10s)) == std::future_status::ready;
+    }
+
     test::FakeApi fake;
     api::HttpClient client = api::build_http_client(10s);
     bool signed_in = true;
     std::vector<Render> renders;
-    Fetch fetch {core::spawn_worker(), [this] { return signed_in; },
+    core::ProvisioningWorker worker = core::spawn_worker();
+    Fetch fetch {worker, [this] { return signed_in; },
         [this](FetchStatus status, std::optional<Overview> data) {
             renders.push_back({status, data ? std::optional(data->range) : std::nullopt});
         }};
@@ -91,13 +121,18 @@ TEST_F(PageFetchTest, ARefreshThatFailsKeepsWhatWasShown)
 
 TEST_F(PageFetchTest, ASupersededRequestNeverReachesTheView)
 {
+    auto slow = std::make_shared<std::optional<std::string>>();
     fake.script("GET", "/device/money/overview", {.body = R"({"range":"slow"})", .delay = 300ms});
-    fetch.refresh(request_task());
-    ASSERT_TRUE(fake.wait_for_requests(1, 5s));
+    fetch.refresh(reading_task(slow));
+    ASSERT_TRUE(fake.wait_for_requests(1, test::patience(5s)));
     fake.script("GET", "/device/money/overview", {.body = R"({"range":"fast"})"});
     fetch.refresh(request_task());
     tick_until(fetch, [&] { return fetch.slot().status() == FetchStatus::Loaded; });
-    std::this_thread::sleep_for(400ms);
+
+    // The slow answer was served and read in full before the view is checked.
+    ASSERT_TRUE(fake.wait_for_answers(2, test::patience(10s)));
+    ASSERT_TRUE(worker_drained());
+    ASSERT_EQ(*slow, "slow");
     fetch.tick();
     for (const auto& r : renders)
         EXPECT_NE(r.range, "slow");
@@ -110,13 +145,19 @@ TEST_F(PageFetchTest, SignOutResetsTheSlotAndDropsTheAnswerInFlight)
     fetch.refresh(request_task());
     tick_until(fetch, [&] { return fetch.slot().has_data(); });
 
+    auto late = std::make_shared<std::optional<std::string>>();
     fake.script("GET", "/device/money/overview", {.body = R"({"range":"late"})", .delay = 200ms});
-    fetch.refresh(request_task());
+    fetch.refresh(reading_task(late));
     signed_in = false;
     fetch.tick();
     EXPECT_EQ(renders.back().status, FetchStatus::NotLoaded);
     EXPECT_FALSE(renders.back().range);
-    std::this_thread::sleep_for(400ms);
+
+    // The late answer was served, read and handed to the page before the
+    // page is checked.
+    ASSERT_TRUE(fake.wait_for_answers(2, test::patience(10s)));
+    ASSERT_TRUE(worker_drained());
+    ASSERT_EQ(*late, "late");
     fetch.tick();
     EXPECT_FALSE(fetch.slot().has_data());
     // Signing in again fetches nothing by itself.

@@ -51,8 +51,12 @@ TEST_P(TodayStatus, EveryPartCarriesTheError)
     auto message = get(c.status, c.body);
     ASSERT_FALSE(message.profile);
     EXPECT_EQ(message.profile.error().kind, c.kind);
-    if (c.kind == Kind::Api) EXPECT_EQ(message.profile.error().status, c.api_status);
-    if (c.text) EXPECT_EQ(message.profile.error().text, c.text);
+    if (c.kind == Kind::Api) {
+        EXPECT_EQ(message.profile.error().status, c.api_status);
+    }
+    if (c.text) {
+        EXPECT_EQ(message.profile.error().text, c.text);
+    }
     EXPECT_EQ(message.series.error(), message.profile.error());
     EXPECT_EQ(message.data.error(), message.profile.error());
     EXPECT_EQ(message.animal.error(), message.profile.error());
