@@ -13,7 +13,7 @@ namespace {
 // not an error body.
 constexpr std::size_t ERROR_BODY_LIMIT = 64 * 1024;
 
-api::Request export_request(const ExportClient& client, std::string_view path, std::string_view credential)
+api::Request export_request(const ExportClient& client, api::PathLiteral path, std::string_view credential)
 {
     return api::bearer_auth(api::make_request(api::Method::Get, client.base_url, path), credential);
 }
@@ -29,7 +29,7 @@ std::optional<ExportError> classify_status(std::uint16_t status, const api::Resp
 }
 
 std::expected<std::string, ExportError> fetch_body(
-    const ExportClient& client, std::string_view path, std::string_view credential, const core::CancelToken& cancel)
+    const ExportClient& client, api::PathLiteral path, std::string_view credential, const core::CancelToken& cancel)
 {
     auto request = export_request(client, path, credential);
     auto sent = api::send(client.json_client, request, cancel);

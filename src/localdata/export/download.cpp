@@ -1,6 +1,6 @@
 #include "localdata/export/download.hpp"
 
-#include "account/provisioning/job/submit.hpp"
+#include "core/job/submit.hpp"
 #include "storage/atomic_writer.hpp"
 
 #include <chrono>
@@ -74,11 +74,11 @@ void download_task(const ExportClient& client, core::SecretString credential, co
     emit(DownloadFinished {*written});
 }
 
-account::provisioning::job::JobHandle submit_download(const account::provisioning::ProvisioningWorker& worker,
+core::job::JobHandle submit_download(const core::ProvisioningWorker& worker,
     core::channel::Sender<ExportMessage> results, ExportClient client, core::SecretString credential,
     std::filesystem::path destination)
 {
-    return account::provisioning::job::submit_cancellable_stream<ExportMessage>(worker, std::move(results),
+    return core::job::submit_cancellable_stream<ExportMessage>(worker, std::move(results),
         [client = std::move(client), credential = std::move(credential), destination = std::move(destination)](
             const core::CancelToken& cancel, auto& emit) mutable {
             download_task(client, std::move(credential), destination, cancel, emit);

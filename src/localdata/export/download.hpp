@@ -3,8 +3,8 @@
 // or cancelled download never leaves a partial file under the final name.
 #pragma once
 
-#include "account/provisioning/job/handle.hpp"
-#include "account/provisioning/worker.hpp"
+#include "core/job/handle.hpp"
+#include "core/worker.hpp"
 #include "api/stream.hpp"
 #include "core/channel.hpp"
 #include "core/secure_string.hpp"
@@ -57,7 +57,7 @@ std::expected<std::uint64_t, DownloadError> stream_to_file(api::BodyStream& body
 void download_task(const ExportClient& client, core::SecretString credential, const std::filesystem::path& destination,
     const core::CancelToken& cancel, const std::function<bool(ExportMessage)>& emit);
 
-account::provisioning::job::JobHandle submit_download(const account::provisioning::ProvisioningWorker& worker,
+core::job::JobHandle submit_download(const core::ProvisioningWorker& worker,
     core::channel::Sender<ExportMessage> results, ExportClient client, core::SecretString credential,
     std::filesystem::path destination);
 

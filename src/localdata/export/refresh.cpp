@@ -1,6 +1,6 @@
 #include "localdata/export/refresh.hpp"
 
-#include "account/provisioning/job/submit.hpp"
+#include "core/job/submit.hpp"
 #include "localdata/export/copy/record_io.hpp"
 #include "localdata/export/download.hpp"
 #include "localdata/remove_tree.hpp"
@@ -156,10 +156,10 @@ RefreshFinished refresh_local_copy(RefreshInputs in, const core::CancelToken& ca
     return {in.namespace_, std::move(outcome), in.request};
 }
 
-account::provisioning::job::JobHandle submit_refresh(const account::provisioning::ProvisioningWorker& worker,
+core::job::JobHandle submit_refresh(const core::ProvisioningWorker& worker,
     core::channel::Sender<RefreshFinished> results, RefreshInputs inputs)
 {
-    return account::provisioning::job::submit_cancellable<RefreshFinished>(
+    return core::job::submit_cancellable<RefreshFinished>(
         worker, std::move(results), [inputs = std::move(inputs)](const core::CancelToken& cancel) mutable {
             return refresh_local_copy(std::move(inputs), cancel);
         });

@@ -5,8 +5,8 @@
 // settings writes nothing.
 #pragma once
 
-#include "account/provisioning/job/handle.hpp"
-#include "account/provisioning/worker.hpp"
+#include "core/job/handle.hpp"
+#include "core/worker.hpp"
 #include "core/channel.hpp"
 #include "core/secure_string.hpp"
 #include "core/worker_cancel.hpp"
@@ -74,7 +74,7 @@ RefreshOutcome apply_downloaded_export(const ApplyInputs& in);
 // The job body; a cancelled run's message is dropped by the job shape.
 RefreshFinished refresh_local_copy(RefreshInputs in, const core::CancelToken& cancel);
 
-account::provisioning::job::JobHandle submit_refresh(const account::provisioning::ProvisioningWorker& worker,
+core::job::JobHandle submit_refresh(const core::ProvisioningWorker& worker,
     core::channel::Sender<RefreshFinished> results, RefreshInputs inputs);
 
 } // namespace quendry::localdata::export_

@@ -166,6 +166,14 @@ TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
         page, std::move(*client), std::move(credential), handle.resident, std::move(first_run), std::move(clocks));
     if (start_pump) handle.controller->start_pump();
     std::weak_ptr<TodayController> weak = handle.controller;
+    // The window's action group goes with the window while this controller
+    // may live on until the page's state is freed: a tick after that would
+    // announce the refresh action's state to a group that no longer exists.
+    if (window) {
+        core::gobj::connect<void(GtkWidget*)>(GTK_WIDGET(window), "destroy", [weak](GtkWidget*) {
+            if (auto controller = weak.lock()) controller->stop();
+        });
+    }
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(
         page.refresh.get(), "activate", [weak](GSimpleAction*, GVariant*) {
             if (auto controller = weak.lock()) controller->on_refresh();

@@ -1,8 +1,8 @@
 #include "localdata/export/client.hpp"
 #include "localdata/export/download.hpp"
 
-#include "account/provisioning/job/submit.hpp"
-#include "account/provisioning/worker.hpp"
+#include "core/job/submit.hpp"
+#include "core/worker.hpp"
 #include "core/channel.hpp"
 
 #include "copy_fixture.hpp"
@@ -202,7 +202,7 @@ TEST_F(ExportClientTest, CancellingMidDownloadSendsNothingAndLeavesNothing)
 {
     auto bytes = archive_bytes(100'000);
     api.script("GET", "/device/export", {.body = bytes, .stall_body_at = 20'000});
-    auto worker = account::provisioning::spawn_worker();
+    auto worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<ExportMessage>();
     auto destination = env.root() / "out" / "export.zip";
     fs::create_directories(destination.parent_path());
@@ -217,7 +217,7 @@ TEST_F(ExportClientTest, CancellingMidDownloadSendsNothingAndLeavesNothing)
     handle.cancel();
     // The job ends promptly: a later job on the same worker gets its turn.
     auto [done_sender, done_receiver] = core::channel::make_channel<int>();
-    account::provisioning::job::submit_plain<int>(worker, done_sender, [](const core::CancelToken&) { return 1; });
+    core::job::submit_plain<int>(worker, done_sender, [](const core::CancelToken&) { return 1; });
     EXPECT_TRUE(test::eventually([&] { return done_receiver.try_recv().has_value(); }));
     api.release_stalls();
 

@@ -1,6 +1,6 @@
 #include "localdata/export/refresh.hpp"
 
-#include "account/provisioning/job/submit.hpp"
+#include "core/job/submit.hpp"
 #include "localdata/export/copy/open.hpp"
 #include "storage/local_data.hpp"
 
@@ -220,7 +220,7 @@ TEST_F(RefreshTest, CancellingSendsNothingAndKeepsTheOldCopy)
     auto current = test::read_file(dirs.copy_root / "current.json");
     serve_archive({.stall_body_at = 1000});
 
-    auto worker = account::provisioning::spawn_worker();
+    auto worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<RefreshFinished>();
     auto in = inputs();
     in.client.stall_limit = 60s;
@@ -235,7 +235,7 @@ TEST_F(RefreshTest, CancellingSendsNothingAndKeepsTheOldCopy)
     }));
     handle.cancel();
     auto [done_sender, done_receiver] = core::channel::make_channel<int>();
-    account::provisioning::job::submit_plain<int>(worker, done_sender, [](const core::CancelToken&) { return 1; });
+    core::job::submit_plain<int>(worker, done_sender, [](const core::CancelToken&) { return 1; });
     ASSERT_TRUE(test::eventually([&] { return done_receiver.try_recv().has_value(); }));
     api.release_stalls();
 
