@@ -217,9 +217,10 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     EXPECT_TRUE(sign_out_enabled());
     EXPECT_FALSE(adw_banner_get_revealed(banner()));
     EXPECT_EQ((*controller()->state.credential)->expose(), "cred-E2E-5c1d");
-    auto verify = api->last_request();
-    ASSERT_TRUE(verify);
-    EXPECT_EQ(verify->path, "/device/linux/verify");
+    // Once the shell shows, the pages start their own requests too.
+    auto requests = api->requests();
+    auto verify = std::ranges::find_if(requests, [](const auto& r) { return r.path == "/device/linux/verify"; });
+    ASSERT_NE(verify, requests.end());
     EXPECT_EQ(verify->header("authorization"), "Bearer cred-E2E-5c1d");
 }
 
@@ -369,6 +370,56 @@ TEST_F(SignInTest, AStepsSentenceClearsWhenItsFieldChanges)
     press_button(code().change_number.get());
     EXPECT_EQ(visible(steps_stack()), "phone");
     EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
+}
+
+TEST_F(SignInTest, EveryStorageNoticeReachesThePerson)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    auto c = controller();
+    ASSERT_TRUE(c->state.store_session);
+    const std::string not_removed = "This device couldn't fully remove a local sign-in credential. It may still show "
+                                    "as signed in, or be able to sign in again, until this succeeds. Try again, or "
+                                    "check your keyring.";
+    auto restored = [&](bool store_available, bool removal_failed) {
+        account::credential::RestoreResult result;
+        result.identity_saved = true;
+        result.removal_failed = removal_failed;
+        return account::auth::Restored {
+            .result = std::move(result), .store_available = store_available, .session = c->state.store_session};
+    };
+
+    // A restore that could not remove the old credential.
+    auth::apply_message(*c, restored(true, true));
+    EXPECT_TRUE(adw_banner_get_revealed(banner()));
+    EXPECT_EQ(std::string(adw_banner_get_title(banner())), not_removed);
+    EXPECT_STREQ(adw_banner_get_button_label(banner()), "Retry");
+
+    // A store that cannot be used: "Send code" refuses and sends nothing.
+    auth::apply_message(*c, restored(false, false));
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    EXPECT_EQ(text_of(phone().error.get()),
+        "Quendry can't sign in until local storage is available. Use Retry above, then try again.");
+    test::settle(100);
+    EXPECT_TRUE(api->requests().empty());
+
+    // A credential issued but not saved, and the clean-up failed as well.
+    auth::apply_message(*c, restored(true, false));
+    auto attempt = c->state.store_session->attempt.load();
+    auth::apply_message(*c,
+        account::auth::SignInFinished {
+            .outcome = account::auth::NotSaved {.cleanup_failed = true}, .attempt = attempt});
+    EXPECT_EQ(text_of(code().error.get()), account::auth::save_error_text(true));
+    EXPECT_NE(text_of(code().error.get()), account::auth::save_error_text(false));
+
+    // A sign-out that could not remove the credential.
+    auth::apply_message(*c,
+        account::auth::SignOutFinished {
+            .session_number = c->state.session_number, .revoke_confirmed = true, .removal_failed = true});
+    EXPECT_TRUE(adw_banner_get_revealed(banner()));
+    EXPECT_EQ(std::string(adw_banner_get_title(banner())), not_removed);
 }
 
 TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
