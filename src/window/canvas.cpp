@@ -24,6 +24,23 @@ void append_item(GMenu* section, std::string_view label, std::string_view action
     g_menu_append(section, std::string(label).c_str(), std::string(action).c_str());
 }
 
+// The toolkit's menu entries carry their text but no accessible name, so a
+// screen reader announces them as blank: each gets its text as its name.
+void name_menu_entries(GtkWidget* root)
+{
+    static const GType entry_type = g_type_from_name("GtkModelButton");
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (entry_type && G_TYPE_CHECK_INSTANCE_TYPE(child, entry_type)) {
+            char* text = nullptr;
+            g_object_get(child, "text", &text, nullptr);
+            if (text && *text)
+                gtk_accessible_update_property(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
+            g_free(text);
+        }
+        name_menu_entries(child);
+    }
+}
+
 } // namespace
 
 bool canvas_table_valid(std::span<const CanvasEntry> canvases)
@@ -110,6 +127,7 @@ GtkMenuButton* main_menu_button()
     gtk_widget_set_tooltip_text(GTK_WIDGET(button), "Main menu");
     auto model = core::gobj::Ref<GMenuModel>::adopt(main_menu_model());
     gtk_menu_button_set_menu_model(button, model.get());
+    name_menu_entries(GTK_WIDGET(gtk_menu_button_get_popover(button)));
     return button;
 }
 

@@ -172,6 +172,7 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     adw_breakpoint_add_setter(breakpoint, G_OBJECT(handles->split_view.get()), "collapsed", &collapsed);
     g_value_unset(&collapsed);
     adw_application_window_add_breakpoint(window, breakpoint);
+    sidebar::keep_content_on_collapse(handles->split_view.get());
 
     // Actions and restore.
     actions::install_show_sidebar(window, handles->split_view.get());

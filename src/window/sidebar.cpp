@@ -73,6 +73,15 @@ void on_nav_action(const NavTargets& targets, const Destination& destination)
     navigate(destination, split_view.get(), targets.current, primary.get(), utility.get(), *targets.pages);
 }
 
+void keep_content_on_collapse(AdwNavigationSplitView* split_view)
+{
+    core::gobj::connect<void(GObject*, GParamSpec*)>(split_view, "notify::collapsed", [](GObject* object, GParamSpec*) {
+        auto* view = ADW_NAVIGATION_SPLIT_VIEW(object);
+        if (adw_navigation_split_view_get_collapsed(view) && adw_navigation_split_view_get_content(view))
+            adw_navigation_split_view_set_show_content(view, TRUE);
+    });
+}
+
 void connect_row_activated(GtkListBox* list, std::span<const Destination* const> destinations, NavTargets targets)
 {
     std::vector<const Destination*> rows(destinations.begin(), destinations.end());

@@ -34,6 +34,10 @@ void navigate(const Destination& destination, AdwNavigationSplitView* split_view
 
 void on_nav_action(const NavTargets& targets, const Destination& destination);
 
+// When the window narrows into one pane, that pane stays the page the person
+// was reading rather than the sidebar.
+void keep_content_on_collapse(AdwNavigationSplitView* split_view);
+
 void connect_row_activated(GtkListBox* list, std::span<const Destination* const> destinations, NavTargets targets);
 
 } // namespace quendry::window::sidebar

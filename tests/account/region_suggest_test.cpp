@@ -126,3 +126,36 @@ TEST(SystemZoneTables, LondonIsTheUnitedKingdom)
     const std::vector<std::string> swiss = {"de_CH.UTF-8"};
     EXPECT_EQ(region_candidates("UTC", swiss), "CH");
 }
+
+// What the phone form starts on, read as the form reads it: the process's
+// time zone and language settings, through the system's zone tables.
+TEST_F(ZoneNameTest, TimeZoneAndLanguageToSuggestedCountry)
+{
+    if (!fs::exists(ZONE_TABLE_PATH)) GTEST_SKIP() << "no zone table on this system";
+    struct Case {
+        const char* tz;
+        const char* language; // LANGUAGE, or none
+        const char* locale; // LC_ALL
+        std::optional<Region> suggested;
+    };
+    const Case cases[] = {
+        {"Europe/London", nullptr, "C", "GB"},
+        {":Europe/Paris", nullptr, "C", "FR"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", nullptr, "C", "JP"},
+        {"America/Toronto", nullptr, "en_US.UTF-8", "CA"}, // the zone wins over the language
+        {"UTC", nullptr, "de_CH.UTF-8", "CH"},
+        {"Etc/UTC", "pt_BR:en", "C", "BR"},
+        {"UTC", "en", "C", std::nullopt},
+        {"UTC", nullptr, "C", std::nullopt},
+        {"", nullptr, "C.UTF-8", std::nullopt},
+        {"Etc/GMT+5", nullptr, "POSIX", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        env.set("TZ", std::string(c.tz));
+        env.set("LANGUAGE", c.language ? std::optional<std::string>(c.language) : std::nullopt);
+        env.set("LC_ALL", std::string(c.locale));
+        env.set("LC_MESSAGES", std::nullopt);
+        env.set("LANG", std::nullopt);
+        EXPECT_EQ(suggest_local_region(), c.suggested) << c.tz << " / " << c.locale;
+    }
+}

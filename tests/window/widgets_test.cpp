@@ -5,6 +5,7 @@
 #include "window/prompts.hpp"
 #include "window/sidebar/badge.hpp"
 #include "window/ui_glue/alerts.hpp"
+#include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/rows.hpp"
 #include "window/ui_glue/widgets.hpp"
 
@@ -157,6 +158,46 @@ TEST_F(KitTest, MainMenuEndsWithQuitAndNeverListsRefresh)
     EXPECT_EQ(sections,
         (std::vector<std::vector<std::string>> {
             {"Sync all sources", "Full screen"}, {"About Quendry", "Keyboard Shortcuts"}, {"Sign out"}, {"Quit"}}));
+}
+
+TEST_F(KitTest, EveryMainMenuEntryHasItsTextAsAccessibleName)
+{
+    auto* button = window::canvas::main_menu_button();
+    show(GTK_WIDGET(button), 400, 300);
+    auto* popover = GTK_WIDGET(gtk_menu_button_get_popover(button));
+    const GType entry_type = g_type_from_name("GtkModelButton");
+    ASSERT_NE(entry_type, G_TYPE_INVALID);
+    int entries = 0;
+    for (auto* entry : test::find_all(popover, entry_type)) {
+        char* text = nullptr;
+        g_object_get(entry, "text", &text, nullptr);
+        std::string label = text ? text : "";
+        g_free(text);
+        if (label.empty()) continue;
+        ++entries;
+        char* failure
+            = gtk_test_accessible_check_property(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+        EXPECT_EQ(failure, nullptr) << label << ": " << (failure ? failure : "");
+        g_free(failure);
+    }
+    EXPECT_EQ(entries, 6);
+}
+
+TEST_F(KitTest, ALongUnbrokenTokenWrapsInsideTheWindowsWidth)
+{
+    const std::string token(800, 'x');
+    auto* box = GTK_WIDGET(window::ui_glue::vertical_box(6));
+    auto* body = window::ui_glue::styled_label(token, {});
+    auto* caption = window::ui_glue::caption_label("Reached " + token);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(body));
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(caption));
+    // Tall enough for the wrapped lines; the width is what is checked.
+    show(box, 400, 760);
+    test::settle();
+    int minimum = 0;
+    gtk_widget_measure(box, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, nullptr, nullptr, nullptr);
+    EXPECT_LT(minimum, 100) << "one word must not set the width";
+    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(window_)), 400);
 }
 
 TEST_F(KitTest, TwoColumnsStackAtEightHundredSixtyThreePixels)

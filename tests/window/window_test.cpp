@@ -88,6 +88,8 @@ TEST_F(WindowTest, CollapsesAtEightHundredPixelsNotAtEightHundredOne)
     test::save_screenshot(GTK_WIDGET(window_), "window-801");
     resize(800, 600);
     EXPECT_TRUE(adw_navigation_split_view_get_collapsed(split));
+    // The page the person was reading stays in view.
+    EXPECT_TRUE(adw_navigation_split_view_get_show_content(split));
     test::save_screenshot(GTK_WIDGET(window_), "window-800");
 
     // Collapsed: a navigation shows the page, show-sidebar goes back.
@@ -101,6 +103,33 @@ TEST_F(WindowTest, CollapsesAtEightHundredPixelsNotAtEightHundredOne)
 
     resize(801, 600);
     EXPECT_FALSE(adw_navigation_split_view_get_collapsed(split));
+}
+
+TEST_F(WindowTest, TodayStaysShownWhenTheWindowNarrowsAndTheSidebarScrolls)
+{
+    open(1024, 600);
+    auto h = handles();
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), "window-today-1024").empty());
+    resize(760, 600);
+    test::settle();
+    EXPECT_TRUE(adw_navigation_split_view_get_collapsed(h->split_view.get()));
+    EXPECT_TRUE(adw_navigation_split_view_get_show_content(h->split_view.get()));
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("today"));
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), "window-today-760").empty());
+
+    // Ten rows at 600 pixels: the list scrolls, so Settings can be reached.
+    resize(1024, 600);
+    test::settle();
+    auto* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(h->utility_list.get()), GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(scrolled, nullptr);
+    auto* settings = gtk_list_box_get_row_at_index(h->utility_list.get(), 1);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(gtk_widget_grab_focus(GTK_WIDGET(settings)));
+    test::settle();
+    graphene_rect_t bounds {};
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(settings), GTK_WIDGET(window_), &bounds));
+    EXPECT_LE(bounds.origin.y + bounds.size.height, gtk_widget_get_height(GTK_WIDGET(window_)));
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), "window-sidebar-600").empty());
 }
 
 TEST_F(WindowTest, ShowSidebarOnAWideWindowChangesNothing)

@@ -283,7 +283,6 @@ GateDialog build_account_gate_dialog()
     gtk_box_append(GTK_BOX(links), terms);
     gtk_box_append(GTK_BOX(links), privacy);
     auto* legal_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    gtk_widget_set_margin_top(legal_box, 16);
     gtk_box_append(GTK_BOX(legal_box),
         ui_glue::centred_caption(
             "quendry is a general-wellness product, not a medical device. It does not diagnose, treat, cure or "
@@ -293,9 +292,12 @@ GateDialog build_account_gate_dialog()
     gtk_box_append(
         GTK_BOX(legal_box), ui_glue::centred_caption("By continuing you agree to the Terms and Privacy Policy."));
     gtk_box_append(GTK_BOX(legal_box), links);
+    // The terms and their links come before the choice: on a short window
+    // the page scrolls, and nobody reaches "Allow" without passing them.
+    gtk_widget_set_margin_top(choice_box, 16);
     auto* ai_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_append(GTK_BOX(ai_box), choice_box);
     gtk_box_append(GTK_BOX(ai_box), legal_box);
+    gtk_box_append(GTK_BOX(ai_box), choice_box);
 
     auto* stack = gtk_stack_new();
     gtk_stack_add_named(GTK_STACK(stack),

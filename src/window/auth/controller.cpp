@@ -118,6 +118,8 @@ void go_to_code_step(SignInController& c, const std::string& handle, const core_
     hide_step_error(code.error.get(), code.entry.get());
     start_countdown(code.resend.get(), code.countdown, RESEND_CODE_LABEL, timing.retry_after, c.ticker);
     gtk_stack_set_visible_child_name(c.shell.steps.stack.get(), STEP_OTP);
+    // The person types the code next.
+    gtk_widget_grab_focus(GTK_WIDGET(code.entry.get()));
 }
 
 void apply_code_requested(SignInController& c, core_auth::CodeRequested message)
@@ -362,11 +364,7 @@ void send_code_clicked(SignInController& c)
     gtk_widget_set_visible(GTK_WIDGET(c.shell.steps.message.get()), FALSE);
     hide_step_error(phone.error.get(), phone.entry.get());
 
-    std::optional<core_auth::Region> region;
-    guint position = gtk_drop_down_get_selected(phone.country.get());
-    auto countries = core_auth::phone_countries();
-    if (position != GTK_INVALID_LIST_POSITION && position < countries.size()) region = countries[position].region;
-    auto valid = core_auth::validate_phone_number(region, gtk_editable_get_text(GTK_EDITABLE(phone.entry.get())));
+    auto valid = read_phone_form(phone);
     if (!valid) {
         show_phone_error(phone, valid.error());
         return;
@@ -378,7 +376,7 @@ void send_code_clicked(SignInController& c)
     if (!c.state.store_session) return;
     set_inputs_busy(c, true);
     c.state.current_attempt = next_attempt(c);
-    c.state.pending_handle = valid->e164;
+    c.state.pending_handle = std::move(*valid);
     core_auth::job::submit_otp_request(
         c.first_worker, c.results, c.state.store_session, c.state.pending_handle, c.state.current_attempt);
 }

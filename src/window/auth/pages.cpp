@@ -19,6 +19,37 @@ using core::gobj::connect;
 namespace {
 
 constexpr std::string_view NAME_SEPARATOR = " — ";
+// Both steps are read in one narrow centred column: a long sentence wraps
+// rather than widening its step.
+constexpr int STEP_TEXT_CHARS = 40;
+constexpr int STEP_MAX_WIDTH = 420;
+
+GtkWidget* step_text(GtkWidget* label)
+{
+    gtk_label_set_max_width_chars(GTK_LABEL(label), STEP_TEXT_CHARS);
+    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    return label;
+}
+
+// Both steps share one column width, whatever the length of the sentences
+// they carry.
+GtkWidget* step_column(GtkWidget* step)
+{
+    auto* clamp = adw_clamp_new();
+    adw_clamp_set_maximum_size(ADW_CLAMP(clamp), STEP_MAX_WIDTH);
+    adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), STEP_MAX_WIDTH);
+    adw_clamp_set_child(ADW_CLAMP(clamp), step);
+    return clamp;
+}
+
+// A sentence under an entry is about the text that was sent; once the
+// person edits the field it no longer applies.
+void clear_error_on_change(GtkWidget* entry, GtkWidget* error)
+{
+    connect<void(GtkEditable*)>(entry, "changed", [entry, error](GtkEditable*) {
+        if (gtk_widget_get_visible(error)) hide_step_error(GTK_LABEL(error), GTK_ENTRY(entry));
+    });
+}
 
 GtkWidget* step_box()
 {
@@ -65,13 +96,17 @@ void on_country_item_setup(GtkListItemFactory*, GObject* object, bool compact)
 {
     if (!GTK_IS_LIST_ITEM(object)) core::fatal("dropdown list item");
     auto* widget = gtk_label_new(nullptr);
-    gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
-    gtk_label_set_max_width_chars(GTK_LABEL(widget), compact ? 10 : 32);
+    // The button stays narrow; the popup's rows are read whole, so they set
+    // the popup's width instead of being cut to it.
+    if (compact) {
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(widget), 10);
+    }
     gtk_label_set_xalign(GTK_LABEL(widget), 0.0F);
     gtk_list_item_set_child(GTK_LIST_ITEM(object), widget);
 }
 
-void on_country_item_bind(GtkListItemFactory*, GObject* object, bool compact)
+std::string_view item_text(GObject* object, GtkLabel*& label)
 {
     if (!GTK_IS_LIST_ITEM(object)) core::fatal("dropdown list item");
     auto* item = GTK_LIST_ITEM(object);
@@ -79,33 +114,89 @@ void on_country_item_bind(GtkListItemFactory*, GObject* object, bool compact)
     if (!GTK_IS_LABEL(child)) core::fatal("country label");
     auto* string = gtk_list_item_get_item(item);
     if (!GTK_IS_STRING_OBJECT(string)) core::fatal("country string");
-    std::string_view text = gtk_string_object_get_string(GTK_STRING_OBJECT(string));
-    if (compact) {
-        if (auto at = text.find(NAME_SEPARATOR); at != std::string_view::npos) text = text.substr(0, at);
-    }
-    gtk_label_set_text(GTK_LABEL(child), std::string(text).c_str());
+    label = GTK_LABEL(child);
+    return gtk_string_object_get_string(GTK_STRING_OBJECT(string));
 }
 
-std::optional<std::size_t> selected_position(GtkDropDown* drop_down)
+std::string_view compact_text(std::string_view text)
 {
+    if (auto at = text.find(NAME_SEPARATOR); at != std::string_view::npos) return text.substr(0, at);
+    return text;
+}
+
+void on_country_item_bind(GtkListItemFactory*, GObject* object, bool compact)
+{
+    GtkLabel* label = nullptr;
+    auto text = item_text(object, label);
+    gtk_label_set_text(label, std::string(compact ? compact_text(text) : text).c_str());
+}
+
+// The button's factory: "Choose…" until a country is chosen.
+GtkListItemFactory* country_button_factory(const std::shared_ptr<CountryChoice>& choice)
+{
+    auto* factory = gtk_signal_list_item_factory_new();
+    connect<void(GtkListItemFactory*, GObject*)>(
+        factory, "setup", [](GtkListItemFactory* f, GObject* item) { on_country_item_setup(f, item, true); });
+    connect<void(GtkListItemFactory*, GObject*)>(factory, "bind", [choice](GtkListItemFactory*, GObject* item) {
+        GtkLabel* label = nullptr;
+        auto text = item_text(item, label);
+        gtk_label_set_text(label, choice->chosen ? std::string(compact_text(text)).c_str() : UNCHOSEN_COUNTRY_LABEL);
+    });
+    return factory;
+}
+
+void mark_chosen(GtkDropDown* drop_down, CountryChoice& choice)
+{
+    if (choice.chosen) return;
+    choice.chosen = true;
+    // A new factory rebinds the button's item, which now shows the country.
+    auto* choice_owner = static_cast<std::shared_ptr<CountryChoice>*>(g_object_get_data(G_OBJECT(drop_down), "choice"));
+    if (!choice_owner) return;
+    auto factory = Ref<GtkListItemFactory>::adopt(country_button_factory(*choice_owner));
+    gtk_drop_down_set_factory(drop_down, factory.get());
+}
+
+void country_picked(GtkDropDown* drop_down, CountryChoice& choice)
+{
+    choice.suggested = false;
+    mark_chosen(drop_down, choice);
+    if (choice.picked) choice.picked();
+}
+
+std::optional<std::size_t> chosen_position(GtkDropDown* drop_down, const CountryChoice& choice)
+{
+    if (!choice.chosen) return std::nullopt;
     guint position = gtk_drop_down_get_selected(drop_down);
     if (position == GTK_INVALID_LIST_POSITION || position >= core_auth::phone_countries().size()) return std::nullopt;
     return position;
 }
 
-void on_phone_changed(GtkEditable* editable, GtkDropDown* drop_down, bool& country_suggested)
+void on_phone_changed(GtkEditable* editable, GtkDropDown* drop_down, CountryChoice& choice)
 {
     std::string text = gtk_editable_get_text(editable);
-    auto reaction = core_auth::react_to_phone_text(selected_position(drop_down), country_suggested, text);
-    if (reaction.select) gtk_drop_down_set_selected(drop_down, static_cast<guint>(*reaction.select));
-    country_suggested = reaction.country_suggested;
+    auto reaction = core_auth::react_to_phone_text(chosen_position(drop_down, choice), choice.suggested, text);
+    if (reaction.select) {
+        gtk_drop_down_set_selected(drop_down, static_cast<guint>(*reaction.select));
+        mark_chosen(drop_down, choice);
+        if (choice.picked) choice.picked();
+    }
+    choice.suggested = reaction.country_suggested;
     if (reaction.replace_text) {
         gtk_editable_set_text(editable, reaction.replace_text->c_str());
         gtk_editable_set_position(editable, -1);
     }
 }
 
-GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_suggested)
+GtkWidget* find_descendant(GtkWidget* root, GType type)
+{
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, type)) return child;
+        if (auto* found = find_descendant(child, type)) return found;
+    }
+    return nullptr;
+}
+
+GtkDropDown* build_country_drop_down(const std::shared_ptr<CountryChoice>& choice)
 {
     std::vector<std::string> texts;
     for (const auto& country : core_auth::phone_countries())
@@ -117,30 +208,44 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_sugges
     auto* drop_down = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(pointers.data()));
     gtk_drop_down_set_expression(drop_down, gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
     gtk_drop_down_set_enable_search(drop_down, TRUE);
+    // A row reads "UK +44 — United Kingdom": typing the name, the code or
+    // the dialling prefix all find it.
+    gtk_drop_down_set_search_match_mode(drop_down, GTK_STRING_FILTER_MATCH_MODE_SUBSTRING);
     gtk_widget_set_tooltip_text(GTK_WIDGET(drop_down), "Choose your phone country");
-    auto compact = Ref<GtkListItemFactory>::adopt(country_item_factory(true));
+    g_object_set_data_full(G_OBJECT(drop_down), "choice", new std::shared_ptr<CountryChoice>(choice),
+        [](gpointer data) { delete static_cast<std::shared_ptr<CountryChoice>*>(data); });
+
+    guint first = 0;
+    if (auto region = core_auth::suggest_local_region()) {
+        if (auto position = core_auth::country_position(*region)) {
+            first = static_cast<guint>(*position);
+            choice->chosen = true;
+        }
+    }
+    gtk_drop_down_set_selected(drop_down, first);
+    auto compact = Ref<GtkListItemFactory>::adopt(country_button_factory(choice));
     auto full = Ref<GtkListItemFactory>::adopt(country_item_factory(false));
     gtk_drop_down_set_factory(drop_down, compact.get());
     gtk_drop_down_set_list_factory(drop_down, full.get());
 
-    guint first = GTK_INVALID_LIST_POSITION;
-    if (auto region = core_auth::suggest_local_region()) {
-        if (auto position = core_auth::country_position(*region)) first = static_cast<guint>(*position);
+    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected",
+        [drop_down, choice](GObject*, GParamSpec*) { country_picked(drop_down, *choice); });
+    // Picking the row that is already selected changes no property, but it
+    // is still the person's choice.
+    if (auto* list = find_descendant(GTK_WIDGET(drop_down), GTK_TYPE_LIST_VIEW)) {
+        connect<void(GtkListView*, guint)>(
+            list, "activate", [drop_down, choice](GtkListView*, guint) { country_picked(drop_down, *choice); });
     }
-    gtk_drop_down_set_selected(drop_down, first);
-
-    connect<void(GObject*, GParamSpec*)>(
-        drop_down, "notify::selected", [country_suggested](GObject*, GParamSpec*) { *country_suggested = false; });
     auto* click = gtk_gesture_click_new();
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
     connect<void(GtkGestureClick*, int, double, double)>(
-        click, "pressed", [country_suggested](GtkGestureClick*, int, double, double) { *country_suggested = false; });
+        click, "pressed", [choice](GtkGestureClick*, int, double, double) { choice->suggested = false; });
     gtk_widget_add_controller(GTK_WIDGET(drop_down), GTK_EVENT_CONTROLLER(click));
     auto* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(keys, "key-pressed",
-        [country_suggested](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
+    connect<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+        keys, "key-pressed", [choice](GtkEventControllerKey*, guint key, guint, GdkModifierType) -> gboolean {
             switch (key) {
             case GDK_KEY_Home:
             case GDK_KEY_Up:
@@ -149,7 +254,7 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<bool>& country_sugges
             case GDK_KEY_Return:
             case GDK_KEY_KP_Enter:
             case GDK_KEY_space:
-                *country_suggested = false;
+                choice->suggested = false;
                 break;
             default:
                 break;
@@ -176,18 +281,18 @@ PhoneStep build_phone_step()
 {
     PhoneStep step;
     step.countdown = std::make_shared<core::gobj::SourceId>();
-    step.country_suggested = std::make_shared<bool>(true);
+    step.choice = std::make_shared<CountryChoice>();
     auto* box = step_box();
 
     auto* heading = GTK_WIDGET(ui_glue::styled_label("Continue with iMessage", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_add_css_class(heading, "title-2");
     gtk_box_append(GTK_BOX(box), heading);
-    auto* lead = GTK_WIDGET(
-        ui_glue::styled_label("Quendry will send a code to this number.", {.align = ui_glue::TextAlign::Centre}));
+    auto* lead = step_text(GTK_WIDGET(
+        ui_glue::styled_label("Quendry will send a code to this number.", {.align = ui_glue::TextAlign::Centre})));
     gtk_widget_add_css_class(lead, "dim-label");
     gtk_box_append(GTK_BOX(box), lead);
 
-    auto* drop_down = build_country_drop_down(step.country_suggested);
+    auto* drop_down = build_country_drop_down(step.choice);
     auto* country_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_box_append(GTK_BOX(country_box), field_label("Country", GTK_WIDGET(drop_down)));
     gtk_box_append(GTK_BOX(country_box), GTK_WIDGET(drop_down));
@@ -198,10 +303,8 @@ PhoneStep build_phone_step()
     gtk_widget_set_hexpand(entry, TRUE);
     gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PHONE);
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-    connect<void(GtkEditable*)>(
-        entry, "changed", [drop_down, suggested = step.country_suggested](GtkEditable* editable) {
-            on_phone_changed(editable, drop_down, *suggested);
-        });
+    connect<void(GtkEditable*)>(entry, "changed",
+        [drop_down, choice = step.choice](GtkEditable* editable) { on_phone_changed(editable, drop_down, *choice); });
     auto* phone_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_widget_set_hexpand(phone_box, TRUE);
     gtk_box_append(GTK_BOX(phone_box), field_label("Phone number", entry));
@@ -212,8 +315,12 @@ PhoneStep build_phone_step()
     gtk_box_append(GTK_BOX(row), phone_box);
     gtk_box_append(GTK_BOX(box), row);
 
-    auto* error = GTK_WIDGET(ui_glue::error_label());
+    auto* error = step_text(GTK_WIDGET(ui_glue::error_label()));
     gtk_box_append(GTK_BOX(box), error);
+    clear_error_on_change(entry, error);
+    step.choice->picked = [entry, error] {
+        if (gtk_widget_get_visible(error)) hide_step_error(GTK_LABEL(error), GTK_ENTRY(entry));
+    };
     auto* send = gtk_button_new_with_label(std::string(SEND_CODE_LABEL).c_str());
     gtk_widget_add_css_class(send, "suggested-action");
     gtk_widget_set_halign(send, GTK_ALIGN_END);
@@ -240,10 +347,10 @@ CodeStep build_code_step()
     step.countdown = std::make_shared<core::gobj::SourceId>();
     auto* box = step_box();
 
-    auto* sent = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
+    auto* sent = step_text(GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre})));
     gtk_widget_add_css_class(sent, "dim-label");
     gtk_box_append(GTK_BOX(box), sent);
-    auto* note = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
+    auto* note = step_text(GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre})));
     gtk_widget_add_css_class(note, "dim-label");
     gtk_widget_add_css_class(note, "caption");
     gtk_widget_set_visible(note, FALSE);
@@ -257,8 +364,9 @@ CodeStep build_code_step()
     gtk_box_append(GTK_BOX(box), field_label("Code", entry));
     gtk_box_append(GTK_BOX(box), entry);
 
-    auto* error = GTK_WIDGET(ui_glue::error_label());
+    auto* error = step_text(GTK_WIDGET(ui_glue::error_label()));
     gtk_box_append(GTK_BOX(box), error);
+    clear_error_on_change(entry, error);
     auto* verify = gtk_button_new_with_label("Verify");
     gtk_widget_add_css_class(verify, "suggested-action");
     gtk_widget_set_receives_default(verify, TRUE);
@@ -292,8 +400,8 @@ SignInSteps build_sign_in_steps()
     auto* stack = GTK_STACK(gtk_stack_new());
     gtk_stack_set_hhomogeneous(stack, FALSE);
     gtk_stack_set_vhomogeneous(stack, FALSE);
-    gtk_stack_add_named(stack, GTK_WIDGET(steps.phone.box.get()), STEP_PHONE);
-    gtk_stack_add_named(stack, GTK_WIDGET(steps.code.box.get()), STEP_OTP);
+    gtk_stack_add_named(stack, step_column(GTK_WIDGET(steps.phone.box.get())), STEP_PHONE);
+    gtk_stack_add_named(stack, step_column(GTK_WIDGET(steps.code.box.get())), STEP_OTP);
     gtk_stack_set_visible_child_name(stack, STEP_PHONE);
 
     auto* message = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
@@ -350,6 +458,26 @@ AdwNavigationPage* build_config_error_page(std::string_view description)
     adw_status_page_set_title(ADW_STATUS_PAGE(status), std::string(core_auth::CONFIG_ERROR_TITLE).c_str());
     adw_status_page_set_description(ADW_STATUS_PAGE(status), std::string(description).c_str());
     return titled_page(status, adw_header_bar_new());
+}
+
+std::optional<std::size_t> chosen_country(const PhoneStep& step)
+{
+    return chosen_position(step.country.get(), *step.choice);
+}
+
+void choose_country(const PhoneStep& step, std::size_t position)
+{
+    gtk_drop_down_set_selected(step.country.get(), static_cast<guint>(position));
+    country_picked(step.country.get(), *step.choice);
+}
+
+std::expected<std::string, std::string_view> read_phone_form(const PhoneStep& step)
+{
+    std::optional<core_auth::Region> region;
+    if (auto position = chosen_country(step)) region = core_auth::phone_countries()[*position].region;
+    auto valid = core_auth::validate_phone_number(region, gtk_editable_get_text(GTK_EDITABLE(step.entry.get())));
+    if (!valid) return std::unexpected(valid.error());
+    return std::move(valid->e164);
 }
 
 void show_step_error(GtkLabel* error, GtkEntry* entry, std::string_view text)

@@ -8,7 +8,12 @@
 
 #include <adwaita.h>
 
+#include <cstddef>
+#include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quendry::window::auth {
@@ -30,6 +35,20 @@ inline constexpr const char* STEP_OTP = "otp";
 inline constexpr std::string_view SEND_CODE_LABEL = "Send code";
 inline constexpr std::string_view RESEND_CODE_LABEL = "Resend code";
 
+// The picker's country as the form sees it. A GtkDropDown always keeps one
+// row selected, so "no country yet" lives here: until the suggestion or the
+// person picks a country, the drop-down's selected row means nothing and the
+// button reads "Choose…".
+struct CountryChoice {
+    bool chosen = false;
+    // True while the picker still shows the form's own guess.
+    bool suggested = true;
+    // Runs whenever a country is picked, even the row already selected.
+    std::function<void()> picked;
+};
+
+inline constexpr const char* UNCHOSEN_COUNTRY_LABEL = "Choose…";
+
 struct PhoneStep {
     Ref<GtkBox> box;
     Ref<GtkEntry> entry;
@@ -37,8 +56,7 @@ struct PhoneStep {
     Ref<GtkLabel> error;
     Ref<GtkButton> send;
     CountdownCell countdown;
-    // True while the picker still shows the form's own guess.
-    std::shared_ptr<bool> country_suggested;
+    std::shared_ptr<CountryChoice> choice;
 };
 
 struct CodeStep {
@@ -76,6 +94,14 @@ AdwBanner* build_verify_banner();
 GtkListItemFactory* country_item_factory(bool compact);
 // The configuration-error page with its description, titled "Quendry".
 AdwNavigationPage* build_config_error_page(std::string_view description);
+
+// The chosen country's position in the country list; none until one is chosen.
+std::optional<std::size_t> chosen_country(const PhoneStep& step);
+// Picks the country at `position` as the person would.
+void choose_country(const PhoneStep& step, std::size_t position);
+// The chosen country and the entry's text, checked: the E.164 handle, or the
+// sentence to show under the entry.
+std::expected<std::string, std::string_view> read_phone_form(const PhoneStep& step);
 
 // A sentence under a step's entry: shown, the entry's tooltip, the focus.
 void show_step_error(GtkLabel* error, GtkEntry* entry, std::string_view text);

@@ -223,7 +223,10 @@ std::shared_ptr<TodayView> build_view(sidebar::AttentionBadge badge)
     auto* state = ui_glue::styled_label({}, {.classes = {"dim-label"}});
     auto* reasons = ui_glue::styled_label({}, {});
     for (auto* label : {name, state, reasons}) {
+        // Forty characters is what the card asks for; given more room the
+        // text fills the card's width instead of a narrow column.
         gtk_label_set_max_width_chars(label, 40);
+        gtk_widget_set_halign(GTK_WIDGET(label), GTK_ALIGN_FILL);
         gtk_box_append(GTK_BOX(text), GTK_WIDGET(label));
     }
     gtk_box_append(GTK_BOX(card), text);

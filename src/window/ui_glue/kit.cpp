@@ -16,6 +16,9 @@ GtkLabel* styled_label(std::string_view text, const LabelStyle& style)
 {
     auto* label = text_label(text);
     gtk_label_set_wrap(label, style.wrap);
+    // Server text can hold one very long token (an address, a link): it
+    // breaks inside the word rather than widening the window past its width.
+    if (style.wrap) gtk_label_set_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
     if (style.align == TextAlign::Start) {
         gtk_label_set_xalign(label, 0.0f);
         gtk_widget_set_halign(GTK_WIDGET(label), GTK_ALIGN_START);

@@ -128,6 +128,18 @@ TEST_F(GateTest, ContinuePressedTwiceSendsOneRequestAndADeclinedChoiceIsSavedAnd
     EXPECT_EQ(count("/device/account/birth-date"), 1u);
     EXPECT_STREQ(gtk_button_get_label(gate->ui.continue_button.get()), "Continue");
     shot("account-gate-ai-choice");
+    // At the default 1024x600 the terms and their links are above the
+    // choice: "Allow" is only reached past them.
+    auto* dialog = GTK_WIDGET(gate->ui.dialog.get());
+    GtkWidget* terms = nullptr;
+    for (auto* link : test::find_all(dialog, GTK_TYPE_LINK_BUTTON)) {
+        if (std::string_view(gtk_button_get_label(GTK_BUTTON(link))) == "Terms") terms = link;
+    }
+    ASSERT_NE(terms, nullptr);
+    graphene_rect_t link_bounds {}, allow_bounds {};
+    ASSERT_TRUE(gtk_widget_compute_bounds(terms, dialog, &link_bounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(gate->ui.allow.get()), dialog, &allow_bounds));
+    EXPECT_LT(link_bounds.origin.y + link_bounds.size.height, allow_bounds.origin.y);
 
     api.script("PUT", "/device/account/ai-processing", Script {.body = "{}"});
     press(gate->ui.not_now.get());

@@ -9,6 +9,7 @@
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,51 @@ protected:
         if (gtk_widget_is_sensitive(GTK_WIDGET(button))) g_signal_emit_by_name(button, "clicked");
     }
 
+    // What the picker's button reads.
+    std::string button_text() const
+    {
+        auto* drop_down = GTK_WIDGET(phone().country.get());
+        for (auto* label : test::find_all(drop_down, GTK_TYPE_LABEL)) {
+            if (gtk_widget_get_mapped(label) && !gtk_widget_get_ancestor(label, GTK_TYPE_POPOVER))
+                return gtk_label_get_text(GTK_LABEL(label));
+        }
+        return {};
+    }
+    GtkPopover* picker_popover() const
+    {
+        return GTK_POPOVER(test::find_first(GTK_WIDGET(phone().country.get()), GTK_TYPE_POPOVER));
+    }
+    // Opens the picker and types into its search, as a person would.
+    GListModel* search_picker(const char* text)
+    {
+        auto* popover = picker_popover();
+        if (!gtk_widget_get_visible(GTK_WIDGET(popover))) gtk_widget_activate(GTK_WIDGET(phone().country.get()));
+        auto* search = test::find_first(GTK_WIDGET(popover), GTK_TYPE_SEARCH_ENTRY);
+        auto* list = GTK_LIST_VIEW(test::find_first(GTK_WIDGET(popover), GTK_TYPE_LIST_VIEW));
+        gtk_editable_set_text(GTK_EDITABLE(search), text);
+        // The search entry reports its text after a short delay.
+        auto* model = G_LIST_MODEL(gtk_list_view_get_model(list));
+        test::run_until([&] { return g_list_model_get_n_items(model) < account::auth::phone_countries().size(); });
+        return model;
+    }
+    static std::vector<std::string> rows_of(GListModel* model)
+    {
+        std::vector<std::string> rows;
+        for (guint i = 0; i < g_list_model_get_n_items(model); ++i) {
+            auto item = core::gobj::Ref<GtkStringObject>::adopt(GTK_STRING_OBJECT(g_list_model_get_item(model, i)));
+            rows.emplace_back(gtk_string_object_get_string(item.get()));
+        }
+        return rows;
+    }
+    // No time zone or language that names a country.
+    void without_suggestion()
+    {
+        env.set("TZ", "UTC");
+        env.set("LC_ALL", "C");
+        env.set("LANGUAGE", std::nullopt);
+        env.set("LANG", "C");
+    }
+
     // An entry's focus is on the text widget inside it.
     bool focus_within(GtkWidget* widget) const
     {
@@ -114,9 +160,11 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     // Pasting an international number moves the picker and rewrites the text.
     gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+44 20 7946 0000");
     auto countries = account::auth::phone_countries();
-    guint selected = gtk_drop_down_get_selected(phone().country.get());
-    ASSERT_LT(selected, countries.size());
-    EXPECT_EQ(countries[selected].region, "GB");
+    auto selected = auth::chosen_country(phone());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(countries[*selected].region, "GB");
+    test::settle();
+    EXPECT_EQ(button_text(), "UK +44");
     EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(phone().entry.get()))), "020 7946 0000");
     shot("sign-in-phone");
 
@@ -130,6 +178,17 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     EXPECT_EQ(text_of(code().sent.get()), "A code was sent to +442079460000. It expires in 5 minutes.");
     // The API address is this computer: the development note shows.
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(code().note.get())));
+    // The person types the code next; the step stays a narrow column even
+    // with the long note.
+    EXPECT_TRUE(focus_within(GTK_WIDGET(code().entry.get())));
+    test::settle();
+    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(code().box.get())), 420);
+    EXPECT_GE(gtk_widget_get_width(GTK_WIDGET(code().box.get())), 200);
+    graphene_point_t at {};
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(code().box.get()), GTK_WIDGET(window_), &at, &at));
+    EXPECT_NEAR(
+        at.x * 2 + gtk_widget_get_width(GTK_WIDGET(code().box.get())), gtk_widget_get_width(GTK_WIDGET(window_)), 4)
+        << "centred";
     shot("sign-in-code");
 
     api->script("POST", "/device/linux/provision", Script {.body = test::api_fixture("provisioned.json")});
@@ -158,9 +217,10 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     EXPECT_TRUE(sign_out_enabled());
     EXPECT_FALSE(adw_banner_get_revealed(banner()));
     EXPECT_EQ((*controller()->state.credential)->expose(), "cred-E2E-5c1d");
-    auto verify = api->last_request();
-    ASSERT_TRUE(verify);
-    EXPECT_EQ(verify->path, "/device/linux/verify");
+    // Once the shell shows, the pages start their own requests too.
+    auto requests = api->requests();
+    auto verify = std::ranges::find_if(requests, [](const auto& r) { return r.path == "/device/linux/verify"; });
+    ASSERT_NE(verify, requests.end());
     EXPECT_EQ(verify->header("authorization"), "Bearer cred-E2E-5c1d");
 }
 
@@ -201,6 +261,165 @@ TEST_F(SignInTest, AFormErrorIsShownUnderTheEntryAndSendsNothing)
     EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
     test::settle(100);
     EXPECT_TRUE(api->requests().empty());
+}
+
+TEST_F(SignInTest, WithoutASuggestionNoCountryIsChosenAndANationalNumberIsRefused)
+{
+    without_suggestion();
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    EXPECT_FALSE(auth::chosen_country(phone()));
+    test::settle();
+    EXPECT_EQ(button_text(), "Choose…");
+    shot("sign-in-country-unchosen");
+
+    // A British number in national form would otherwise go out as +1.
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "20 7946 0000");
+    press_button(phone().send.get());
+    EXPECT_EQ(text_of(phone().error.get()), "Choose your country, or paste a number with its + country code.");
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
+    test::settle(100);
+    EXPECT_TRUE(api->requests().empty());
+
+    // Picking the first row (the one the drop-down keeps selected) is a
+    // choice too, and it clears the sentence about the country.
+    auth::choose_country(phone(), 0);
+    test::settle();
+    EXPECT_EQ(button_text(), "US +1");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
+    auth::choose_country(phone(), *account::auth::country_position("GB"));
+    test::settle();
+    EXPECT_EQ(button_text(), "UK +44");
+    api->script("POST", "/device/otp/request", Script {.body = test::api_fixture("otp-requested.json")});
+    press_button(phone().send.get());
+    ASSERT_TRUE(api->wait_for_requests(1, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(api->last_request()->body, R"({"handle":"+442079460000"})");
+}
+
+TEST_F(SignInTest, TheOpenPickerShowsWholeRowsAndFindsByNameCodeAndPrefix)
+{
+    without_suggestion();
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    gtk_widget_activate(GTK_WIDGET(phone().country.get()));
+    auto* popover = picker_popover();
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(popover)); }));
+    test::settle();
+    // Every row shown reads whole: no label in the popup is cut short.
+    int rows = 0;
+    for (auto* label : test::find_all(GTK_WIDGET(popover), GTK_TYPE_LABEL)) {
+        if (!gtk_widget_get_mapped(label)) continue;
+        std::string_view text = gtk_label_get_text(GTK_LABEL(label));
+        if (text.find(" — ") == std::string_view::npos) continue;
+        ++rows;
+        int natural = 0;
+        gtk_widget_measure(label, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
+        EXPECT_GE(gtk_widget_get_width(label), natural) << text;
+    }
+    EXPECT_GT(rows, 3);
+    test::settle();
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(popover), "sign-in-picker-open").empty());
+
+    struct Case {
+        const char* search;
+        const char* region; // a row that must be found, or none
+        bool found;
+    };
+    const Case cases[] = {
+        {"united king", "GB", true}, {"UK", "GB", true}, {"+44", "GB", true}, {"+353", "IE", true},
+        {"Ireland", "IE", true}, {"de", "DE", true}, {"GB", "GB", false}, // the picker shows UK, not the ISO code
+    };
+    for (const auto& c : cases) {
+        auto rows_found = rows_of(search_picker(c.search));
+        auto position = *account::auth::country_position(c.region);
+        auto wanted = account::auth::country_display_text(account::auth::phone_countries()[position]);
+        EXPECT_EQ(std::ranges::find(rows_found, wanted) != rows_found.end(), c.found) << c.search;
+    }
+    search_picker("+44");
+    test::settle();
+    EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(popover), "sign-in-picker-search").empty());
+    gtk_popover_popdown(popover);
+}
+
+TEST_F(SignInTest, AStepsSentenceClearsWhenItsFieldChanges)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    press_button(phone().send.get());
+    ASSERT_TRUE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
+    EXPECT_EQ(text_of(phone().error.get()), "Enter your phone number.");
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
+    EXPECT_EQ(gtk_widget_get_tooltip_text(GTK_WIDGET(phone().entry.get())), nullptr);
+
+    api->script("POST", "/device/otp/request", Script {.body = test::api_fixture("otp-requested.json")});
+    press_button(phone().send.get());
+    ASSERT_TRUE(test::run_until([&] { return visible(steps_stack()) == "otp"; }));
+    EXPECT_TRUE(focus_within(GTK_WIDGET(code().entry.get())));
+    api->script("POST", "/device/linux/provision", Script {.status = 401, .body = R"({"detail":"invalid_code"})"});
+    gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "000000");
+    press_button(code().verify.get());
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_visible(GTK_WIDGET(code().error.get())); }));
+    gtk_editable_set_text(GTK_EDITABLE(code().entry.get()), "1");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(code().error.get())));
+
+    // "Change number" puts the caret back in the number.
+    press_button(code().change_number.get());
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
+}
+
+TEST_F(SignInTest, EveryStorageNoticeReachesThePerson)
+{
+    mark_first_run_done();
+    open();
+    ASSERT_TRUE(wait_for_screen("sign_in"));
+    auto c = controller();
+    ASSERT_TRUE(c->state.store_session);
+    const std::string not_removed = "This device couldn't fully remove a local sign-in credential. It may still show "
+                                    "as signed in, or be able to sign in again, until this succeeds. Try again, or "
+                                    "check your keyring.";
+    auto restored = [&](bool store_available, bool removal_failed) {
+        account::credential::RestoreResult result;
+        result.identity_saved = true;
+        result.removal_failed = removal_failed;
+        return account::auth::Restored {
+            .result = std::move(result), .store_available = store_available, .session = c->state.store_session};
+    };
+
+    // A restore that could not remove the old credential.
+    auth::apply_message(*c, restored(true, true));
+    EXPECT_TRUE(adw_banner_get_revealed(banner()));
+    EXPECT_EQ(std::string(adw_banner_get_title(banner())), not_removed);
+    EXPECT_STREQ(adw_banner_get_button_label(banner()), "Retry");
+
+    // A store that cannot be used: "Send code" refuses and sends nothing.
+    auth::apply_message(*c, restored(false, false));
+    gtk_editable_set_text(GTK_EDITABLE(phone().entry.get()), "+1 202 555 0143");
+    press_button(phone().send.get());
+    EXPECT_EQ(text_of(phone().error.get()),
+        "Quendry can't sign in until local storage is available. Use Retry above, then try again.");
+    test::settle(100);
+    EXPECT_TRUE(api->requests().empty());
+
+    // A credential issued but not saved, and the clean-up failed as well.
+    auth::apply_message(*c, restored(true, false));
+    auto attempt = c->state.store_session->attempt.load();
+    auth::apply_message(*c,
+        account::auth::SignInFinished {
+            .outcome = account::auth::NotSaved {.cleanup_failed = true}, .attempt = attempt});
+    EXPECT_EQ(text_of(code().error.get()), account::auth::save_error_text(true));
+    EXPECT_NE(text_of(code().error.get()), account::auth::save_error_text(false));
+
+    // A sign-out that could not remove the credential.
+    auth::apply_message(*c,
+        account::auth::SignOutFinished {
+            .session_number = c->state.session_number, .revoke_confirmed = true, .removal_failed = true});
+    EXPECT_TRUE(adw_banner_get_revealed(banner()));
+    EXPECT_EQ(std::string(adw_banner_get_title(banner())), not_removed);
 }
 
 TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
