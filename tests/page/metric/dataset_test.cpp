@@ -64,8 +64,8 @@ TEST(MetricDataset, StatisticsOfTheChartedSeries)
     ASSERT_TRUE(steps);
     EXPECT_EQ(dataset_stats(*steps),
         (std::vector<TitledRow> {{"Unit", "steps"}, {"Aggregation", "Sum"}, {"Latest reading", "6500 steps"},
-            {"Previous window mean", "5200 steps"}, {"Range", "4000 steps to 8000 steps (mean 6166.7 steps)"},
-            {"Days with a reading", "3"}, {"Total readings", "42"},
+            {"Previous window mean", "5200 steps"}, {"Range", "4000 steps to 8000 steps (mean 5875 steps)"},
+            {"Days with a reading", "4"}, {"Total readings", "42"},
             // Every entry equal to the winner is left out, duplicates too.
             {"Provenance", "Recorded by Garmin (also held by Oura)"}}));
 
@@ -156,11 +156,11 @@ TEST(MetricDataset, RecentDaysNewestFirst)
         (std::vector<std::pair<std::string, std::string>> {
             // Past the end of counts: the value alone.
             {"Dec 12", "6500 steps"},
+            {"Dec 11", "8000 steps · 30 readings"},
             // A count with no value.
-            {"Dec 11", "No reading"},
-            {"Dec 10", "8000 steps · 30 readings"},
+            {"Dec 10", "No reading"},
             // A value with a null count.
-            {"Dec 9", "No reading"},
+            {"Dec 9", "5000 steps"},
             {"Dec 8", "4000 steps · 12 readings"},
         }));
     EXPECT_EQ(recent_day_subtitle({.count = 1, .date = "Dec 1", .value = "3 h"}), "3 h · 1 reading");

@@ -56,8 +56,8 @@ TEST(MetricRecords, SeriesKeepsGapsAsDaysWithoutReading)
     ASSERT_EQ(r->series.size(), 3u);
     const auto& steps = r->series[0];
     ASSERT_EQ(steps.values.size(), 5u);
-    EXPECT_FALSE(steps.values[1]);
-    EXPECT_EQ(steps.values[2], 8000.0);
+    EXPECT_FALSE(steps.values[2]);
+    EXPECT_EQ(steps.values[3], 8000.0);
     ASSERT_EQ(steps.counts.size(), 4u);
     EXPECT_FALSE(steps.counts[1]);
     EXPECT_TRUE(steps.high);
