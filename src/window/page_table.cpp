@@ -1,6 +1,7 @@
 #include "window/page_table.hpp"
 
 #include "window/canvas.hpp"
+#include "window/metric/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -27,7 +28,7 @@ constexpr PageRow placeholder(std::string_view id, std::optional<std::string_vie
 const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     today::page_row(),
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
-    placeholder("data", "win.refresh-data", ShutdownStep::Metric, "win.refresh-dataset"),
+    metric::page_row(),
     placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
