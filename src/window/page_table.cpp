@@ -1,6 +1,5 @@
 #include "window/page_table.hpp"
 
-#include "window/calendar/window_entry.hpp"
 #include "window/canvas.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
@@ -32,7 +31,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
-    calendar::page_row(),
+    placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
     placeholder("map", "win.refresh-map", ShutdownStep::Places),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),

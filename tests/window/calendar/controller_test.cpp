@@ -193,3 +193,32 @@ TEST_F(CalendarControllerTest, ATruncatedWindowCarriesBothNotices)
 
 } // namespace
 } // namespace quendry::window::calendar
+
+namespace quendry::window::calendar {
+namespace {
+
+// The page in a real window, for the eye: the agenda with events and the
+// rhythm tab.
+TEST_F(CalendarControllerTest, Screenshots)
+{
+    sign_in();
+    controller->on_shown();
+    ASSERT_TRUE(settle());
+    auto* window = adw_window_new();
+    auto* nav = adw_navigation_view_new();
+    adw_navigation_view_add(ADW_NAVIGATION_VIEW(nav), page.page.get());
+    adw_window_set_content(ADW_WINDOW(window), nav);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.agenda.root.get())); }, 10000));
+    test::settle();
+    EXPECT_FALSE(test::save_screenshot(window, "calendar-agenda").empty());
+    adw_view_stack_set_visible_child_name(page.canvases.get(), "rhythm");
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.rhythm.root.get())); }, 10000));
+    test::settle();
+    EXPECT_FALSE(test::save_screenshot(window, "calendar-rhythm").empty());
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+} // namespace
+} // namespace quendry::window::calendar
