@@ -8,6 +8,7 @@
 #include "api/base_url.hpp"
 #include "core/gobj.hpp"
 #include "onboarding/first_run.hpp"
+#include "page/calendar/local_agenda.hpp"
 #include "page/common/ai_choice.hpp"
 #include "page/common/credential.hpp"
 #include "storage/desktop.hpp"
@@ -35,6 +36,10 @@ struct WindowContext {
     page::common::CredentialEpoch epoch = page::common::new_credential_epoch();
     // The account gate's saved AI-processing answer.
     page::common::AiChoiceState ai_choice = std::make_shared<std::optional<page::common::AiChoiceRecord>>();
+
+    // The events read from this computer's own calendars, published by the
+    // local calendar reader and merged into the Calendar page's agenda.
+    page::calendar::LocalAgendaCell local_agenda = std::make_shared<page::calendar::LocalAgenda>();
 
     // Desktop integration.
     std::shared_ptr<Notifier> notifier;

@@ -34,6 +34,13 @@ public:
     const Key& key() const { return key_; }
     // Changes what the next request asks for without touching the view.
     void set_key(Key key) { key_ = std::move(key); }
+    // A change of the key the view shows at once (a calendar switched
+    // off), without a request.
+    void set_key_shown(Key key)
+    {
+        key_ = std::move(key);
+        ++generation_;
+    }
     std::uint64_t current_request() const { return counter_->load(); }
     std::uint64_t generation() const { return generation_; }
     bool loading() const { return loading_; }

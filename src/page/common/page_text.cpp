@@ -76,7 +76,12 @@ std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
 {
     auto instant = core::parse_rfc3339(text);
     if (!instant) return std::nullopt;
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(instant->time_since_epoch()).count();
+    return local_date_time(*instant);
+}
+
+std::optional<LocalDateTime> local_date_time(core::UtcInstant instant)
+{
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
     DateTimePtr utc(g_date_time_new_from_unix_utc_usec(micros), &g_date_time_unref);
     if (!utc) return std::nullopt;
     DateTimePtr local(g_date_time_to_local(utc.get()), &g_date_time_unref);

@@ -1,6 +1,8 @@
 // Wording and times that several pages share.
 #pragma once
 
+#include "core/rfc3339.hpp"
+
 #include <glib.h>
 
 #include <cstdint>
@@ -34,6 +36,8 @@ struct LocalDateTime {
 std::optional<LocalDateTime> parse_naive_timestamp(std::string_view text);
 // An RFC 3339 timestamp with its offset or "Z", in the local zone.
 std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text);
+// An instant in the local zone; none outside what the calendar can hold.
+std::optional<LocalDateTime> local_date_time(core::UtcInstant instant);
 
 enum class DayDistance : std::uint8_t { None = 0, WithinDay = 1, OneToTwoDays = 2, TwoDaysOrMore = 3 };
 
