@@ -3,11 +3,11 @@
 // or cancelled download never leaves a partial file under the final name.
 #pragma once
 
-#include "core/job/handle.hpp"
-#include "core/worker.hpp"
 #include "api/stream.hpp"
 #include "core/channel.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "core/worker_cancel.hpp"
 #include "localdata/export/client.hpp"
 

@@ -156,8 +156,8 @@ RefreshFinished refresh_local_copy(RefreshInputs in, const core::CancelToken& ca
     return {in.namespace_, std::move(outcome), in.request};
 }
 
-core::job::JobHandle submit_refresh(const core::ProvisioningWorker& worker,
-    core::channel::Sender<RefreshFinished> results, RefreshInputs inputs)
+core::job::JobHandle submit_refresh(
+    const core::ProvisioningWorker& worker, core::channel::Sender<RefreshFinished> results, RefreshInputs inputs)
 {
     return core::job::submit_cancellable<RefreshFinished>(
         worker, std::move(results), [inputs = std::move(inputs)](const core::CancelToken& cancel) mutable {

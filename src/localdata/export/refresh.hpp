@@ -5,10 +5,10 @@
 // settings writes nothing.
 #pragma once
 
-#include "core/job/handle.hpp"
-#include "core/worker.hpp"
 #include "core/channel.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "core/worker_cancel.hpp"
 #include "localdata/export/client.hpp"
 #include "localdata/export/copy/plan.hpp"
@@ -74,7 +74,7 @@ RefreshOutcome apply_downloaded_export(const ApplyInputs& in);
 // The job body; a cancelled run's message is dropped by the job shape.
 RefreshFinished refresh_local_copy(RefreshInputs in, const core::CancelToken& cancel);
 
-core::job::JobHandle submit_refresh(const core::ProvisioningWorker& worker,
-    core::channel::Sender<RefreshFinished> results, RefreshInputs inputs);
+core::job::JobHandle submit_refresh(
+    const core::ProvisioningWorker& worker, core::channel::Sender<RefreshFinished> results, RefreshInputs inputs);
 
 } // namespace quendry::localdata::export_

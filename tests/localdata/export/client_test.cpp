@@ -1,9 +1,9 @@
 #include "localdata/export/client.hpp"
 #include "localdata/export/download.hpp"
 
+#include "core/channel.hpp"
 #include "core/job/submit.hpp"
 #include "core/worker.hpp"
-#include "core/channel.hpp"
 
 #include "copy_fixture.hpp"
 #include "eventually.hpp"
