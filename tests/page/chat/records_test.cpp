@@ -35,7 +35,9 @@ TEST(ChatTurnDecode, Table)
     for (const auto& c : cases) {
         auto turn = api::decode_answer<ChatTurn>(c.body);
         EXPECT_EQ(turn.has_value(), c.turn.has_value()) << c.name;
-        if (turn && c.turn) EXPECT_EQ(*turn, *c.turn) << c.name;
+        if (turn && c.turn) {
+            EXPECT_EQ(*turn, *c.turn) << c.name;
+        }
     }
 }
 

@@ -95,8 +95,12 @@ TEST_P(ChatStatus, EveryRequestClassifiesTheSameWay)
     for (const auto& result : results) {
         ASSERT_FALSE(result) << c.status;
         EXPECT_EQ(result.error().kind, c.kind) << c.status;
-        if (c.kind == Kind::Api) EXPECT_EQ(result.error().status, c.api_status);
-        if (c.kind != Kind::Malformed) EXPECT_EQ(result.error().text, c.text) << c.status;
+        if (c.kind == Kind::Api) {
+            EXPECT_EQ(result.error().status, c.api_status);
+        }
+        if (c.kind != Kind::Malformed) {
+            EXPECT_EQ(result.error().text, c.text) << c.status;
+        }
     }
 }
 

@@ -107,8 +107,12 @@ TEST_P(PlacesStatus, EverySectionCarriesTheError)
     auto message = get(c.status, c.body);
     ASSERT_FALSE(message.ranked);
     EXPECT_EQ(message.ranked.error().kind, c.kind);
-    if (c.kind == Kind::Api) EXPECT_EQ(message.ranked.error().status, c.api_status);
-    if (c.text) EXPECT_EQ(message.ranked.error().text, c.text);
+    if (c.kind == Kind::Api) {
+        EXPECT_EQ(message.ranked.error().status, c.api_status);
+    }
+    if (c.text) {
+        EXPECT_EQ(message.ranked.error().text, c.text);
+    }
     EXPECT_EQ(message.years.error(), message.ranked.error());
     EXPECT_EQ(message.statistics.error(), message.ranked.error());
     EXPECT_EQ(message.mine.error(), message.ranked.error());

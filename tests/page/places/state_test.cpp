@@ -61,7 +61,9 @@ TEST_P(PlacesMerge, SectionsMergeAndClassify)
 {
     const auto& c = GetParam();
     PlacesState s;
-    if (std::string_view(c.first) != "-") ASSERT_TRUE(apply(s, answer(c.first, s.begin_refresh())));
+    if (std::string_view(c.first) != "-") {
+        ASSERT_TRUE(apply(s, answer(c.first, s.begin_refresh())));
+    }
     apply(s, answer(c.second, s.begin_refresh()));
     EXPECT_EQ(s.status(), c.status);
     EXPECT_EQ(states(s), c.shown);
