@@ -63,6 +63,17 @@ void stop_pages(const std::weak_ptr<PageRegistry>& weak_pages, ui_glue::Shutdown
     }
 }
 
+// Every page, whatever its step: the window is going.
+void stop_all_pages(const std::weak_ptr<PageRegistry>& weak_pages)
+{
+    auto pages = weak_pages.lock();
+    if (!pages) return;
+    for (const auto& row : page_table()) {
+        if (!row.shutdown) continue;
+        if (auto* slot = slot_for_destination(*pages, row.id)) row.shutdown(*slot);
+    }
+}
+
 // The background services' part of quitting: it runs last, so the hold
 // that kept the application alive in the background goes only after
 // everything else has stopped.
@@ -197,6 +208,11 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     }
     connect_controller_shutdowns(G_APPLICATION(application), pages);
     connect_resident_shutdown(G_APPLICATION(application), *handles);
+    // The window's action group goes with the window, while the page state
+    // holding its actions may outlive it: a controller still ticking would
+    // announce an action's state to a group that no longer exists.
+    core::gobj::connect<void(GtkWidget*)>(GTK_WIDGET(window), "destroy",
+        [weak = std::weak_ptr<PageRegistry>(pages)](GtkWidget*) { stop_all_pages(weak); });
     return owned;
 }
 

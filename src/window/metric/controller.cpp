@@ -132,6 +132,7 @@ void shutdown(MetricControllers& controllers)
 {
     if (controllers.ledger) controllers.ledger->fetch().stop();
     if (controllers.dataset) controllers.dataset->fetch().stop();
+    controllers.watch = core::gobj::SourceId();
 }
 
 } // namespace quendry::window::metric

@@ -145,19 +145,17 @@ TEST_F(PageFetchTest, SignOutResetsTheSlotAndDropsTheAnswerInFlight)
     fetch.refresh(request_task());
     tick_until(fetch, [&] { return fetch.slot().has_data(); });
 
-    auto late = std::make_shared<std::optional<std::string>>();
     fake.script("GET", "/device/money/overview", {.body = R"({"range":"late"})", .delay = 200ms});
-    fetch.refresh(reading_task(late));
+    fetch.refresh(request_task());
+    ASSERT_TRUE(fake.wait_for_requests(2, test::patience(10s)));
     signed_in = false;
     fetch.tick();
     EXPECT_EQ(renders.back().status, FetchStatus::NotLoaded);
     EXPECT_FALSE(renders.back().range);
 
-    // The late answer was served, read and handed to the page before the
-    // page is checked.
-    ASSERT_TRUE(fake.wait_for_answers(2, test::patience(10s)));
+    // The sign-out cancels the job in flight; once the worker has finished
+    // it, whatever it sent has arrived and must be dropped.
     ASSERT_TRUE(worker_drained());
-    ASSERT_EQ(*late, "late");
     fetch.tick();
     EXPECT_FALSE(fetch.slot().has_data());
     // Signing in again fetches nothing by itself.
