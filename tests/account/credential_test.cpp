@@ -270,6 +270,9 @@ TEST_F(CredentialStoreTest, LockedKeyringWhosePromptIsDismissedIsUnavailable)
     auto opened = open_secret_service();
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind, StoreErrorKind::Failed);
+    // The prompter pressed Cancel; a prompter that never started would read
+    // differently, and would not prove the dismissal is handled.
+    EXPECT_NE(opened.error().text.find("dismissed"), std::string::npos) << opened.error().text;
     auto store = open_collection();
     EXPECT_FALSE(store.available());
     EXPECT_FALSE(delete_device_credential(store));

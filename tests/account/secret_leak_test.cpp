@@ -4,6 +4,8 @@
 #include "account/auth/session.hpp"
 #include "account/credential/mod.hpp"
 #include "account/credential/restore.hpp"
+#include "core/fatal.hpp"
+#include "resident/report/crash.hpp"
 
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quendry;
@@ -157,8 +160,43 @@ TEST_F(SecretLeakTest, NoFailurePathShowsTheCredential)
 
     outputs.push_back(capture.text());
     ASSERT_GT(outputs.size(), 15u);
+    // The locked keyring really prompted and the prompt was dismissed, so the
+    // texts of that path are among those searched.
+    EXPECT_TRUE(std::ranges::any_of(outputs, [](const std::string& text) { return text.contains("dismissed"); }));
     for (const auto& text : outputs) {
         EXPECT_EQ(text.find(CREDENTIAL), std::string::npos) << text;
         EXPECT_EQ(text.find("Secret-9f1e"), std::string::npos) << text;
     }
+}
+
+// A stop while a sign-in holds the credential: what the crash recorder
+// writes (and the next start posts as an incident) must not carry it.
+TEST_F(SecretLeakTest, TheCrashRecordOfAStopAfterSignInHoldsNoCredential)
+{
+    FakeApi api;
+    api.script(
+        "POST", "/device/linux/provision", Script {.status = 200, .body = R"({"credential":")" + CREDENTIAL + R"("})"});
+    const auto state = env.state_home() / "quendry";
+    auto session = new_session(provisioning::new_client(api.base_url()), credential::open_collection(), {});
+    session->attempt = 1;
+    auto finished = session::sign_in(session, "+442079460000", "1", ID, 1, false);
+    ASSERT_TRUE(std::holds_alternative<SignedIn>(finished.outcome));
+    std::fflush(nullptr);
+    // The child inherits the signed-in session; it only records and stops,
+    // which is all the crash recorder does in a real stop.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        core::set_stop_hook([](const core::StopInfo&) { });
+        resident::report::install_panic_hook(state);
+        core::fatal("provisioning worker thread must spawn");
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "the child signs in, then stops";
+    const auto raw = quendry::test::read_file(state / "crash.json");
+    ASSERT_FALSE(raw.empty());
+    EXPECT_EQ(raw.find("Secret-9f1e"), std::string::npos) << raw;
+    const auto incident = resident::report::take_crash_file(state);
+    ASSERT_TRUE(incident);
+    EXPECT_EQ(resident::report::serialize_incident(*incident).find("Secret-9f1e"), std::string::npos);
 }
