@@ -78,7 +78,7 @@ GtkButton* button_for(AccountGate& gate, AiChoice choice)
 void restore_ai_buttons(AccountGate& gate)
 {
     for (auto* button : {gate.ui.allow.get(), gate.ui.not_now.get()}) {
-        gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
+        ui_glue::set_input_busy(GTK_WIDGET(button), false);
     }
     gtk_button_set_label(gate.ui.allow.get(), ALLOW_LABEL);
     gtk_button_set_label(gate.ui.not_now.get(), NOT_NOW_LABEL);
@@ -126,8 +126,8 @@ void apply_birth_date_saved(AccountGate& gate, BirthDateSaved& message)
 {
     if (message.generation != generation(gate)) return;
     gate.birth_in_flight.reset();
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.entry.get()), TRUE);
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.continue_button.get()), TRUE);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.entry.get()), false);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.continue_button.get()), false);
     gtk_button_set_label(gate.ui.continue_button.get(), CONTINUE_LABEL);
     if (message.result) {
         if (gate.ai_pending) {
@@ -422,11 +422,11 @@ void reset_dialog(AccountGate& gate)
 {
     auto& ui = gate.ui;
     gtk_editable_set_text(GTK_EDITABLE(ui.entry.get()), "");
-    gtk_widget_set_sensitive(GTK_WIDGET(ui.entry.get()), TRUE);
+    ui_glue::set_input_busy(GTK_WIDGET(ui.entry.get()), false);
     gtk_widget_set_tooltip_text(GTK_WIDGET(ui.entry.get()), nullptr);
     gtk_widget_set_visible(GTK_WIDGET(ui.birth_error.get()), FALSE);
     gtk_button_set_label(ui.continue_button.get(), CONTINUE_LABEL);
-    gtk_widget_set_sensitive(GTK_WIDGET(ui.continue_button.get()), TRUE);
+    ui_glue::set_input_busy(GTK_WIDGET(ui.continue_button.get()), false);
     gtk_widget_set_visible(GTK_WIDGET(ui.ai_error.get()), FALSE);
     restore_ai_buttons(gate);
     gtk_widget_set_tooltip_text(GTK_WIDGET(ui.allow.get()), nullptr);
@@ -457,8 +457,8 @@ void continue_clicked(AccountGate& gate)
     auto gen = generation(gate);
     gate.birth_in_flight = gen;
     if (!*gate.credential) return;
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.entry.get()), FALSE);
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.continue_button.get()), FALSE);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.entry.get()), true);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.continue_button.get()), true);
     gtk_button_set_label(gate.ui.continue_button.get(), SAVING_LABEL);
     core::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, text = format_date(*date), gen](
@@ -475,8 +475,8 @@ void ai_choice_clicked(AccountGate& gate, AiChoice choice)
     auto gen = generation(gate);
     gate.ai_in_flight = gen;
     if (!*gate.credential) return;
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.allow.get()), FALSE);
-    gtk_widget_set_sensitive(GTK_WIDGET(gate.ui.not_now.get()), FALSE);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.allow.get()), true);
+    ui_glue::set_input_busy(GTK_WIDGET(gate.ui.not_now.get()), true);
     gtk_button_set_label(button_for(gate, choice), SAVING_LABEL);
     core::job::submit_plain<AccountGateMessage>(gate.worker, gate.results,
         [client = *gate.client, credential = **gate.credential, choice, gen](

@@ -9,6 +9,7 @@
 #include "localdata/export/copy/sign_out.hpp"
 #include "onboarding/completions.hpp"
 #include "storage/installation_id.hpp"
+#include "window/ui_glue/kit.hpp"
 
 #include <string>
 #include <variant>
@@ -342,20 +343,20 @@ void show_phone_step(SignInController& c)
 void set_inputs_busy(SignInController& c, bool busy)
 {
     auto& phone = c.shell.steps.phone;
-    gtk_widget_set_sensitive(GTK_WIDGET(phone.entry.get()), !busy);
-    gtk_widget_set_sensitive(GTK_WIDGET(phone.country.get()), !busy);
+    ui_glue::set_input_busy(GTK_WIDGET(phone.entry.get()), busy);
+    ui_glue::set_input_busy(GTK_WIDGET(phone.country.get()), busy);
     // A running countdown keeps "Send code" for itself.
     bool counting = static_cast<bool>(*phone.countdown);
-    gtk_widget_set_sensitive(GTK_WIDGET(phone.send.get()), !busy && !counting);
+    ui_glue::set_input_busy(GTK_WIDGET(phone.send.get()), busy || counting);
 }
 
 void set_code_inputs_busy(SignInController& c, bool busy)
 {
     auto& code = c.shell.steps.code;
-    gtk_widget_set_sensitive(GTK_WIDGET(code.entry.get()), !busy);
-    gtk_widget_set_sensitive(GTK_WIDGET(code.verify.get()), !busy);
-    gtk_widget_set_sensitive(GTK_WIDGET(code.change_number.get()), !busy);
-    if (busy) gtk_widget_set_sensitive(GTK_WIDGET(code.resend.get()), FALSE);
+    ui_glue::set_input_busy(GTK_WIDGET(code.entry.get()), busy);
+    ui_glue::set_input_busy(GTK_WIDGET(code.verify.get()), busy);
+    ui_glue::set_input_busy(GTK_WIDGET(code.change_number.get()), busy);
+    if (busy) ui_glue::set_input_busy(GTK_WIDGET(code.resend.get()), true);
 }
 
 void send_code_clicked(SignInController& c)

@@ -93,4 +93,33 @@ void set_margins(GtkWidget* widget, int top, int end, int bottom, int start)
     gtk_widget_set_margin_start(widget, start);
 }
 
+namespace {
+
+constexpr const char* FOCUS_RETURN_KEY = "quendry-focus-return";
+
+bool holds_focus(GtkWidget* widget, GtkWidget* focus)
+{
+    return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+} // namespace
+
+void set_input_busy(GtkWidget* input, bool busy)
+{
+    auto* root = gtk_widget_get_root(input);
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    if (busy) {
+        if (holds_focus(input, focus)) {
+            g_object_set_data(G_OBJECT(input), FOCUS_RETURN_KEY, GINT_TO_POINTER(1));
+            gtk_root_set_focus(root, nullptr);
+        }
+        gtk_widget_set_sensitive(input, FALSE);
+        return;
+    }
+    gtk_widget_set_sensitive(input, TRUE);
+    const bool had_focus = g_object_get_data(G_OBJECT(input), FOCUS_RETURN_KEY) != nullptr;
+    g_object_set_data(G_OBJECT(input), FOCUS_RETURN_KEY, nullptr);
+    if (had_focus && root && !gtk_root_get_focus(root) && gtk_widget_is_drawable(input)) gtk_widget_grab_focus(input);
+}
+
 } // namespace quendry::window::ui_glue

@@ -47,6 +47,12 @@ GtkWidget* status_page(const StatusPageSpec& spec);
 // A centred "pill" button, optionally bound to an action.
 GtkWidget* pill_button(const char* text, const char* style = nullptr, const char* action = nullptr);
 
+// Turns an input off while a request runs and back on after. An input that
+// held the focus gives it up first (a text field that just turns insensitive
+// keeps its caret timer and never hears that the focus left), and takes it
+// back when it is usable again, unless something else took it meanwhile.
+void set_input_busy(GtkWidget* input, bool busy);
+
 GtkBox* vertical_box(int spacing);
 void set_margins(GtkWidget* widget, int top, int end, int bottom, int start);
 inline void set_margins(GtkWidget* widget, int all)

@@ -41,6 +41,9 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        // The caret blinks here as on a desktop: a text field that loses the
+        // focus without hearing of it logs a warning from its blink timer.
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, nullptr);
         show_shell_after_restore_ = false;
         login = keyring::default_alias();
         if (login == "/") login = "/org/freedesktop/secrets/collection/login";
