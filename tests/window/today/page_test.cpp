@@ -1,3 +1,4 @@
+#include "page/today/records.hpp"
 #include "storage/today_record.hpp"
 #include "support/fake_api.hpp"
 #include "support/screenshot.hpp"
@@ -5,6 +6,7 @@
 #include "window/window_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -128,6 +130,56 @@ TEST_F(TodayPageTest, LoadedShowsCardsAgendaWeatherAndLiteralTitles)
     shot("today-loaded-middle");
     gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment));
     shot("today-loaded-lower");
+}
+
+// One unbroken 800-character token (a long address, say) in every field of
+// the answer that takes free text: a field that must hold a date, a code or
+// a number refuses it at decoding and keeps its own value. The page wraps
+// inside the token instead of pushing its header off the window.
+TEST_F(TodayPageTest, EightHundredCharacterTokensKeepTheWindowItsWidth)
+{
+    auto answer = nlohmann::json::parse(test::api_fixture("today-full.json"));
+    const std::string token = "https://example.org/" + std::string(780, 'w');
+    int replaced = 0;
+    auto fill = [&](this auto& self, nlohmann::json& node) -> void {
+        if (node.is_object() || node.is_array()) {
+            for (auto& child : node)
+                self(child);
+            return;
+        }
+        if (!node.is_string()) return;
+        auto kept = node;
+        node = token;
+        if (core::record::decode<page::today::TodayResponse>(answer.dump())) {
+            ++replaced;
+        } else {
+            node = kept;
+        }
+    };
+    fill(answer);
+    ASSERT_GT(replaced, 20);
+    script(200, answer.dump());
+
+    open(1280, 760);
+    activate("win.nav-today");
+    auto* today = today_of(window_);
+    ASSERT_NE(today, nullptr);
+    *today->credential = core::SecretString("device-cred");
+    ASSERT_TRUE(shows(today, "loaded"));
+    for (const int width : {1280, 400}) {
+        resize(width, 760);
+        ASSERT_TRUE(run_until([&] { return gtk_widget_get_width(GTK_WIDGET(window_)) <= width; }, 10000)) << width;
+        shot(width == 1280 ? "today-long-tokens-1280" : "today-long-tokens-400");
+        EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(window_)), width);
+        // The header's end (Refresh, the menu) stays inside the window.
+        auto* refresh = test::find_first(GTK_WIDGET(page("today")), GTK_TYPE_MENU_BUTTON);
+        ASSERT_NE(refresh, nullptr);
+        const graphene_point_t right_edge
+            = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(refresh)), 0.0f);
+        graphene_point_t end {};
+        ASSERT_TRUE(gtk_widget_compute_point(refresh, GTK_WIDGET(window_), &right_edge, &end));
+        EXPECT_LE(end.x, static_cast<float>(width)) << width;
+    }
 }
 
 TEST_F(TodayPageTest, FirstFailureShowsTheErrorPageWithoutBanner)
