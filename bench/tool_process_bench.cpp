@@ -12,6 +12,7 @@
 // Arguments: [--rounds N] [--before PATH]. With --before, an older quendry
 // runs as a third side in the same rounds, for figures before and after.
 #include "large_copy.hpp"
+#include "process_rounds.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,10 +42,7 @@ struct Side {
     std::vector<std::string> argv;
 };
 
-struct Sample {
-    double ms = 0;
-    long max_rss_kb = 0;
-};
+using Sample = quendry::bench::ProcessSample;
 
 struct Measure {
     std::string name;
@@ -90,52 +88,14 @@ Sample run_once(const Side& side, const fs::path& input, const fs::path& output,
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    std::ranges::sort(values);
-    auto at = p * static_cast<double>(values.size() - 1);
-    auto low = static_cast<std::size_t>(at);
-    auto high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
-}
-
 void run_measure(const Measure& m, int rounds, const fs::path& scratch)
 {
-    auto n = m.sides.size();
-    std::vector<std::vector<Sample>> samples(n);
+    std::vector<std::string> labels;
+    for (const auto& side : m.sides)
+        labels.push_back(side.label);
     auto output = scratch / "out";
-    for (auto& side : m.sides)
-        run_once(side, m.input, output, m.expected_status); // warm the page cache
-    for (int r = 0; r < rounds; ++r) {
-        // The order turns each round, so no side always runs first.
-        for (std::size_t k = 0; k < n; ++k) {
-            auto s = (k + static_cast<std::size_t>(r)) % n;
-            samples[s].push_back(run_once(m.sides[s], m.input, output, m.expected_status));
-        }
-    }
-
-    std::printf("\n%s (%d rounds)\n", m.name.c_str(), rounds);
-    std::vector<double> medians(n);
-    for (std::size_t s = 0; s < n; ++s) {
-        std::vector<double> ms;
-        long rss = 0;
-        for (auto& sample : samples[s]) {
-            ms.push_back(sample.ms);
-            rss = std::max(rss, sample.max_rss_kb);
-        }
-        medians[s] = percentile(ms, 0.5);
-        std::printf("  %-28s median %8.2f ms  (p10 %8.2f, p90 %8.2f)  peak memory %7.1f MB\n", m.sides[s].label.c_str(),
-            medians[s], percentile(ms, 0.1), percentile(ms, 0.9), static_cast<double>(rss) / 1024.0);
-    }
-    auto& reference = samples[n - 1];
-    for (std::size_t s = 0; s + 1 < n; ++s) {
-        std::vector<double> ratios;
-        for (std::size_t r = 0; r < samples[s].size(); ++r)
-            ratios.push_back(samples[s][r].ms / reference[r].ms);
-        std::printf("  ratio %s / %s: %.2f  (per-round p10 %.2f, p90 %.2f)\n", m.sides[s].label.c_str(),
-            m.sides[n - 1].label.c_str(), medians[s] / medians[n - 1], percentile(ratios, 0.1),
-            percentile(ratios, 0.9));
-    }
+    quendry::bench::run_rounds(m.name, labels, rounds,
+        [&](std::size_t s) { return run_once(m.sides[s], m.input, output, m.expected_status); });
 }
 
 fs::path write_input(const fs::path& dir, const char* name, const std::string& text)

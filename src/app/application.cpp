@@ -2,6 +2,7 @@
 
 #include "app/app_actions.hpp"
 #include "app/background.hpp"
+#include "app/first_frame.hpp"
 #include "window/mod.hpp"
 
 namespace quendry::app {
@@ -18,6 +19,7 @@ void on_app_activate(GApplication* application)
         return;
     }
     auto window = window::open_main_window(ADW_APPLICATION(application));
+    if (g_getenv("QUENDRY_REPORT_FIRST_FRAME")) report_first_frame(GTK_WINDOW(window.get()));
     start_background_services(window.get());
     gtk_window_present(GTK_WINDOW(window.get()));
 }

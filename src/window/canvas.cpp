@@ -125,9 +125,17 @@ GtkMenuButton* main_menu_button()
     auto* button = GTK_MENU_BUTTON(gtk_menu_button_new());
     gtk_menu_button_set_icon_name(button, "open-menu-symbolic");
     gtk_widget_set_tooltip_text(GTK_WIDGET(button), "Main menu");
-    auto model = core::gobj::Ref<GMenuModel>::adopt(main_menu_model());
-    gtk_menu_button_set_menu_model(button, model.get());
-    name_menu_entries(GTK_WIDGET(gtk_menu_button_get_popover(button)));
+    // Every page header carries one of these, and a menu popover is the
+    // costliest part of a header: it is made when the menu first opens.
+    gtk_menu_button_set_create_popup_func(
+        button,
+        [](GtkMenuButton* menu_button, gpointer) {
+            if (gtk_menu_button_get_popover(menu_button)) return;
+            auto model = core::gobj::Ref<GMenuModel>::adopt(main_menu_model());
+            gtk_menu_button_set_menu_model(menu_button, model.get());
+            name_menu_entries(GTK_WIDGET(gtk_menu_button_get_popover(menu_button)));
+        },
+        nullptr, nullptr);
     return button;
 }
 

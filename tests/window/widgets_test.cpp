@@ -164,7 +164,10 @@ TEST_F(KitTest, EveryMainMenuEntryHasItsTextAsAccessibleName)
 {
     auto* button = window::canvas::main_menu_button();
     show(GTK_WIDGET(button), 400, 300);
+    EXPECT_EQ(gtk_menu_button_get_popover(button), nullptr) << "made when the menu first opens";
+    gtk_menu_button_popup(button);
     auto* popover = GTK_WIDGET(gtk_menu_button_get_popover(button));
+    ASSERT_NE(popover, nullptr);
     const GType entry_type = g_type_from_name("GtkModelButton");
     ASSERT_NE(entry_type, G_TYPE_INVALID);
     int entries = 0;
