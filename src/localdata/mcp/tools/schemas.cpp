@@ -1,5 +1,7 @@
 #include "localdata/mcp/tools/schemas.hpp"
 
+#include <format>
+
 namespace quendry::localdata::mcp {
 
 namespace {
@@ -53,8 +55,8 @@ Json build_tool_list()
             {"query", property("string", "Text to look for. Case-insensitive.")},
             {"limit",
                 property("integer",
-                    "Messages to return. Default " + std::to_string(SEARCH_LIMIT_DEFAULT) + ", maximum "
-                        + std::to_string(SEARCH_LIMIT_MAX) + ".")},
+                    std::format(
+                        "Messages to return. Default {}, maximum {}.", SEARCH_LIMIT_DEFAULT, SEARCH_LIMIT_MAX))},
         },
         Json::array({"query"})));
     return list;
