@@ -72,15 +72,13 @@ TEST(MoneyMark, RefusesWhatBreaksALimit)
     EXPECT_FALSE(decode_mark(base64_of(png_of(257, 2))));
     EXPECT_FALSE(decode_mark(base64_of(png_of(2, 257))));
     EXPECT_FALSE(decode_mark(base64_of({'n', 'o', 't', ' ', 'p', 'n', 'g'})));
-    // A logo text over 256,000 characters, and one within it whose bytes
-    // pass 192,000.
-    auto padded = base64_of(png_of(4, 4));
-    EXPECT_FALSE(decode_mark(padded + std::string(256'001 - padded.size(), 'A')));
+    // A good PNG with trailing bytes that take its text past 256,000
+    // characters (and its bytes past 192,000).
     std::vector<std::uint8_t> big = png_of(4, 4);
     big.resize(192'003, 0);
-    auto over_bytes = base64_of(big);
-    EXPECT_LE(over_bytes.size(), MAX_LOGO_CHARS);
-    EXPECT_FALSE(decode_mark(over_bytes));
+    auto too_long = base64_of(big);
+    EXPECT_EQ(too_long.size(), 256'004u);
+    EXPECT_FALSE(decode_mark(too_long));
 }
 
 TEST(MoneyMark, TheFirstMarkOfAKeyWins)

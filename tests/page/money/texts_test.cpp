@@ -207,7 +207,7 @@ TEST_P(MonthText, NeedsAYearAndAValidMonth)
 INSTANTIATE_TEST_SUITE_P(Cases, MonthText,
     ::testing::Values(MonthCase {"2026-03", "March 2026"}, MonthCase {"2026-3", "March 2026"},
         MonthCase {"2026-12", "December 2026"}, MonthCase {"2026-13", std::nullopt}, MonthCase {"2026-0", std::nullopt},
-        MonthCase {"2026-03-01", std::nullopt}, MonthCase {"2026", std::nullopt}, MonthCase {"-44-3", "March -44"},
+        MonthCase {"2026-03-01", std::nullopt}, MonthCase {"2026", std::nullopt}, MonthCase {"-44-3", std::nullopt},
         MonthCase {"99999999999-1", std::nullopt}, MonthCase {"", std::nullopt}, MonthCase {"2026-+3", std::nullopt}));
 
 TEST(MoneyPromptRules, FixedQuestionsFillUpWithoutRepeats)
