@@ -9,9 +9,10 @@ namespace quendry::window::money {
 
 AdwAvatar* institution_avatar(std::string_view text, const page::money::Logo* logo)
 {
-    auto* avatar = ADW_AVATAR(adw_avatar_new(32, std::string(text).c_str(), TRUE));
-    gtk_accessible_update_property(
-        GTK_ACCESSIBLE(avatar), GTK_ACCESSIBLE_PROPERTY_LABEL, std::string(text).c_str(), -1);
+    // The row's title already names the institution for assistive
+    // technology; the avatar is decoration.
+    auto* avatar = ADW_AVATAR(g_object_new(ADW_TYPE_AVATAR, "size", 32, "text", std::string(text).c_str(),
+        "show-initials", TRUE, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr));
     if (!logo) return avatar;
     std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
         g_bytes_new(logo->pixels.data(), logo->pixels.size()), &g_bytes_unref);

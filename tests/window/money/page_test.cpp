@@ -37,7 +37,7 @@ protected:
 
     MoneyWindow* start(bool sign_in = true)
     {
-        open(1024, 820);
+        open(1024, 760);
         auto* slot = window::slot_for_destination(*handles()->pages, "money");
         auto* money = slot ? window::page_state<MoneyWindow>(*slot) : nullptr;
         EXPECT_NE(money, nullptr);
