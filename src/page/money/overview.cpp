@@ -88,17 +88,10 @@ ExpectedRow expected_row(const Stream& stream, std::span<const InstitutionMark> 
 
 const Stream* earliest_expected_stream(std::span<const Stream> streams)
 {
-    const Stream* best = nullptr;
-    std::optional<std::chrono::year_month_day> best_day;
-    for (const auto& stream : streams) {
-        auto day = parse_day(stream.expected_on);
-        if (!day) continue;
-        if (!best_day || *day < *best_day) {
-            best = &stream;
-            best_day = day;
-        }
-    }
-    return best;
+    EarliestDated earliest;
+    for (const auto& stream : streams)
+        earliest.offer(stream);
+    return earliest.best();
 }
 
 std::vector<common::Prompt> overview_prompts(TabState state, const Overview& overview)

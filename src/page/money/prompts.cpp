@@ -47,6 +47,14 @@ std::optional<std::chrono::year_month_day> parse_day(std::string_view text)
     return date;
 }
 
+void EarliestDated::offer(const Stream& stream)
+{
+    auto day = parse_day(stream.expected_on);
+    if (!day || (day_ && *day >= *day_)) return;
+    best_ = &stream;
+    day_ = day;
+}
+
 std::string day_text(std::chrono::year_month_day day)
 {
     return std::format("{} {}", MONTH_NAMES[static_cast<unsigned>(day.month()) - 1], static_cast<unsigned>(day.day()));

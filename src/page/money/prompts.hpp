@@ -20,6 +20,18 @@ namespace quendry::page::money {
 // A date written "%Y-%m-%d"; none for anything else or an impossible day.
 std::optional<std::chrono::year_month_day> parse_day(std::string_view text);
 
+// Keeps the stream with the earliest "%Y-%m-%d" date among those offered;
+// the first one offered wins a tie, and undated streams are passed over.
+class EarliestDated {
+public:
+    void offer(const Stream& stream);
+    const Stream* best() const { return best_; }
+
+private:
+    const Stream* best_ = nullptr;
+    std::optional<std::chrono::year_month_day> day_;
+};
+
 // "March 5": the full English month name and the day without a leading zero.
 std::string day_text(std::chrono::year_month_day day);
 

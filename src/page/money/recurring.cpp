@@ -33,20 +33,13 @@ StreamText stream_subtitle(const Stream& stream)
 
 const Stream* earliest_due_outflow(std::span<const Month> months)
 {
-    const Stream* best = nullptr;
-    std::optional<std::chrono::year_month_day> best_day;
+    EarliestDated earliest;
     for (const auto& month : months) {
         for (const auto& stream : month.streams) {
-            if (!stream.is_active || stream.direction == "inflow") continue;
-            auto day = parse_day(stream.expected_on);
-            if (!day) continue;
-            if (!best_day || *day < *best_day) {
-                best = &stream;
-                best_day = day;
-            }
+            if (stream.is_active && stream.direction != "inflow") earliest.offer(stream);
         }
     }
-    return best;
+    return earliest.best();
 }
 
 std::vector<common::Prompt> recurring_prompts(TabState state, const Recurring& recurring)

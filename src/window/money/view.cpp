@@ -292,7 +292,8 @@ MoneyPage build_page()
         canvas::CanvasEntry {"overview", "Overview", page.overview.frame.root.get(), "view-grid-symbolic"},
         canvas::CanvasEntry {"accounts", "Accounts", page.accounts.frame.root.get(), "view-list-bullet-symbolic"},
         canvas::CanvasEntry {"spending", "Spending", page.spending.frame.root.get(), "x-office-spreadsheet-symbolic"},
-        canvas::CanvasEntry {"recurring", "Recurring", page.recurring.frame.root.get(), "view-refresh-symbolic"},
+        canvas::CanvasEntry {
+            "recurring", "Recurring", page.recurring.frame.root.get(), "media-playlist-repeat-symbolic"},
     };
     auto built
         = canvas::build_destination_page("Money", entries, GTK_WIDGET(ui_glue::refresh_button("win.refresh-money")));

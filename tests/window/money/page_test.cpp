@@ -174,9 +174,13 @@ TEST_F(MoneyPageTest, AccountsOpenTheirSheetByKey)
     ASSERT_TRUE(run_until([&] { return enabled(money->page.back) && enabled(money->page.refresh_sheet); }));
     shot("money-sheet");
 
-    // Opening it again while shown does not push a second page.
+    // Opening it again while shown asks again but does not push a second
+    // page.
     g_action_activate(G_ACTION(money->page.open_account.get()), g_variant_new_string("acct/42?view=full#top%20x"));
     ASSERT_TRUE(run_until([&] { return requests(ODD_KEY_PATH).size() == 2; }, 10000));
+    auto stack
+        = core::gobj::Ref<GListModel>::adopt(adw_navigation_view_get_navigation_stack(money->page.navigation.get()));
+    EXPECT_EQ(g_list_model_get_n_items(stack.get()), 2u);
     activate("win.money-back");
     EXPECT_TRUE(run_until([&] { return !sheet_shown(money); }));
     EXPECT_FALSE(sheet_shown(money));
@@ -255,6 +259,19 @@ TEST_F(MoneyPageTest, SigningOutEmptiesThePageAndLeavesTheSheet)
     EXPECT_EQ(rows(money->page.overview.net_worth), 0u);
     EXPECT_TRUE(run_until([&] { return !enabled(money->page.refresh); }));
     EXPECT_FALSE(money->controllers.sheet->fetch().slot().data());
+}
+
+TEST_F(MoneyPageTest, RestoresOnlyItsOwnTabs)
+{
+    script("/device/money/overview", "money/overview-negative.json");
+    script("/device/money/recurring", "money/recurring-forecast.json");
+    auto* money = start();
+    restore_canvas(money->page, "history");
+    EXPECT_EQ(current_tab(money->page), "overview");
+    restore_canvas(money->page, "recurring");
+    EXPECT_EQ(current_tab(money->page), "recurring");
+    // Showing a tab loads it.
+    ASSERT_TRUE(run_until([&] { return rows(money->page.recurring.stopped) == 1; }, 10000));
 }
 
 TEST_F(MoneyPageTest, WithoutAnAddressNothingIsAsked)
