@@ -166,6 +166,9 @@ void shutdown(MoneyControllers& controllers)
     if (controllers.spending) controllers.spending->fetch().stop();
     if (controllers.recurring) controllers.recurring->fetch().stop();
     if (controllers.sheet) controllers.sheet->fetch().stop();
+    // The window's action group goes with the window: a watch still
+    // ticking would announce the refresh action's state to a freed group.
+    controllers.watch = core::gobj::SourceId();
 }
 
 } // namespace quendry::window::money

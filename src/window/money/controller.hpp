@@ -25,7 +25,7 @@ struct MoneyControllers {
     std::shared_ptr<page::money::SpendingFetch> spending;
     std::shared_ptr<page::money::RecurringFetch> recurring;
     std::shared_ptr<page::money::SheetControl> sheet;
-    // Runs as long as the window; shutdown leaves it.
+    // Runs until the page stops with its window.
     core::gobj::SourceId watch;
 };
 
@@ -33,7 +33,7 @@ MoneyControllers controller_new(GActionMap* window, const MoneyPage& page, AdwTo
     const std::optional<std::string>& api_base_url, page::common::CredentialCell credential,
     const core::Ticker& ticker = core::main_loop_ticker());
 
-// Cancels the five jobs and stops their pumps.
+// Cancels the five jobs and stops their pumps and the watch.
 void shutdown(MoneyControllers& controllers);
 
 } // namespace quendry::window::money

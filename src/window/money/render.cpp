@@ -159,8 +159,8 @@ void render_accounts(
                 list, "row-activated", [action, keys = std::move(keys)](GtkListBox*, GtkListBoxRow* row) {
                     auto index = gtk_list_box_row_get_index(row);
                     if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) return;
-                    g_action_activate(G_ACTION(action.get()),
-                        g_variant_new_string(keys[static_cast<std::size_t>(index)].c_str()));
+                    g_action_activate(
+                        G_ACTION(action.get()), g_variant_new_string(keys[static_cast<std::size_t>(index)].c_str()));
                 });
         }
         gtk_box_append(view.groups.get(), GTK_WIDGET(list));
