@@ -2,6 +2,7 @@
 
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
+#include "window/money/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -31,7 +32,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     metric::page_row(),
     placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
-    placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
+    money::page_row(),
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
     placeholder("map", "win.refresh-map", ShutdownStep::Places),

@@ -1,5 +1,6 @@
 #include "page/metric/dataset.hpp"
 
+#include "core/text.hpp"
 #include "graphics/charts/labels.hpp"
 #include "page/metric/labels.hpp"
 
@@ -57,7 +58,7 @@ std::string dataset_headline(ViewState state, const MetricSeries* densest)
 {
     if (state == ViewState::Loading) return "Loading…";
     if ((state == ViewState::Ready || state == ViewState::Failed) && densest) {
-        return capitalize_first(densest->metric) + " — this source's densest series";
+        return core::capitalize_first(densest->metric) + " — this source's densest series";
     }
     return "No chartable series from this source yet.";
 }
@@ -104,7 +105,7 @@ std::vector<TitledRow> dataset_stats(const MetricSeries& series)
     const auto& unit = series.unit;
     std::vector<TitledRow> rows;
     rows.push_back({"Unit", unit.empty() ? "—" : unit});
-    rows.push_back({"Aggregation", capitalize_first(series.agg)});
+    rows.push_back({"Aggregation", core::capitalize_first(series.agg)});
     if (auto latest = latest_value(series.values)) rows.push_back({"Latest reading", format_value(unit, *latest)});
     if (series.previous_mean) rows.push_back({"Previous window mean", format_value(unit, *series.previous_mean)});
     auto stats = value_stats(series.values);
@@ -125,7 +126,7 @@ TitledRow other_series_row(const MetricSeries& series)
     std::string subtitle = latest ? format_value(series.unit, *latest) : "No reading";
     subtitle += series.rows == 1 ? " · 1 reading" : " · " + std::to_string(series.rows) + " readings";
     if (auto line = recorded_by_line(series); !line.empty()) subtitle += " · " + line;
-    return {capitalize_first(series.metric), std::move(subtitle)};
+    return {core::capitalize_first(series.metric), std::move(subtitle)};
 }
 
 std::vector<std::string> dataset_notes(const SeriesResponse& response)

@@ -8,10 +8,6 @@
 
 namespace quendry::page::metric {
 
-// Upper-cases by the Unicode rules, so one character may become several
-// ("ß" gives "SS"); an empty text stays empty.
-std::string capitalize_first(std::string_view text);
-
 // The provider's display name: a key without a catalog entry is shown with
 // its first letter upper-cased.
 std::string provider_label(std::string_view source_key);

@@ -1,5 +1,6 @@
 #include "window/metric/view.hpp"
 
+#include "core/text.hpp"
 #include "page/metric/dataset.hpp"
 #include "page/metric/labels.hpp"
 #include "page/metric/span.hpp"
@@ -274,7 +275,7 @@ void render_dataset(
         charts::clear_model(view.chart);
     } else {
         charts::show_model(view.chart,
-            graphics::charts::ChartModel {.name = pm::capitalize_first(densest->metric),
+            graphics::charts::ChartModel {.name = core::capitalize_first(densest->metric),
                 .unit = densest->unit,
                 .days = response->days,
                 .values = densest->values});
