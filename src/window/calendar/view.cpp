@@ -140,6 +140,9 @@ AgendaCanvas build_agenda_canvas(GtkWidget* local_block)
     gtk_widget_set_name(side_scroller, "calendar-side-scroller");
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(side_scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(side_scroller), TRUE);
+    // Beside the agenda it gets the full height anyway; stacked under a
+    // narrow agenda it must leave the days room.
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(side_scroller), 280);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(side_scroller), GTK_WIDGET(side));
 
     auto* layout = content::two_column_layout(scroller, side_scroller);

@@ -282,6 +282,14 @@ TEST_F(LocalSourcesPageTest, AllowListsTheCalendarsAndATickFeedsTheCalendarPage)
     EXPECT_FALSE(agenda_shows("Private", "Home \u00B7 On this computer")); // not ticked
     EXPECT_FALSE(agenda_shows("Gym", work)); // it repeats
     shot(settings_, "local-sources-read");
+    shot(GTK_WIDGET(window_), "calendar-with-local-events-narrow");
+    // Wide enough for the side column beside the days, scrolled to them.
+    resize(1260, 780);
+    for (auto* row : test::find_all(GTK_WIDGET(calendar_window()->page.agenda.agenda_box.get()), ADW_TYPE_ACTION_ROW)) {
+        if (std::string_view("Standup") != adw_preferences_row_get_title(ADW_PREFERENCES_ROW(row))) continue;
+        auto* viewport = gtk_widget_get_ancestor(row, GTK_TYPE_VIEWPORT);
+        if (viewport) gtk_viewport_scroll_to(GTK_VIEWPORT(viewport), row, nullptr);
+    }
     shot(GTK_WIDGET(window_), "calendar-with-local-events");
 }
 
