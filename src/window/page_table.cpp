@@ -1,5 +1,6 @@
 #include "window/page_table.hpp"
 
+#include "window/calendar/window_entry.hpp"
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/money/window_entry.hpp"
@@ -33,7 +34,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     money::page_row(),
-    placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
+    calendar::page_row(),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
     placeholder("map", "win.refresh-map", ShutdownStep::Places),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),

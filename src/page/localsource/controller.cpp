@@ -11,6 +11,7 @@ LocalSourceController::LocalSourceController(LocalSourceDeps deps)
     : deps_(std::move(deps))
     , worker_(core::spawn_worker())
 {
+    if (!deps_.agenda) deps_.agenda = std::make_shared<calendar::LocalAgenda>();
     if (!deps_.reader) {
         deps_.reader
             = [](const std::filesystem::path& dir, const std::string& name_space, const core::CancelToken& cancel) {
@@ -19,8 +20,9 @@ LocalSourceController::LocalSourceController(LocalSourceDeps deps)
     }
     auto [sender, receiver] = core::channel::make_channel<LocalSourceMessage>();
     sender_ = std::move(sender);
-    pump_ = core::channel::start_pump<LocalSourceMessage>(std::move(receiver), core::channel::PAGE_PUMP_MS,
-        [this](LocalSourceMessage message) { apply_message(std::move(message)); });
+    pump_ = core::channel::start_pump<LocalSourceMessage>(
+        std::move(receiver), core::channel::PAGE_PUMP_MS,
+        [this](LocalSourceMessage message) { apply_message(std::move(message)); }, [this] { follow_sign_in(); });
 }
 
 LocalSourceController::~LocalSourceController()
@@ -39,10 +41,13 @@ void LocalSourceController::render()
     if (render_) render_();
 }
 
-void LocalSourceController::clear_rows()
+void LocalSourceController::publish_rows(const std::vector<localdata::eds::LocalAgendaRow>& rows)
 {
-    deps_.agenda.rows->clear();
-    deps_.agenda.changes->fetch_add(1);
+    std::vector<calendar::LocalAgendaItem> items;
+    items.reserve(rows.size());
+    for (const auto& row : rows)
+        items.push_back({row.date, row.time, row.title, row.calendar, row.all_day});
+    deps_.agenda->publish(std::move(items));
 }
 
 void LocalSourceController::allow()
@@ -75,9 +80,10 @@ void LocalSourceController::request_namespace(bool read_after)
     namespace_pending_ = true;
     job::submit_plain<LocalSourceMessage>(worker_, sender_,
         [fetch = deps_.fetch_profile, load_id = deps_.installation_id, credential = **deps_.credential,
-            epoch = epoch_->load(), read_after](const core::CancelToken& never) {
-            return LocalSourceMessage {
-                NamespaceLoaded {namespace_task(fetch, load_id, credential.expose(), never), epoch, read_after}};
+            epoch = epoch_->load(), read_after,
+            sign_in = deps_.sign_in_counter->load()](const core::CancelToken& never) {
+            return LocalSourceMessage {NamespaceLoaded {
+                namespace_task(fetch, load_id, credential.expose(), never), epoch, read_after, sign_in}};
         });
 }
 
@@ -93,7 +99,7 @@ void LocalSourceController::apply_message(LocalSourceMessage message)
             } else {
                 namespace_.reset();
                 calendars_ = {};
-                clear_rows();
+                publish_rows({});
                 render();
             }
         },
@@ -103,11 +109,12 @@ void LocalSourceController::apply_message(LocalSourceMessage message)
 void LocalSourceController::apply_namespace(NamespaceLoaded loaded)
 {
     namespace_pending_ = false;
-    if (loaded.epoch != epoch_->load()) return;
+    if (loaded.epoch != epoch_->load() || loaded.sign_in != deps_.sign_in_counter->load()) return;
     if (!loaded.outcome) {
         namespace_error_ = std::move(loaded.outcome.error());
     } else {
         namespace_ = std::move(*loaded.outcome);
+        namespace_sign_in_ = loaded.sign_in;
         namespace_error_.reset();
         if (loaded.read_after) start_read(true);
     }
@@ -122,8 +129,7 @@ void LocalSourceController::apply_read(CalendarsRead result)
         && load_consent(deps_.config_dir, *namespace_).calendars_enabled;
     if (current) {
         auto& read = result.read;
-        *deps_.agenda.rows = read.rows;
-        deps_.agenda.changes->fetch_add(1);
+        publish_rows(read.rows);
         change_consent(deps_.config_dir, *namespace_,
             [&](ConsentRecord& record) { record_read(record, utc_now_rfc3339(), read.rows.size(), read.skipped); });
         calendars_ = CalendarsState {
@@ -139,7 +145,7 @@ void LocalSourceController::turn_off()
     read_job_.cancel();
     reading_ = false;
     if (namespace_) change_consent(deps_.config_dir, *namespace_, stop_reading);
-    clear_rows();
+    publish_rows({});
     render();
 }
 
@@ -167,6 +173,19 @@ void LocalSourceController::on_map_read_if_enabled()
         return;
     }
     if (load_consent(deps_.config_dir, *namespace_).calendars_enabled) start_read(false);
+}
+
+void LocalSourceController::follow_sign_in()
+{
+    if (!namespace_ || namespace_sign_in_ == deps_.sign_in_counter->load()) return;
+    advance_epoch();
+    read_job_.cancel();
+    reading_ = false;
+    namespace_.reset();
+    namespace_error_.reset();
+    calendars_ = {};
+    publish_rows({});
+    render();
 }
 
 void LocalSourceController::shutdown()

@@ -15,6 +15,7 @@
 #include "core/secure_string.hpp"
 #include "core/worker.hpp"
 #include "localdata/eds/read.hpp"
+#include "page/calendar/local_agenda.hpp"
 #include "page/localsource/display.hpp"
 #include "page/localsource/namespace_task.hpp"
 
@@ -33,18 +34,11 @@ namespace quendry::page::localsource {
 using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
 using Counter = std::shared_ptr<std::atomic<std::uint64_t>>;
 
-// The window's local agenda rows, which the Calendar page shows; `changes`
-// advances whenever the rows are replaced or cleared.
-struct AgendaCell {
-    std::shared_ptr<std::vector<localdata::eds::LocalAgendaRow>> rows
-        = std::make_shared<std::vector<localdata::eds::LocalAgendaRow>>();
-    Counter changes = std::make_shared<std::atomic<std::uint64_t>>(0);
-};
-
 struct NamespaceLoaded {
     std::expected<storage::Namespace, std::string> outcome;
     std::uint64_t epoch = 0;
     bool read_after = false;
+    std::uint64_t sign_in = 0; // the sign-in the profile was asked under
 };
 struct CalendarsRead {
     localdata::eds::LocalCalendarRead read;
@@ -62,7 +56,8 @@ struct LocalSourceDeps {
     std::filesystem::path config_dir; // empty when none resolves
     CredentialCell credential;
     Counter sign_in_counter;
-    AgendaCell agenda;
+    // The window's local agenda, which the Calendar page shows.
+    calendar::LocalAgendaCell agenda;
     ProfileFetch fetch_profile;
     InstallationIdLoad installation_id;
     CalendarReader reader; // the real read when empty
@@ -89,6 +84,9 @@ public:
     void start_read(bool stamp);
     void request_namespace(bool read_after);
     void apply_message(LocalSourceMessage message);
+    // A namespace belongs to the account it was learnt under: once the
+    // sign-in changes hands it is forgotten with everything read under it.
+    void follow_sign_in();
     void shutdown();
 
     const std::optional<storage::Namespace>& name_space() const { return namespace_; }
@@ -98,7 +96,7 @@ public:
 private:
     void render();
     void advance_epoch() { epoch_->fetch_add(1); }
-    void clear_rows();
+    void publish_rows(const std::vector<localdata::eds::LocalAgendaRow>& rows);
     void apply_namespace(NamespaceLoaded loaded);
     void apply_read(CalendarsRead result);
 
@@ -109,6 +107,7 @@ private:
     std::function<void()> render_;
 
     std::optional<storage::Namespace> namespace_;
+    std::uint64_t namespace_sign_in_ = 0;
     std::optional<std::string> namespace_error_;
     Counter epoch_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     core::job::JobHandle read_job_;

@@ -134,8 +134,18 @@ AgendaCanvas build_agenda_canvas(GtkWidget* local_block)
     canvas.caption = Ref<GtkLabel>::retain(caption);
     gtk_box_append(side, GTK_WIDGET(caption));
     if (local_block) gtk_box_append(side, local_block);
+    // Linked and local calendars together can be taller than the window;
+    // the side column scrolls on its own rather than stretch the page.
+    auto* side_scroller = gtk_scrolled_window_new();
+    gtk_widget_set_name(side_scroller, "calendar-side-scroller");
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(side_scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(side_scroller), TRUE);
+    // Beside the agenda it gets the full height anyway; stacked under a
+    // narrow agenda it must leave the days room.
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(side_scroller), 280);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(side_scroller), GTK_WIDGET(side));
 
-    auto* layout = content::two_column_layout(scroller, GTK_WIDGET(side));
+    auto* layout = content::two_column_layout(scroller, side_scroller);
     gtk_widget_set_name(layout, "calendar-agenda-field");
     gtk_widget_set_hexpand(layout, TRUE);
     gtk_widget_set_vexpand(layout, TRUE);
@@ -173,7 +183,8 @@ RhythmCanvas build_rhythm_canvas()
     gtk_box_append(root, GTK_WIDGET(banner));
 
     auto* column = ui_glue::vertical_box(16);
-    gtk_box_append(column, GTK_WIDGET(ui_glue::text_label("Events a day, across the seven weeks this page holds.")));
+    gtk_box_append(
+        column, GTK_WIDGET(ui_glue::styled_label("Events a day, across the seven weeks this page holds.", {})));
     canvas.chart = charts::new_chart_area(false);
     gtk_box_append(column, canvas.chart.widget.get());
     auto* chart_caption = ui_glue::caption_label();
@@ -208,15 +219,6 @@ RhythmCanvas build_rhythm_canvas()
 }
 
 } // namespace
-
-GtkWidget* local_calendars_block_off()
-{
-    auto* block = ui_glue::vertical_box(12);
-    gtk_box_append(block, GTK_WIDGET(ui_glue::heading_label("On this computer")));
-    gtk_box_append(block,
-        GTK_WIDGET(ui_glue::caption_label("Off. Turn local calendars on in Settings → Privacy → Local sources.")));
-    return GTK_WIDGET(block);
-}
 
 CalendarPage build_page(GtkWidget* local_block)
 {

@@ -54,9 +54,6 @@ struct CalendarPage {
     RhythmCanvas rhythm;
 };
 
-// The "On this computer" block until the local calendars are set up.
-GtkWidget* local_calendars_block_off();
-
 CalendarPage build_page(GtkWidget* local_block);
 
 struct AgendaInput {

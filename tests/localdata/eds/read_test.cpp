@@ -1,6 +1,7 @@
 #include "localdata/eds/fake_eds.hpp"
 #include "localdata/eds/private_bus.hpp"
 #include "localdata/eds/read.hpp"
+#include "localdata/eds/real_eds.hpp"
 
 #include "storage/local_sources.hpp"
 #include "support/temp_env.hpp"
@@ -31,22 +32,8 @@ constexpr const char* NS = "0123456789abcdef01234567";
 // while; these tests are about what is read, not about the time-outs.
 constexpr Timeouts PATIENT {60s, 60s, 60s, 60s, 60s};
 
-std::string key_file(const std::string& name)
-{
-    return "[Data Source]\nDisplayName=" + name
-        + "\nEnabled=true\nParent=local-stub\n\n[Calendar]\nBackendName=local\n";
-}
-
-void put_file(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    test::write_file(path, bytes);
-}
-
-std::string vevent(const std::string& uid, const std::string& body)
-{
-    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\n" + body + "END:VEVENT\r\n";
-}
+using test::eds_source_key_file;
+using test::eds_vevent;
 
 struct DateTimeUnref {
     void operator()(GDateTime* when) const { g_date_time_unref(when); }
@@ -100,50 +87,31 @@ protected:
     static void SetUpTestSuite()
     {
         root_ = std::make_unique<test::TempEnv>();
-        const auto home = root_->root() / "eds-home";
-        const auto config_home = home / ".config";
-        const auto data_home = home / ".local/share";
-        const auto runtime = root_->root() / "eds-runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-
         day_ = utc_date_in(3);
         const std::string d = day_;
-        const auto sources = config_home / "evolution/sources";
-        put_file(sources / "quendry-work.source", key_file("Work"));
-        put_file(sources / "quendry-home.source", key_file("Home"));
-        auto calendar = [&](const std::string& uid, const std::string& events) {
-            put_file(data_home / "evolution/calendar" / uid / "calendar.ics",
-                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Quendry tests//EN\r\n" + events + "END:VCALENDAR\r\n");
-        };
-        calendar("quendry-work",
-            vevent("w1", "SUMMARY:Standup\r\nDTSTART:" + d + "T233000Z\r\nDTEND:" + d + "T234500Z\r\n")
-                + vevent("w2",
-                    "SUMMARY:Call India\r\nDTSTART;TZID=Asia/Kolkata:" + d + "T200000\r\nDTEND;TZID=Asia/Kolkata:" + d
-                        + "T210000\r\n")
-                + vevent("w3", "SUMMARY:Lunch\r\nDTSTART:" + d + "T120000\r\nDTEND:" + d + "T130000\r\n")
-                + vevent("w4", "SUMMARY:Holiday\r\nDTSTART;VALUE=DATE:" + d + "\r\n")
-                + vevent("w5",
-                    "SUMMARY:Gym\r\nDTSTART:" + d + "T070000Z\r\nDTEND:" + d + "T080000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
-        calendar("quendry-home",
-            vevent("h1", "SUMMARY:Private\r\nDTSTART:" + d + "T100000Z\r\nDTEND:" + d + "T110000Z\r\n"));
-
-        bus_ = std::make_unique<test::PrivateBus>(test::PrivateBusSpec {
-            root_->root() / "eds-bus",
-            true,
-            {},
-            {{"HOME", home.string()}, {"XDG_CONFIG_HOME", config_home.string()}, {"XDG_DATA_HOME", data_home.string()},
-                {"XDG_CACHE_HOME", (home / ".cache").string()}, {"XDG_RUNTIME_DIR", runtime.string()},
-                {"GSETTINGS_BACKEND", "memory"}},
-        });
+        const std::string work_events
+            = eds_vevent("w1", "SUMMARY:Standup\r\nDTSTART:" + d + "T233000Z\r\nDTEND:" + d + "T234500Z\r\n")
+            + eds_vevent("w2",
+                "SUMMARY:Call India\r\nDTSTART;TZID=Asia/Kolkata:" + d + "T200000\r\nDTEND;TZID=Asia/Kolkata:" + d
+                    + "T210000\r\n")
+            + eds_vevent("w3", "SUMMARY:Lunch\r\nDTSTART:" + d + "T120000\r\nDTEND:" + d + "T130000\r\n")
+            + eds_vevent("w4", "SUMMARY:Holiday\r\nDTSTART;VALUE=DATE:" + d + "\r\n")
+            + eds_vevent(
+                "w5", "SUMMARY:Gym\r\nDTSTART:" + d + "T070000Z\r\nDTEND:" + d + "T080000Z\r\nRRULE:FREQ=WEEKLY\r\n");
+        eds_ = std::make_unique<test::RealEds>(root_->root(),
+            std::vector<test::EdsCalendarSpec> {
+                {"quendry-work", "Work", work_events},
+                {"quendry-home", "Home",
+                    eds_vevent("h1", "SUMMARY:Private\r\nDTSTART:" + d + "T100000Z\r\nDTEND:" + d + "T110000Z\r\n")},
+            });
     }
     static void TearDownTestSuite()
     {
-        bus_.reset();
+        eds_.reset();
         root_.reset();
     }
 
-    void SetUp() override { env.set("DBUS_SESSION_BUS_ADDRESS", bus_->address()); }
+    void SetUp() override { env.set("DBUS_SESSION_BUS_ADDRESS", eds_->address()); }
 
     static std::vector<LocalAgendaRow> sorted(std::vector<LocalAgendaRow> rows)
     {
@@ -152,7 +120,7 @@ protected:
     }
 
     static inline std::unique_ptr<test::TempEnv> root_;
-    static inline std::unique_ptr<test::PrivateBus> bus_;
+    static inline std::unique_ptr<test::RealEds> eds_;
     static inline std::string day_;
 };
 
@@ -236,8 +204,8 @@ protected:
 FakeEdsScript two_calendar_script()
 {
     FakeEdsScript script;
-    test::add_source(script, "cal-a", key_file("A"));
-    test::add_source(script, "cal-b", key_file("B"));
+    test::add_source(script, "cal-a", eds_source_key_file("A"));
+    test::add_source(script, "cal-b", eds_source_key_file("B"));
     return script;
 }
 
@@ -297,10 +265,12 @@ TEST_F(FakeBusTest, OnlyCalendarSourcesWithUidAndDataAreListed)
     auto script = two_calendar_script();
     test::add_source(script, "book", "[Data Source]\nDisplayName=Contacts\n[Address Book]\nBackendName=local\n");
     test::add_source(script, "off", "[Data Source]\nDisplayName=Off\nEnabled=false\n[Calendar]\nBackendName=local\n");
-    script.objects["/x/NoSource"]["org.example.Other"] = {{"UID", "other"}, {"Data", key_file("Other")}};
+    script.objects["/x/NoSource"]["org.example.Other"] = {{"UID", "other"}, {"Data", eds_source_key_file("Other")}};
     script.objects["/x/NoData"]["org.gnome.evolution.dataserver.Source"] = {{"UID", "no-data"}};
-    script.objects["/x/BadUid"]["org.gnome.evolution.dataserver.Source"] = {{"UID", "@u:"}, {"Data", key_file("Bad")}};
-    script.calendars["off"] = FakeCalendar {FakeCalendarAnswer::Objects, {vevent("o1", "DTSTART:20261214T100000\r\n")}};
+    script.objects["/x/BadUid"]["org.gnome.evolution.dataserver.Source"]
+        = {{"UID", "@u:"}, {"Data", eds_source_key_file("Bad")}};
+    script.calendars["off"]
+        = FakeCalendar {FakeCalendarAnswer::Objects, {eds_vevent("o1", "DTSTART:20261214T100000\r\n")}};
     start_fake(std::move(script));
     consent(true, {"off"});
 
@@ -317,7 +287,8 @@ TEST_F(FakeBusTest, AFailingCalendarMakesThePartialRead)
     auto script = two_calendar_script();
     script.calendars["cal-a"] = FakeCalendar {FakeCalendarAnswer::OpenCalendarError, {}};
     script.calendars["cal-b"] = FakeCalendar {FakeCalendarAnswer::Objects,
-        {vevent("b1", "SUMMARY:Kept\r\nDTSTART:20261214T100000\r\n"), vevent("b2", "RRULE:FREQ=DAILY\r\n"), "no uid"}};
+        {eds_vevent("b1", "SUMMARY:Kept\r\nDTSTART:20261214T100000\r\n"), eds_vevent("b2", "RRULE:FREQ=DAILY\r\n"),
+            "no uid"}};
     start_fake(std::move(script));
     consent(true, {"cal-a", "cal-b"});
 
@@ -346,7 +317,7 @@ TEST_F(FakeBusTest, HungCallsEndAtTheirTimeOut)
     };
     for (const auto& c : cases) {
         FakeEdsScript script;
-        test::add_source(script, "slow", key_file("Slow"));
+        test::add_source(script, "slow", eds_source_key_file("Slow"));
         script.calendars["slow"] = FakeCalendar {FakeCalendarAnswer::HangObjectList, {}};
         script.hang_managed_objects = c.hang_sources;
         start_fake(std::move(script));
@@ -368,7 +339,7 @@ TEST_F(FakeBusTest, HungCallsEndAtTheirTimeOut)
 TEST_F(FakeBusTest, CancellingAbandonsAPendingCall)
 {
     FakeEdsScript script;
-    test::add_source(script, "slow", key_file("Slow"));
+    test::add_source(script, "slow", eds_source_key_file("Slow"));
     script.calendars["slow"] = FakeCalendar {FakeCalendarAnswer::HangObjectList, {}};
     start_fake(std::move(script));
     consent(true, {"slow"});

@@ -137,7 +137,7 @@ protected:
     std::shared_ptr<GatedReader> reader_ = std::make_shared<GatedReader>();
     CredentialCell credential_ = std::make_shared<std::optional<core::SecretString>>();
     Counter sign_in_ = std::make_shared<std::atomic<std::uint64_t>>(1);
-    AgendaCell agenda_;
+    calendar::LocalAgendaCell agenda_ = std::make_shared<calendar::LocalAgenda>();
     std::atomic<int> profile_fetches_ {0};
     std::optional<std::string> profile_error_;
     int renders_ = 0;
@@ -156,8 +156,8 @@ TEST_F(LocalSourceControllerTest, AllowBeforeTheNamespaceFetchesItThenStampsAndR
 
     reader_->release_one();
     ASSERT_TRUE(run_until([&] { return !c->reading(); }));
-    EXPECT_EQ(agenda_.rows->size(), 1u);
-    EXPECT_EQ(agenda_.changes->load(), 1u);
+    EXPECT_EQ(agenda_->items().size(), 1u);
+    EXPECT_EQ(agenda_->changes(), 1u);
     const auto record = stored();
     EXPECT_TRUE(record.read_at.has_value());
     EXPECT_EQ(record.events, 1u);
@@ -185,7 +185,7 @@ TEST_F(LocalSourceControllerTest, FirstVisitWithConsentOnlyLearnsTheNamespace)
     reader_->open();
     c->on_map_read_if_enabled();
     ASSERT_TRUE(run_until([&] { return reader_->started() == 1 && !c->reading(); }));
-    EXPECT_EQ(agenda_.rows->size(), 1u);
+    EXPECT_EQ(agenda_->items().size(), 1u);
 }
 
 TEST_F(LocalSourceControllerTest, SignedOutAsksForNothing)
@@ -221,7 +221,7 @@ TEST_F(LocalSourceControllerTest, TickingDuringAReadDropsItsResult)
     reader_->release_one();
     ASSERT_TRUE(run_until([&] { return !c->reading(); }));
     drain();
-    EXPECT_TRUE(agenda_.rows->empty());
+    EXPECT_TRUE(agenda_->items().empty());
     EXPECT_FALSE(stored().read_at.has_value());
     EXPECT_EQ(reader_->started(), 1) << "no read follows until the next visit or tick";
 }
@@ -240,14 +240,14 @@ TEST_F(LocalSourceControllerTest, TurningOffDropsTheReadAndKeepsTheTicks)
     EXPECT_FALSE(record.calendars_enabled);
     EXPECT_FALSE(record.read_at.has_value());
     EXPECT_EQ(record.calendar_uids, (std::vector<std::string> {"work"}));
-    EXPECT_TRUE(agenda_.rows->empty());
+    EXPECT_TRUE(agenda_->items().empty());
     EXPECT_FALSE(c->view().block_on);
 
     // Allowing again starts a new read.
     reader_->open();
     c->allow();
     ASSERT_TRUE(run_until([&] { return reader_->started() == 2 && !c->reading(); }));
-    EXPECT_EQ(agenda_.rows->size(), 1u);
+    EXPECT_EQ(agenda_->items().size(), 1u);
 }
 
 TEST_F(LocalSourceControllerTest, AReadFromBeforeASignInChangeIsDropped)
@@ -258,8 +258,41 @@ TEST_F(LocalSourceControllerTest, AReadFromBeforeASignInChangeIsDropped)
     sign_in_->fetch_add(1);
     reader_->release_one();
     ASSERT_TRUE(run_until([&] { return !c->reading(); }));
-    EXPECT_TRUE(agenda_.rows->empty());
+    EXPECT_TRUE(agenda_->items().empty());
     EXPECT_FALSE(stored().read_at.has_value());
+}
+
+// Another account signing in must neither see this account's calendars nor
+// write its own choices into this account's record.
+TEST_F(LocalSourceControllerTest, ASignInChangeForgetsTheNamespaceAndItsRows)
+{
+    store(true, {"work"});
+    reader_->open();
+    auto c = make();
+    c->allow();
+    ASSERT_TRUE(run_until([&] { return !agenda_->items().empty(); }));
+    ASSERT_TRUE(c->view().block_on);
+    sign_in_->fetch_add(1);
+    ASSERT_TRUE(run_until([&] { return !c->name_space().has_value(); }));
+    EXPECT_TRUE(agenda_->items().empty());
+    EXPECT_FALSE(c->view().block_on);
+    EXPECT_FALSE(c->view().switch_on);
+    c->set_calendar_ticked("home", true); // no namespace: nothing is written
+    EXPECT_EQ(stored().calendar_uids, std::vector<std::string> {"work"});
+}
+
+TEST_F(LocalSourceControllerTest, ANamespaceAskedBeforeASignInChangeIsDropped)
+{
+    auto c = make();
+    c->on_map_read_if_enabled();
+    sign_in_->fetch_add(1);
+    // Once the stale answer is dropped, the next visit asks again; had it
+    // been kept, no second request would ever go out.
+    ASSERT_TRUE(run_until([&] {
+        c->on_map_read_if_enabled();
+        return profile_fetches_.load() == 2;
+    }));
+    ASSERT_TRUE(run_until([&] { return c->name_space().has_value(); }));
 }
 
 TEST_F(LocalSourceControllerTest, ForgetRemovesTheRecordAndTheRows)
@@ -268,12 +301,12 @@ TEST_F(LocalSourceControllerTest, ForgetRemovesTheRecordAndTheRows)
     reader_->open();
     auto c = make();
     c->allow();
-    ASSERT_TRUE(run_until([&] { return !agenda_.rows->empty(); }));
-    const auto changes = agenda_.changes->load();
+    ASSERT_TRUE(run_until([&] { return !agenda_->items().empty(); }));
+    const auto changes = agenda_->changes();
     c->forget();
     ASSERT_TRUE(run_until([&] { return !c->name_space().has_value(); }));
-    EXPECT_TRUE(agenda_.rows->empty());
-    EXPECT_GT(agenda_.changes->load(), changes);
+    EXPECT_TRUE(agenda_->items().empty());
+    EXPECT_GT(agenda_->changes(), changes);
     EXPECT_TRUE(storage::load_local_sources(config()).empty());
     EXPECT_FALSE(c->view().block_on);
 }

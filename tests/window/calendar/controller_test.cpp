@@ -3,6 +3,7 @@
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 #include "window/calendar/controller.hpp"
+#include "window/localsource/view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ protected:
     void SetUp() override
     {
         env.set("TZ", "UTC");
-        gtk_init();
+        adw_init();
         script(200, test::api_fixture("calendar/busy-week.json"));
-        page = build_page(local_calendars_block_off());
+        page = build_page(localsource::build_calendars_box().root.get());
         controller = init_controller(
             nullptr, page, api.base_url(), credential, local,
             [] { return core::UtcInstant(sys_days(2026y / 12 / 8) + 8h); }, false);
@@ -197,13 +198,9 @@ TEST_F(CalendarControllerTest, ATruncatedWindowCarriesBothNotices)
 namespace quendry::window::calendar {
 namespace {
 
-// The page in a real window, for the eye: the agenda with events and the
-// rhythm tab.
+// The page in a real window, for the eye: every state a person sees.
 TEST_F(CalendarControllerTest, Screenshots)
 {
-    sign_in();
-    controller->on_shown();
-    ASSERT_TRUE(settle());
     auto* window = adw_window_new();
     auto* nav = adw_navigation_view_new();
     adw_navigation_view_add(ADW_NAVIGATION_VIEW(nav), page.page.get());
@@ -211,12 +208,42 @@ TEST_F(CalendarControllerTest, Screenshots)
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.agenda.root.get())); }, 10000));
-    test::settle();
-    EXPECT_FALSE(test::save_screenshot(window, "calendar-agenda").empty());
+    auto shot = [&](const char* name) {
+        controller->tick();
+        test::settle();
+        EXPECT_FALSE(test::save_screenshot(window, name).empty());
+    };
+    shot("calendar-placeholder");
+
+    sign_in();
+    controller->on_shown();
+    ASSERT_TRUE(settle());
+    shot("calendar-agenda");
     adw_view_stack_set_visible_child_name(page.canvases.get(), "rhythm");
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.rhythm.root.get())); }, 10000));
-    test::settle();
-    EXPECT_FALSE(test::save_screenshot(window, "calendar-rhythm").empty());
+    shot("calendar-rhythm");
+    adw_view_stack_set_visible_child_name(page.canvases.get(), "agenda");
+
+    for (auto* row : switches())
+        adw_switch_row_set_active(row, FALSE);
+    shot("calendar-all-hidden");
+    for (auto* row : switches())
+        adw_switch_row_set_active(row, TRUE);
+
+    script(500, R"({"detail":"busy"})");
+    controller->on_refresh();
+    ASSERT_TRUE(settle());
+    shot("calendar-failed-kept");
+
+    script(200, test::api_fixture("calendar/quiet.json"));
+    controller->on_refresh();
+    ASSERT_TRUE(settle());
+    shot("calendar-quiet");
+
+    script(200, test::api_fixture("calendar/no-calendars.json"));
+    controller->on_refresh();
+    ASSERT_TRUE(settle());
+    shot("calendar-no-calendars");
     gtk_window_destroy(GTK_WINDOW(window));
 }
 
