@@ -2,6 +2,7 @@
 
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
+#include "window/places/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -34,7 +35,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
-    placeholder("map", "win.refresh-map", ShutdownStep::Places),
+    places::page_row(),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),
 }};
 
