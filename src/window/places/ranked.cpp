@@ -22,10 +22,27 @@ void show_banner(AdwBanner* banner, const std::optional<std::string>& notice)
     adw_banner_set_revealed(banner, notice.has_value());
 }
 
-void add_placeholders(GtkListBox* list, std::size_t count)
+// Empties the list and fills it as the layout says; `add_places` appends
+// the place rows.
+template <typename AddPlaces>
+void fill_list(
+    GtkListBox* list, pp::ListFill fill, std::string_view message, std::size_t placeholders, AddPlaces&& add_places)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        gtk_list_box_append(list, GTK_WIDGET(ui_glue::title_row("")));
+    ui_glue::clear_list_box(list);
+    switch (fill) {
+    case pp::ListFill::Placeholders:
+        for (std::size_t i = 0; i < placeholders; ++i)
+            gtk_list_box_append(list, GTK_WIDGET(ui_glue::title_row("")));
+        break;
+    case pp::ListFill::Nothing:
+        break;
+    case pp::ListFill::Message:
+        gtk_list_box_append(list, GTK_WIDGET(ui_glue::title_row(message)));
+        break;
+    case pp::ListFill::Places:
+        add_places();
+        break;
+    }
 }
 
 std::vector<PlaceRowEntry> render_ranked_rows(
@@ -81,22 +98,9 @@ void render_ranked(const RankedCanvas& canvas, pp::RankedState state, const std:
     gtk_stack_set_visible_child_name(canvas.state_stack.get(), layout.no_tracking ? "no_tracking" : "field");
     show_banner(canvas.banner.get(), layout.banner);
 
-    auto* list = canvas.list.get();
-    ui_glue::clear_list_box(list);
     std::vector<PlaceRowEntry> rows;
-    switch (layout.fill) {
-    case pp::ListFill::Placeholders:
-        add_placeholders(list, pp::RANKED_PLACEHOLDERS);
-        break;
-    case pp::ListFill::Nothing:
-        break;
-    case pp::ListFill::Message:
-        gtk_list_box_append(list, GTK_WIDGET(ui_glue::title_row(layout.message)));
-        break;
-    case pp::ListFill::Places:
-        rows = render_ranked_rows(canvas, *section, layout.truncated_note);
-        break;
-    }
+    fill_list(canvas.list.get(), layout.fill, layout.message, pp::RANKED_PLACEHOLDERS,
+        [&] { rows = render_ranked_rows(canvas, *section, layout.truncated_note); });
     switch (layout.side) {
     case pp::SideLabels::Empty:
         render_ranked_summary(canvas, nullptr);
@@ -153,20 +157,7 @@ void render_named_places(
     auto layout = pp::named_layout(state, places);
     show_banner(canvas.banner.get(), layout.banner);
     auto* list = canvas.list.get();
-    ui_glue::clear_list_box(list);
-    switch (layout.fill) {
-    case pp::ListFill::Placeholders:
-        add_placeholders(list, pp::NAMED_PLACEHOLDERS);
-        break;
-    case pp::ListFill::Nothing:
-        break;
-    case pp::ListFill::Message:
-        gtk_list_box_append(list, GTK_WIDGET(ui_glue::title_row(layout.message)));
-        break;
-    case pp::ListFill::Places:
-        place_list_row(list, *places);
-        break;
-    }
+    fill_list(list, layout.fill, layout.message, pp::NAMED_PLACEHOLDERS, [&] { place_list_row(list, *places); });
 }
 
 } // namespace quendry::window::places

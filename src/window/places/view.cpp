@@ -28,6 +28,15 @@ GtkLabel* summary_value_label()
     return ui_glue::styled_label("", {.classes = {"dim-label"}});
 }
 
+// A wrapped note as wide as its column: a start-aligned wrapped label alone
+// would settle on a narrow width and break early.
+GtkLabel* column_note(std::string_view text)
+{
+    auto* label = ui_glue::styled_label(text, {.classes = {"dim-label"}});
+    gtk_widget_set_halign(GTK_WIDGET(label), GTK_ALIGN_FILL);
+    return label;
+}
+
 GtkLabel* section_heading(std::string_view text)
 {
     return ui_glue::styled_label(text, {.wrap = false, .classes = {"heading"}});
@@ -85,6 +94,7 @@ GtkWidget* build_ranked_list_field(RankedCanvas& canvas)
 
     auto* list = ui_glue::boxed_list();
     gtk_widget_set_name(GTK_WIDGET(list), "places-ranked-list");
+    gtk_widget_set_valign(GTK_WIDGET(list), GTK_ALIGN_START);
     auto* clear = ui_glue::pill_button("Clear search");
     auto* no_match = ui_glue::status_page({.name = "places-no-match",
         .icon = "edit-find-symbolic",
@@ -139,7 +149,7 @@ RankedCanvas build_ranked_canvas()
     gtk_widget_set_hexpand(layout, TRUE);
     gtk_widget_set_halign(layout, GTK_ALIGN_FILL);
     gtk_widget_set_vexpand(layout, TRUE);
-    auto* field = ui_glue::vertical_box(0);
+    auto* field = ui_glue::vertical_box(12);
     ui_glue::set_margins(GTK_WIDGET(field), 16);
     gtk_widget_set_vexpand(GTK_WIDGET(field), TRUE);
     gtk_box_append(field, layout);
@@ -181,9 +191,8 @@ HistoryCanvas build_history_canvas()
     gtk_box_append(column, GTK_WIDGET(section_heading("What each source reports")));
     gtk_box_append(column, GTK_WIDGET(sources));
     gtk_box_append(column,
-        GTK_WIDGET(ui_glue::styled_label(
-            "Each source reports its own totals. They describe overlapping history and are never added together.",
-            {.classes = {"dim-label"}})));
+        GTK_WIDGET(column_note(
+            "Each source reports its own totals. They describe overlapping history and are never added together.")));
 
     auto* no_tracking = ui_glue::status_page({.name = "places-history-no-tracking",
         .icon = "mark-location-symbolic",
@@ -211,9 +220,8 @@ NamedCanvas build_named_canvas()
     gtk_widget_set_name(GTK_WIDGET(list), "places-named-list");
     gtk_box_append(column, GTK_WIDGET(list));
     gtk_box_append(column,
-        GTK_WIDGET(ui_glue::styled_label("Naming and renaming places happens in the Quendry app on a phone or a Mac. "
-                                         "Merging them happens on the Mac.",
-            {.classes = {"dim-label"}})));
+        GTK_WIDGET(column_note("Naming and renaming places happens in the Quendry app on a phone or a Mac. "
+                               "Merging them happens on the Mac.")));
     gtk_box_append(root, clamped_scroller(GTK_WIDGET(column), "places-named-scroller"));
     canvas.root = Ref<GtkBox>::retain(root);
     canvas.banner = Ref<AdwBanner>::retain(banner);
@@ -225,6 +233,7 @@ void build_detail_page(PlacesPage& page)
 {
     auto* list = ui_glue::boxed_list();
     gtk_widget_set_name(GTK_WIDGET(list), "places-detail-list");
+    gtk_widget_set_valign(GTK_WIDGET(list), GTK_ALIGN_START);
     auto* header = adw_header_bar_new();
     adw_header_bar_pack_end(ADW_HEADER_BAR(header), GTK_WIDGET(canvas::main_menu_button()));
     auto* toolbar = adw_toolbar_view_new();

@@ -136,7 +136,8 @@ TEST_F(PlacesPageTest, NoTrackingAndFailedStates)
     ASSERT_TRUE(run_until([&] { return places->page->ranked.rows->size() == 5; }, 10000));
     script("error-page.html", 503);
     ASSERT_TRUE(run_until([&] { return g_action_get_enabled(G_ACTION(places->page->refresh.get())); }));
-    activate("win.refresh-map");
+    // "Refresh page" reaches the page's own refresh.
+    press("ctrl+r");
     ASSERT_TRUE(run_until([&] { return adw_banner_get_revealed(places->page->ranked.banner.get()); }, 10000));
     EXPECT_STREQ(
         adw_banner_get_title(places->page->ranked.banner.get()), "Showing your last update. Not available right now.");
