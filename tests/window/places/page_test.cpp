@@ -36,6 +36,8 @@ protected:
         auto* places = slot ? window::page_state<PlacesWindow>(*slot) : nullptr;
         EXPECT_NE(places, nullptr);
         if (!places) return nullptr;
+        // Ctrl+F belongs to the page on screen; Places has not been shown.
+        EXPECT_FALSE(g_action_get_enabled(G_ACTION(places->page->find.get())));
         *places->credential = core::SecretString("device-cred");
         activate("win.nav-map");
         return places;
