@@ -4,6 +4,9 @@ namespace quendry::core {
 
 namespace {
 
+constexpr int MIN_YEAR = 1678;
+constexpr int MAX_YEAR = 2261;
+
 class Cursor {
 public:
     explicit Cursor(std::string_view text)
@@ -48,6 +51,9 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text)
     Cursor c(text);
     auto year = c.digits(4);
     if (!year || !c.take('-')) return std::nullopt;
+    // Outside these years the instant does not fit the signed 64-bit
+    // nanosecond count; refusing them beats a silently wrapped date.
+    if (*year < MIN_YEAR || *year > MAX_YEAR) return std::nullopt;
     auto month = c.digits(2);
     if (!month || !c.take('-')) return std::nullopt;
     auto day = c.digits(2);

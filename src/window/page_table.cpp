@@ -4,6 +4,7 @@
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/money/window_entry.hpp"
+#include "window/places/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -36,7 +37,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     money::page_row(),
     calendar::page_row(),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
-    placeholder("map", "win.refresh-map", ShutdownStep::Places),
+    places::page_row(),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),
 }};
 
