@@ -2,6 +2,7 @@
 
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
+#include "window/people/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -33,7 +34,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
-    placeholder("people", "win.refresh-people", ShutdownStep::People),
+    people::page_row(),
     placeholder("map", "win.refresh-map", ShutdownStep::Places),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),
 }};
