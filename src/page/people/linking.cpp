@@ -1,5 +1,7 @@
 #include "page/people/linking.hpp"
 
+#include "page/people/counts.hpp"
+
 #include <format>
 
 namespace quendry::page::people {
@@ -16,7 +18,7 @@ std::uint64_t total_waiting(const SourcesOverview& overview)
 {
     std::uint64_t sum = 0;
     for (const auto& source : overview.sources)
-        sum += source.waiting;
+        sum = add_counts(sum, source.waiting);
     return sum;
 }
 

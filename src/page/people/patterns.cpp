@@ -2,6 +2,7 @@
 
 #include "graphics/charts/summary.hpp"
 #include "page/calendar/agenda.hpp"
+#include "page/people/counts.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace {
 
 std::uint64_t week_total(const WeekPoint& week)
 {
-    return week.sent + week.received;
+    return add_counts(week.sent, week.received);
 }
 
 std::vector<std::string> week_labels(const std::vector<WeekPoint>& weeks)
@@ -32,7 +33,8 @@ std::vector<std::string> week_labels(const std::vector<WeekPoint>& weeks)
 
 std::string patterns_title_line(const Shape& shape)
 {
-    auto exchanges = shape.reciprocity.sent + shape.reciprocity.received + shape.reciprocity.undirected;
+    auto exchanges
+        = add_counts(add_counts(shape.reciprocity.sent, shape.reciprocity.received), shape.reciprocity.undirected);
     auto people = shape.breadth.people_active;
     auto head = std::format("{} dated {} with {} {}", exchanges, exchanges == 1 ? "exchange" : "exchanges", people,
         people == 1 ? "person" : "people");

@@ -133,7 +133,7 @@ void load_section(PeopleSection section, const PeopleControllers& controllers)
 bool refresh_enabled(const PeopleNavigation& nav, const PeopleControllers& controllers)
 {
     if (person_showing(nav)) {
-        return idle(controllers.person) && controllers.person->person().has_value();
+        return idle(controllers.person);
     }
     switch (visible_section(nav.sections.get())) {
     case PeopleSection::Directory:
@@ -210,8 +210,12 @@ PeopleControllers build_controllers(GActionMap* window, const PeoplePage& page,
             shared->patterns->load_if_needed();
         }
     });
-    core::gobj::connect<void(AdwViewStack*, GParamSpec*)>(
-        sections.get(), "notify::visible-child-name", [weak](AdwViewStack* stack, GParamSpec*) {
+    core::gobj::connect<void(AdwViewStack*, GParamSpec*)>(sections.get(), "notify::visible-child-name",
+        [weak, root = core::gobj::WeakRef<AdwNavigationPage>(page.root.get())](AdwViewStack* stack, GParamSpec*) {
+            // A section restored before the page is ever shown waits until
+            // the page maps.
+            auto shown = root.upgrade();
+            if (!shown || !gtk_widget_get_mapped(GTK_WIDGET(shown.get()))) return;
             if (auto held = weak.lock()) load_section(visible_section(stack), *held);
         });
     core::gobj::connect<void(GtkSearchEntry*)>(

@@ -7,6 +7,9 @@
 #include "page/people/person.hpp"
 #include "support/fake_api.hpp"
 
+#include <format>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace quendry::page::people {
@@ -302,6 +305,27 @@ TEST(PeopleLinkingTexts, CountLineAndModel)
     EXPECT_EQ(not_ready.page, "not_ready");
     EXPECT_TRUE(not_ready.rows.empty());
     EXPECT_EQ(not_ready.footer, "");
+}
+
+} // namespace
+} // namespace quendry::page::people
+
+namespace quendry::page::people {
+namespace {
+
+TEST(PeopleCounts, HugeServerCountsStopAtTheTopInsteadOfWrapping)
+{
+    constexpr auto top = std::numeric_limits<std::uint64_t>::max();
+    SourcesOverview overview {.ready = true, .sources = {{.people = 1, .waiting = top}, {.people = 1, .waiting = 2}}};
+    EXPECT_EQ(total_waiting(overview), top);
+    EXPECT_EQ(linking_summary(overview), std::format("2 sources vouch · {} unresolved", top));
+
+    Shape shape;
+    shape.reciprocity = {.sent = top, .received = 1};
+    shape.breadth.people_active = 2;
+    EXPECT_EQ(patterns_title_line(shape), std::format("{} dated exchanges with 2 people.", top));
+    auto chart = weekly_exchange_model({{"2024-01-01", top, 5}});
+    EXPECT_EQ(chart.values, (graphics::charts::Series {static_cast<double>(top)}));
 }
 
 } // namespace
