@@ -221,6 +221,29 @@ TEST_F(PeoplePageTest, SectionsFetchOnceWhenFirstShown)
     shot("people-linking-failed-refresh");
 }
 
+TEST_F(PeoplePageTest, ShowingThePageOnPatternsFetchesAllThree)
+{
+    script_sections();
+    open(1100, 760);
+    auto* slot = window::slot_for_destination(*handles()->pages, "people");
+    ASSERT_NE(slot, nullptr);
+    auto* people = window::page_state<PeopleWindow>(*slot);
+    *people->credential = core::SecretString("device-cred");
+    // A saved section shown before the page is: nothing is asked yet.
+    show_canvas(people->page, "patterns");
+    EXPECT_EQ(visible_section(people->page.sections.get()), page::people::PeopleSection::Patterns);
+    ASSERT_TRUE(people->controllers.patterns);
+    EXPECT_FALSE(people->controllers.patterns->fetch().slot().loading());
+
+    activate("win.nav-people");
+    // Each section asks on its own worker: wait for all three.
+    ASSERT_TRUE(run_until(
+        [&] { return !text(people->page.patterns.title).empty() && requests("/device/people/sources").size() == 1; },
+        15000));
+    EXPECT_EQ(requests("/device/people/directory").size(), 1u);
+    EXPECT_EQ(requests("/device/people/shape").size(), 1u);
+}
+
 TEST_F(PeoplePageTest, EmptyDirectoryAndFailedFirstFetches)
 {
     script("POST", "/device/people/directory", "people/directory-empty.json");
