@@ -5,6 +5,7 @@
 #include "window/metric/window_entry.hpp"
 #include "window/money/window_entry.hpp"
 #include "window/places/window_entry.hpp"
+#include "window/people/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
 
@@ -36,7 +37,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     money::page_row(),
     calendar::page_row(),
-    placeholder("people", "win.refresh-people", ShutdownStep::People),
+    people::page_row(),
     places::page_row(),
     placeholder("chat", std::nullopt, ShutdownStep::Chat),
 }};
