@@ -1,6 +1,5 @@
-// The background duties a new main window starts: the opened and zone
-// reporter fed by input in the window and by the Today refresh, and the
-// self-update thread with its Restart toast.
+// The background duty a new main window starts: the self-update thread
+// with its Restart toast.
 #pragma once
 
 #include <adwaita.h>

@@ -41,11 +41,5 @@ void build_account_gate(const auth::ControllerRef& controller, const WindowConte
 void wire_desktop_switches(WindowContext&)
 {
 }
-void resident_stop_tray()
-{
-}
-void resident_forget_credential()
-{
-}
 
 } // namespace quendry::window::hooks

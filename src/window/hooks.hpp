@@ -23,7 +23,5 @@ void build_account_gate(const auth::ControllerRef& controller, const WindowConte
 
 // Background and desktop services.
 void wire_desktop_switches(WindowContext& context);
-void resident_stop_tray();
-void resident_forget_credential();
 
 } // namespace quendry::window::hooks

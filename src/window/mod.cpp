@@ -4,6 +4,7 @@
 #include "window/hooks.hpp"
 #include "window/page_table.hpp"
 #include "window/persistence.hpp"
+#include "window/resident/wiring.hpp"
 #include "window/restore.hpp"
 #include "window/sidebar.hpp"
 #include "window/ui_glue/shutdown.hpp"
@@ -72,25 +73,6 @@ void stop_all_pages(const std::weak_ptr<PageRegistry>& weak_pages)
         if (!row.shutdown) continue;
         if (auto* slot = slot_for_destination(*pages, row.id)) row.shutdown(*slot);
     }
-}
-
-// The background services' part of quitting: it runs last, so the hold
-// that kept the application alive in the background goes only after
-// everything else has stopped.
-void connect_resident_shutdown(GApplication* application, const WindowHandles& handles)
-{
-    ui_glue::connect_app_shutdown(application, ui_glue::ShutdownStep::Resident,
-        [notifier = handles.context->notifier, hold = handles.hold,
-            pages = std::weak_ptr<PageRegistry>(handles.pages)] {
-            hooks::resident_stop_tray();
-            stop_pages(pages, ui_glue::ShutdownStep::Resident);
-            if (notifier) {
-                notifier->withdraw(NoticeKind::BackgroundModeExplainer);
-                notifier->withdraw(NoticeKind::RefreshFailing);
-            }
-            hooks::resident_forget_credential();
-            if (auto guard = std::move(*hold)) guard->release();
-        });
 }
 
 // The page controllers stop in the steps' order, whatever the table's.
@@ -207,7 +189,10 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
         if (row.init) row.init(context, pages->slots[i]);
     }
     connect_controller_shutdowns(G_APPLICATION(application), pages);
-    connect_resident_shutdown(G_APPLICATION(application), *handles);
+    // The background services last: their shutdown handler runs after every
+    // other, so the hold goes only once everything else has stopped.
+    resident::wire_window(window, application, *handles,
+        [weak = std::weak_ptr<PageRegistry>(pages)] { stop_pages(weak, ui_glue::ShutdownStep::Resident); });
     // The window's action group goes with the window, while the page state
     // holding its actions may outlive it: a controller still ticking would
     // announce an action's state to a group that no longer exists.

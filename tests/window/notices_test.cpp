@@ -3,87 +3,28 @@
 // launcher with no browser installed.
 #include "window_fixture.hpp"
 
+#include "notification_mock.hpp"
+
 #include "window/notifier.hpp"
 #include "window/ui_glue/launch.hpp"
-
-#include <signal.h>
-#include <sys/wait.h>
 
 using namespace quendry;
 
 namespace {
 
-class NoticesTest : public test::WindowTest {
+class NoticesTest : public test::WindowTest, protected test::NotificationMock {
 protected:
     void SetUp() override
     {
-        const char* argv[] = {"python3", "-m", "dbusmock", "--template", "notification_daemon", nullptr};
-        ASSERT_TRUE(g_spawn_async(
-            nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &mock_, nullptr));
-        bus_ = core::gobj::Ref<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-        ASSERT_TRUE(test::run_until([&] { return name_owned(); }, 15000)) << "notification mock did not appear";
+        start_mock();
         // The application picks its notification server when it registers.
         test::WindowTest::SetUp();
     }
     void TearDown() override
     {
         test::WindowTest::TearDown();
-        if (mock_ > 0) kill(mock_, SIGTERM), waitpid(mock_, nullptr, 0);
+        stop_mock();
     }
-
-    bool name_owned()
-    {
-        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
-            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (!reply) return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
-    }
-
-    // The arguments of every call of `method` the server received.
-    std::vector<GVariant*> calls(const char* method)
-    {
-        std::vector<GVariant*> out;
-        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.Notifications",
-            "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock", "GetMethodCalls",
-            g_variant_new("(s)", method), G_VARIANT_TYPE("(a(tav))"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (!reply) return out;
-        GVariantIter* iter = nullptr;
-        g_variant_get(reply, "(a(tav))", &iter);
-        guint64 stamp = 0;
-        GVariant* args = nullptr;
-        while (g_variant_iter_next(iter, "(t@av)", &stamp, &args))
-            out.push_back(args);
-        g_variant_iter_free(iter);
-        g_variant_unref(reply);
-        return out;
-    }
-
-    static std::string arg_string(GVariant* args, gsize index)
-    {
-        GVariant* boxed = g_variant_get_child_value(args, index);
-        GVariant* value = g_variant_get_variant(boxed);
-        std::string text
-            = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
-        g_variant_unref(value);
-        g_variant_unref(boxed);
-        return text;
-    }
-    static guint32 arg_uint(GVariant* args, gsize index)
-    {
-        GVariant* boxed = g_variant_get_child_value(args, index);
-        GVariant* value = g_variant_get_variant(boxed);
-        guint32 number = g_variant_get_uint32(value);
-        g_variant_unref(value);
-        g_variant_unref(boxed);
-        return number;
-    }
-
-    GPid mock_ = 0;
-    core::gobj::Ref<GDBusConnection> bus_;
 };
 
 } // namespace

@@ -358,31 +358,33 @@ TEST(WeakCapture, AFailedUpgradeLogsOneDebugLineNamingTheCapture)
 TEST_F(WindowTest, CloseRequestFollowsTheBackgroundChoice)
 {
     open();
-    auto prefs = std::make_shared<window::ui_glue::ClosePrefs>();
-    int hidden = 0, asked = 0;
-    auto dialog_open = std::make_shared<bool>(false);
-    window::ui_glue::connect_close_request_resident(window_,
-        {.read_prefs = [prefs] { return *prefs; },
-            .hide_to_background = [&] { ++hidden; },
-            .ask_close = [&] { ++asked; },
-            .dialog_open = dialog_open});
+    auto prefs = handles()->context->desktop_prefs;
+    auto mapped = [&] { return gtk_widget_get_mapped(GTK_WIDGET(window_)); };
 
-    prefs->keep_running = true;
+    *prefs = {.keep_running = true, .background_explained = true, .background_notice_shown = true};
     gtk_window_close(window_);
-    EXPECT_EQ(hidden, 1);
-    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window_)));
+    EXPECT_NE(*handles()->hold, nullptr);
 
-    prefs->keep_running = false;
+    gtk_window_present(window_);
+    ASSERT_TRUE(test::run_until(mapped));
+    *prefs = {};
     gtk_window_close(window_);
-    gtk_window_close(window_);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(*dialog_open);
+    auto* dialog = adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ADW_IS_ALERT_DIALOG(dialog));
     EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_.get()))), 1u);
+    adw_dialog_force_close(dialog);
 
+    // Background running off with the question answered: the window closes
+    // and the hold taken above goes with it.
     prefs->background_explained = true;
+    auto hold = handles()->hold;
     gtk_window_close(window_);
     test::settle(50);
     EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_.get())), nullptr);
+    EXPECT_EQ(*hold, nullptr);
+    window_ = nullptr;
 }
 
 TEST_F(WindowTest, ClicksAndKeysCountAsActivityPointerMotionDoesNot)

@@ -20,6 +20,7 @@ void connect_close_request_resident(GtkWindow* window, CloseTargets targets)
             if (targets.ask_close) targets.ask_close();
             return gboolean(TRUE);
         }
+        if (targets.closing) targets.closing();
         return gboolean(FALSE);
     });
 }
@@ -59,12 +60,14 @@ void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_show
         window, "unmap", [window_shown = std::move(window_shown)](GtkWidget*) { *window_shown = false; });
 }
 
-void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh)
+core::gobj::SignalConnection connect_network_changed_resident(
+    GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh)
 {
-    core::gobj::connect<void(GNetworkMonitor*, gboolean)>(monitor, "network-changed",
+    auto id = core::gobj::connect<void(GNetworkMonitor*, gboolean)>(monitor, "network-changed",
         [schedule_wake_refresh = std::move(schedule_wake_refresh)](GNetworkMonitor*, gboolean available) {
             if (available) schedule_wake_refresh();
         });
+    return core::gobj::SignalConnection(G_OBJECT(monitor), id);
 }
 
 core::DbusSubscription subscribe_prepare_for_sleep(

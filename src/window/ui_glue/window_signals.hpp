@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/dbus.hpp"
+#include "core/gobj.hpp"
 
 #include <gtk/gtk.h>
 
@@ -25,6 +26,8 @@ struct CloseTargets {
     // Shows "Close Quendry?"; its answer clears `dialog_open`.
     std::function<void()> ask_close;
     std::shared_ptr<bool> dialog_open;
+    // Runs when the close goes ahead.
+    std::function<void()> closing;
 };
 
 void connect_close_request_resident(GtkWindow* window, CloseTargets targets);
@@ -36,7 +39,9 @@ void connect_event_user_activity(GtkWindow* window, std::function<void(gint64 wa
 void connect_map_resident(GtkWindow* window, std::shared_ptr<bool> window_shown, std::function<void()> refresh_on_map);
 void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_shown);
 
-void connect_network_changed_resident(GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh);
+// The monitor outlives every window: the connection ends with the holder.
+core::gobj::SignalConnection connect_network_changed_resident(
+    GNetworkMonitor* monitor, std::function<void()> schedule_wake_refresh);
 
 // login1 on the system bus; only a resume (false) schedules the refresh.
 core::DbusSubscription subscribe_prepare_for_sleep(

@@ -1,0 +1,29 @@
+#include "resident/tray/icon_path.hpp"
+
+#include <glib.h>
+
+#include <system_error>
+
+namespace quendry::resident::tray {
+
+std::string icon_theme_path(const std::filesystem::path& executable)
+{
+    auto folder = executable.parent_path().parent_path() / "share" / "icons";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return {};
+    const auto& bytes = folder.native();
+    char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string text(valid);
+    g_free(valid);
+    return text;
+}
+
+std::string icon_theme_path_of_self()
+{
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return icon_theme_path(executable);
+}
+
+} // namespace quendry::resident::tray
