@@ -1,6 +1,7 @@
 #include "window/page_table.hpp"
 
 #include "window/canvas.hpp"
+#include "window/chat/window_entry.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/today/window_entry.hpp"
@@ -35,7 +36,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
     placeholder("people", "win.refresh-people", ShutdownStep::People),
     placeholder("map", "win.refresh-map", ShutdownStep::Places),
-    placeholder("chat", std::nullopt, ShutdownStep::Chat),
+    chat::page_row(),
 }};
 
 } // namespace
