@@ -243,7 +243,8 @@ std::string composer_text(const Composer& composer)
 void set_composer_text(const Composer& composer, std::string_view text)
 {
     auto* buffer = gtk_text_view_get_buffer(composer.text_view.get());
-    gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
+    std::string owned(text);
+    gtk_text_buffer_set_text(buffer, owned.c_str(), static_cast<int>(owned.size()));
 }
 
 void render_conversation(const ChatView& view, const page::chat::ChatState& state, const RowActions& actions)

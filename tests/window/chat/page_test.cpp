@@ -60,6 +60,13 @@ struct ReadGate {
     }
 };
 
+// "clicked" at once; activating a button would emit it only after its
+// press animation.
+void click(GtkWidget* button)
+{
+    g_signal_emit_by_name(button, "clicked");
+}
+
 std::vector<std::string> label_texts(GtkWidget* root)
 {
     std::vector<std::string> texts;
@@ -142,7 +149,7 @@ protected:
     GtkWidget* pending() const { return GTK_WIDGET(view().pending_box.get()); }
 
     void type(std::string_view text) { set_composer_text(view().composer, text); }
-    void send() { gtk_widget_activate(GTK_WIDGET(view().composer.send.get())); }
+    void send() { click(GTK_WIDGET(view().composer.send.get())); }
     std::size_t count(const char* method) const
     {
         std::size_t n = 0;
@@ -257,7 +264,7 @@ TEST_F(ChatPageTest, CopyPutsTheAnswerOnTheClipboard)
     ASSERT_TRUE(run_until([&] { return state().transcript.size() == 1; }));
     auto* copy = button_with(transcript(), "Copy");
     ASSERT_NE(copy, nullptr);
-    gtk_widget_activate(GTK_WIDGET(copy));
+    click(GTK_WIDGET(copy));
     auto* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(copy));
     std::string copied;
     bool done = false;
@@ -285,7 +292,7 @@ TEST_F(ChatPageTest, StopWhileFollowingSettlesAsStopped)
     type("Tell me about my week");
     send();
     ASSERT_TRUE(run_until([&] { return has_text(pending(), "Partial answer"); }));
-    gtk_widget_activate(GTK_WIDGET(view().composer.stop.get()));
+    click(GTK_WIDGET(view().composer.stop.get()));
     ASSERT_TRUE(run_until([&] { return count("DELETE") == 1; }));
     EXPECT_TRUE(has_text(pending(), "Stopping\u2026"));
     EXPECT_FALSE(has_text(pending(), "Partial answer"));
@@ -311,7 +318,7 @@ TEST_F(ChatPageTest, StopBeforeTheTurnHasAnIdGoesOutWhenTheCreateAnswers)
     type("q");
     send();
     ASSERT_TRUE(run_until([&] { return count("POST") == 1; }));
-    gtk_widget_activate(GTK_WIDGET(view().composer.stop.get()));
+    click(GTK_WIDGET(view().composer.stop.get()));
     EXPECT_EQ(state().turn->stop, page::chat::StopState::Requested);
     EXPECT_TRUE(has_text(pending(), "Stopping\u2026"));
     test::settle(150);
@@ -331,13 +338,13 @@ TEST_F(ChatPageTest, AFailedStopOffersRetry)
     type("q");
     send();
     ASSERT_TRUE(run_until([&] { return has_text(pending(), "Still writing\u2026"); }));
-    gtk_widget_activate(GTK_WIDGET(view().composer.stop.get()));
+    click(GTK_WIDGET(view().composer.stop.get()));
     auto* retry = GTK_WIDGET(view().composer.retry.get());
     ASSERT_TRUE(run_until([&] { return visible(retry); }));
     EXPECT_TRUE(visible(GTK_WIDGET(view().composer.stop_error.get())));
     EXPECT_TRUE(run_until([&] { return gtk_widget_has_focus(retry); }));
     shot("chat-stop-failed");
-    gtk_widget_activate(retry);
+    click(retry);
     ASSERT_TRUE(run_until([&] { return has_text(transcript(), "You stopped this."); }));
     EXPECT_FALSE(visible(retry));
     EXPECT_EQ(count("DELETE"), 2u);
@@ -401,7 +408,7 @@ TEST_F(ChatPageTest, DeclinedAiShowsTheAiOffFaceUntilTryAgain)
     ASSERT_TRUE(run_until([&] { return visible(view().ai_off.get()); }));
     EXPECT_FALSE(visible(GTK_WIDGET(view().composer.root.get())));
     shot("chat-ai-off");
-    gtk_widget_activate(GTK_WIDGET(view().try_again.get()));
+    click(GTK_WIDGET(view().try_again.get()));
     EXPECT_FALSE(visible(view().ai_off.get()));
     EXPECT_TRUE(visible(GTK_WIDGET(view().composer.root.get())));
     EXPECT_EQ(composer(), "q");
@@ -442,7 +449,7 @@ TEST_F(ChatPageTest, ReadsThatKeepFailingOfferCheckAgain)
     ASSERT_NE(check, nullptr);
     EXPECT_TRUE(visible(GTK_WIDGET(check)));
     shot("chat-check-again");
-    gtk_widget_activate(GTK_WIDGET(check));
+    click(GTK_WIDGET(check));
     ASSERT_TRUE(run_until([&] { return has_text(transcript(), "Found it"); }));
     EXPECT_EQ(state().transcript.size(), 1u);
 }
@@ -500,7 +507,9 @@ TEST_F(ChatPageTest, TheCounterShowsFrom3500AndSendStopsAbove4000)
             text += "\u00e9";
         type(text);
         EXPECT_EQ(visible(counter), c.shown != nullptr) << c.chars;
-        if (c.shown) EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(counter)), c.shown);
+        if (c.shown) {
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(counter)), c.shown);
+        }
         EXPECT_EQ(sensitive(view().composer.send), c.can_send) << c.chars;
     }
     shot("chat-counter");
@@ -529,7 +538,7 @@ TEST_F(ChatPageTest, APromptFromTodayArrivesInTheComposerUnsent)
     GVariant* target = gtk_actionable_get_action_target_value(GTK_ACTIONABLE(prompt));
     ASSERT_NE(target, nullptr);
     std::string question = g_variant_get_string(target, nullptr);
-    gtk_widget_activate(GTK_WIDGET(prompt));
+    click(GTK_WIDGET(prompt));
     ASSERT_TRUE(run_until([&] { return composer() == question; }));
     EXPECT_EQ(adw_navigation_split_view_get_content(handles()->split_view.get()), page("chat"));
     EXPECT_TRUE(run_until([&] { return gtk_widget_has_focus(GTK_WIDGET(view().composer.text_view.get())); }));
@@ -539,7 +548,7 @@ TEST_F(ChatPageTest, APromptFromTodayArrivesInTheComposerUnsent)
     // With words of their own in the composer, the person keeps them.
     type("my own words");
     activate("win.nav-today");
-    gtk_widget_activate(GTK_WIDGET(prompt));
+    click(GTK_WIDGET(prompt));
     ASSERT_TRUE(
         run_until([&] { return adw_navigation_split_view_get_content(handles()->split_view.get()) == page("chat"); }));
     EXPECT_EQ(composer(), "my own words");
