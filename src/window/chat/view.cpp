@@ -189,6 +189,9 @@ ChatView build_page()
 
     auto* stack = GTK_STACK(gtk_stack_new());
     gtk_widget_set_vexpand(GTK_WIDGET(stack), TRUE);
+    // Sized by the face it shows: the empty face must not take the height
+    // the AI-off status needs below an empty conversation.
+    gtk_stack_set_vhomogeneous(stack, FALSE);
     view.stack = keep(stack);
     gtk_stack_add_named(stack, empty_page(), "empty");
 
