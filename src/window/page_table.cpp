@@ -2,6 +2,7 @@
 
 #include "window/calendar/window_entry.hpp"
 #include "window/canvas.hpp"
+#include "window/chat/window_entry.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/money/window_entry.hpp"
 #include "window/places/window_entry.hpp"
@@ -39,7 +40,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     calendar::page_row(),
     people::page_row(),
     places::page_row(),
-    placeholder("chat", std::nullopt, ShutdownStep::Chat),
+    chat::page_row(),
 }};
 
 } // namespace

@@ -83,7 +83,17 @@ std::string FakeApi::base_url() const
 void FakeApi::script(const std::string& method, const std::string& raw_path, Script script)
 {
     std::lock_guard lock(mutex_);
-    scripts_[{method, raw_path}] = std::move(script);
+    scripts_[{method, raw_path}] = Sequence {.scripts = {std::move(script)}};
+}
+
+void FakeApi::script_sequence(const std::string& method, const std::string& raw_path, std::vector<Script> scripts)
+{
+    std::lock_guard lock(mutex_);
+    if (scripts.empty()) {
+        scripts_.erase({method, raw_path});
+        return;
+    }
+    scripts_[{method, raw_path}] = Sequence {.scripts = std::move(scripts)};
 }
 
 void FakeApi::on_request(std::function<void(const RecordedRequest&)> listener)
@@ -151,7 +161,9 @@ void FakeApi::handle(const void* request, void* response)
         releases_seen = releases_;
         listener = listener_;
         if (auto it = scripts_.find({recorded.method, recorded.raw_path}); it != scripts_.end()) {
-            script = it->second;
+            auto& sequence = it->second;
+            script = sequence.scripts[std::min(sequence.served, sequence.scripts.size() - 1)];
+            ++sequence.served;
             scripted = true;
         }
     }

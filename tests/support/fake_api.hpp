@@ -73,6 +73,10 @@ public:
 
     // Unscripted requests get 404 {"detail":"Not Found"}.
     void script(const std::string& method, const std::string& raw_path, Script script);
+    // Answers in turn: the first request gets the first script, the next one
+    // the second, and the last script answers every request after it (a
+    // server whose record changes between reads). Replaces a single script.
+    void script_sequence(const std::string& method, const std::string& raw_path, std::vector<Script> scripts);
     void on_request(std::function<void(const RecordedRequest&)> listener);
 
     std::vector<RecordedRequest> requests() const;
@@ -92,7 +96,11 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::map<std::pair<std::string, std::string>, Script> scripts_;
+    struct Sequence {
+        std::vector<Script> scripts;
+        std::size_t served = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Sequence> scripts_;
     std::vector<RecordedRequest> requests_;
     std::size_t answers_ = 0;
     std::function<void(const RecordedRequest&)> listener_;

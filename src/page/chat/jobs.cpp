@@ -1,5 +1,7 @@
 #include "page/chat/jobs.hpp"
 
+#include "core/job/submit.hpp"
+
 namespace quendry::page::chat {
 
 std::function<bool()> follow_wait(const core::CancelToken& cancel)
@@ -59,6 +61,62 @@ void run_stop_job(
     auto stopped = message(ChatMessage::Event::Stopped, context, id);
     stopped.result = delete_turn(client, credential, id, context.cancel);
     context.sink(std::move(stopped));
+}
+
+namespace {
+
+template <typename Body>
+core::job::JobHandle submit_turn_job(
+    const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs, WaitFactory wait, Body body)
+{
+    return core::job::submit_cancellable_stream<ChatMessage>(worker, std::move(results),
+        [inputs = std::move(inputs), wait = std::move(wait), body = std::move(body)](
+            const core::CancelToken& cancel, const auto& emit) {
+            JobContext context {
+                .epoch = inputs.epoch,
+                .request = inputs.request,
+                .cancel = cancel,
+                .sink = [&emit](ChatMessage message) { emit(std::move(message)); },
+                .wait = wait(cancel),
+            };
+            body(inputs, context);
+        });
+}
+
+} // namespace
+
+core::job::JobHandle submit_send(const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs,
+    std::string question, WaitFactory wait)
+{
+    return submit_turn_job(worker, std::move(results), std::move(inputs), std::move(wait),
+        [question = std::move(question)](const JobInputs& in, const JobContext& context) {
+            run_send_job(in.client, in.credential, question, context);
+        });
+}
+
+core::job::JobHandle submit_follow(
+    const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs, std::uint64_t id, WaitFactory wait)
+{
+    return submit_turn_job(worker, std::move(results), std::move(inputs), std::move(wait),
+        [id](
+            const JobInputs& in, const JobContext& context) { run_follow_job(in.client, in.credential, id, context); });
+}
+
+void submit_stop(const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs, std::uint64_t id)
+{
+    core::job::submit_plain<ChatMessage>(
+        worker, std::move(results), [inputs = std::move(inputs), id](const core::CancelToken& never) {
+            ChatMessage stopped {.event = ChatMessage::Event::Stopped};
+            run_stop_job(inputs.client, inputs.credential, id,
+                JobContext {
+                    .epoch = inputs.epoch,
+                    .request = inputs.request,
+                    .cancel = never,
+                    .sink = [&stopped](ChatMessage message) { stopped = std::move(message); },
+                    .wait = [] { return true; },
+                });
+            return stopped;
+        });
 }
 
 Applied apply_message(ChatState& state, const ChatMessage& message, std::uint64_t current_epoch)

@@ -3,7 +3,10 @@
 // thread.
 #pragma once
 
+#include "core/channel.hpp"
+#include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
+#include "core/worker.hpp"
 #include "core/worker_cancel.hpp"
 #include "page/chat/request.hpp"
 #include "page/chat/state.hpp"
@@ -48,6 +51,30 @@ void run_follow_job(
     const ChatClient& client, const core::SecretString& credential, std::uint64_t id, const JobContext& context);
 void run_stop_job(
     const ChatClient& client, const core::SecretString& credential, std::uint64_t id, const JobContext& context);
+
+// Submitting the jobs on the controller's workers. Each job gets its own
+// copies: the client, the credential (wiped when the job ends), the sign-in
+// epoch and the request number.
+using ChatSender = core::channel::Sender<ChatMessage>;
+// Makes the follow loop's pause for a job from its cancel token; tests pass
+// one that does not take a real second.
+using WaitFactory = std::function<std::function<bool()>(const core::CancelToken&)>;
+
+struct JobInputs {
+    ChatClient client;
+    core::SecretString credential;
+    std::uint64_t epoch = 0;
+    std::uint64_t request = 0;
+};
+
+// Send (and Ask again): create the turn, then follow it. Cancellable.
+core::job::JobHandle submit_send(const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs,
+    std::string question, WaitFactory wait = follow_wait);
+// Check again: follow a turn already created. Cancellable.
+core::job::JobHandle submit_follow(const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs,
+    std::uint64_t id, WaitFactory wait = follow_wait);
+// Stop: runs to its end, so a stop goes out even when following ends.
+void submit_stop(const core::ProvisioningWorker& worker, ChatSender results, JobInputs inputs, std::uint64_t id);
 
 // What the controller does after an event was applied.
 struct Applied {

@@ -1,9 +1,12 @@
 #include "page/chat/jobs.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
 #include "support/temp_env.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace quendry::page::chat {
@@ -130,6 +133,139 @@ TEST_F(ChatJobs, StopSendsTheDeleteAnswer)
     run_stop_job(client(), credential, 41, context());
     ASSERT_EQ(kinds(), (std::vector {Event::Stopped}));
     EXPECT_EQ(events[0].result.error().status, 404);
+}
+
+// The jobs as the controller submits them: on a worker thread, reporting
+// into a channel, with the pause between reads replaced.
+class SubmittedChatJobs : public ChatJobs {
+protected:
+    SubmittedChatJobs()
+    {
+        auto [tx, rx] = core::channel::make_channel<ChatMessage>();
+        results = std::move(tx);
+        receiver = std::move(rx);
+    }
+
+    JobInputs inputs() { return JobInputs {.client = client(), .credential = credential, .epoch = 4, .request = 7}; }
+
+    // Waits until `count` events arrived in all (or the patience ran out).
+    void collect(std::size_t count)
+    {
+        auto deadline = std::chrono::steady_clock::now() + test::patience(std::chrono::seconds(20));
+        while (events.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (auto message = receiver.try_recv()) {
+                events.push_back(std::move(*message));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+    // The reads the follow loop made.
+    std::size_t reads() const
+    {
+        std::size_t n = 0;
+        for (const auto& r : api.requests())
+            n += r.method == "GET";
+        return n;
+    }
+
+    core::ProvisioningWorker worker = core::spawn_worker();
+    ChatSender results;
+    core::channel::Receiver<ChatMessage> receiver;
+    // Counts the pauses; none takes real time.
+    std::shared_ptr<std::atomic<int>> waits = std::make_shared<std::atomic<int>>(0);
+    WaitFactory quick_wait = [waits = waits](const core::CancelToken& cancel) {
+        return [waits, cancel] {
+            ++*waits;
+            return !cancel.cancelled();
+        };
+    };
+};
+
+test::Script running(std::string reply = {})
+{
+    return {.body = R"({"id":41,"status":"running","reply":")" + reply + R"("})"};
+}
+
+TEST_F(SubmittedChatJobs, AnAnswerArrivesAfterSeveralReads)
+{
+    api.script("POST", TURNS, {.body = test::api_fixture("chat/turn-running.json")});
+    api.script_sequence("GET", TURN_41,
+        {running(), running("You slept"), running("You slept **7 h"),
+            {.body = test::api_fixture("chat/turn-done-prose.json")}});
+    auto job = submit_send(worker, results, inputs(), "How did I sleep?", quick_wait);
+    collect(5);
+    ASSERT_EQ(kinds(), (std::vector {Event::Sent, Event::Polled, Event::Polled, Event::Polled, Event::Polled}));
+    EXPECT_EQ(events[2].result->reply, "You slept");
+    EXPECT_EQ(events[4].result->status, "done");
+    EXPECT_EQ(reads(), 4u);
+    EXPECT_EQ(waits->load(), 4); // one pause before every read
+    // The question went out as typed, with the job's copy of the credential.
+    auto post = api.requests().front();
+    EXPECT_EQ(post.body, R"({"text":"How did I sleep?"})");
+    EXPECT_EQ(post.header("authorization"), "Bearer cred-1");
+}
+
+TEST_F(SubmittedChatJobs, ReadFailuresInARow)
+{
+    auto failure = test::Script {.status = 503, .body = R"({"detail":"busy"})"};
+    auto done = test::Script {.body = R"({"id":41,"status":"done","reply":"ok"})"};
+    struct Case {
+        const char* name;
+        std::vector<test::Script> reads;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"three failures, then an answer", {failure, failure, failure, done}, {Event::Polled}},
+        {"a fourth failure gives up", {failure, failure, failure, failure, done}, {Event::FollowEnded}},
+        {"an answer between failures starts the count again",
+            {failure, failure, failure, running(), failure, failure, failure, done}, {Event::Polled, Event::Polled}},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        api.script_sequence("GET", TURN_41, c.reads);
+        auto before = reads();
+        auto job = submit_follow(worker, results, inputs(), 41, quick_wait);
+        collect(c.events.size());
+        ASSERT_EQ(kinds(), c.events) << c.name;
+        if (c.events.back() == Event::FollowEnded) {
+            EXPECT_EQ(events.back().outcome, FollowOutcome::GaveUp) << c.name;
+            EXPECT_EQ(reads() - before, 4u) << c.name;
+        } else {
+            EXPECT_EQ(events.back().result->status, "done") << c.name;
+        }
+    }
+}
+
+TEST_F(SubmittedChatJobs, DroppingTheHandleMidFollowSendsNothingMore)
+{
+    api.script("POST", TURNS, {.body = test::api_fixture("chat/turn-running.json")});
+    api.script("GET", TURN_41, running());
+    // The second pause holds the job until the test let go of it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    WaitFactory held_wait = [release](const core::CancelToken& cancel) {
+        auto count = std::make_shared<int>(0);
+        return [release, cancel, count] {
+            if (++*count < 2) return true;
+            while (!cancel.cancelled() && !release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return !cancel.cancelled();
+        };
+    };
+    {
+        auto job = submit_send(worker, results, inputs(), "q", held_wait);
+        collect(2);
+        ASSERT_EQ(kinds(), (std::vector {Event::Sent, Event::Polled}));
+    }
+    release->store(true);
+    // A stop job queued behind the cancelled one runs once it has ended:
+    // its event is the next one, with nothing of the cancelled job before it.
+    api.script("DELETE", TURN_41, {.body = R"({"id":41,"status":"cancelled"})"});
+    submit_stop(worker, results, inputs(), 41);
+    collect(3);
+    ASSERT_EQ(kinds(), (std::vector {Event::Sent, Event::Polled, Event::Stopped}));
+    EXPECT_EQ(events[2].result->status, "cancelled");
+    EXPECT_EQ(reads(), 1u);
 }
 
 TEST(FollowWait, ACancelCutsTheWaitShort)
