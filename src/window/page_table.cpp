@@ -3,6 +3,7 @@
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/restore.hpp"
+#include "window/sources/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <string>
@@ -29,7 +30,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     today::page_row(),
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
     metric::page_row(),
-    placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
+    sources::page_row(),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),

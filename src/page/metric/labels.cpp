@@ -1,6 +1,7 @@
 #include "page/metric/labels.hpp"
 
 #include "core/gobj.hpp"
+#include "page/sources/catalog.hpp"
 
 #include <glib.h>
 
@@ -20,7 +21,7 @@ std::string capitalize_first(std::string_view text)
 
 std::string provider_label(std::string_view source_key)
 {
-    return capitalize_first(source_key);
+    return sources::provider_label(source_key);
 }
 
 } // namespace quendry::page::metric
