@@ -8,6 +8,7 @@
 #include "window/places/window_entry.hpp"
 #include "window/people/window_entry.hpp"
 #include "window/restore.hpp"
+#include "window/sources/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <string>
@@ -34,7 +35,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     today::page_row(),
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
     metric::page_row(),
-    placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
+    sources::page_row(),
     placeholder("settings", std::nullopt, ShutdownStep::Privacy),
     money::page_row(),
     calendar::page_row(),

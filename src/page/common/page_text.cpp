@@ -127,6 +127,19 @@ std::string days_ago_label(DayDistance code, std::int64_t n)
     return "";
 }
 
+std::string relative_day_text(std::string_view rfc3339, const LocalDateTime& now)
+{
+    auto when = parse_rfc3339_local(rfc3339);
+    auto distance = day_distance(when, now);
+    std::int64_t days = 0;
+    if (distance == DayDistance::TwoDaysOrMore) {
+        GTimeSpan span = g_date_time_difference(to_gdatetime(now).get(), to_gdatetime(*when).get())
+            + (now.microsecond - when->microsecond);
+        days = span / G_TIME_SPAN_DAY;
+    }
+    return days_ago_label(distance, days);
+}
+
 void device_kind_phrases(std::span<const int> kinds, std::vector<std::string>& out)
 {
     for (int kind : kinds) {

@@ -43,6 +43,9 @@ enum class DayDistance : std::uint8_t { None = 0, WithinDay = 1, OneToTwoDays = 
 
 DayDistance day_distance(const std::optional<LocalDateTime>& t, const LocalDateTime& now);
 std::string days_ago_label(DayDistance code, std::int64_t n);
+// "today", "yesterday" or "{n} days ago" for an RFC 3339 time, n counting
+// whole days; empty when the text does not parse.
+std::string relative_day_text(std::string_view rfc3339, const LocalDateTime& now);
 
 void device_kind_phrases(std::span<const int> kinds, std::vector<std::string>& out);
 

@@ -1,12 +1,12 @@
 #include "page/metric/labels.hpp"
 
-#include "core/text.hpp"
+#include "page/sources/catalog.hpp"
 
 namespace quendry::page::metric {
 
 std::string provider_label(std::string_view source_key)
 {
-    return core::capitalize_first(source_key);
+    return sources::provider_label(source_key);
 }
 
 } // namespace quendry::page::metric

@@ -1,6 +1,7 @@
 #include "page/places/texts.hpp"
 
 #include "core/trim.hpp"
+#include "page/sources/catalog.hpp"
 
 #include <glib.h>
 
@@ -113,12 +114,7 @@ std::string month_year_text(std::string_view timestamp)
 
 std::string provider_label(std::string_view key)
 {
-    if (key.empty() || !g_utf8_validate(key.data(), std::ssize(key), nullptr)) return std::string(key);
-    gunichar first = g_utf8_get_char(key.data());
-    const char* rest = g_utf8_next_char(key.data());
-    char upper[6];
-    auto length = g_unichar_to_utf8(g_unichar_toupper(first), upper);
-    return std::string(upper, static_cast<std::size_t>(length)) + std::string(rest, key.data() + key.size());
+    return sources::provider_label(key);
 }
 
 std::string place_display_name(const RankedPlace& place)

@@ -3,6 +3,7 @@
 #include "page/calendar/agenda.hpp"
 #include "page/calendar/prompts.hpp"
 #include "page/calendar/rhythm.hpp"
+#include "page/sources/catalog.hpp"
 #include "window/canvas.hpp"
 #include "window/content.hpp"
 #include "window/ui_glue/kit.hpp"
@@ -29,13 +30,9 @@ void set_banner(AdwBanner* banner, const std::optional<std::string>& notice)
     adw_banner_set_revealed(banner, notice.has_value());
 }
 
-// Until the provider catalogue is at hand, a provider key reads as itself
-// with its first letter upper-cased.
 std::string provider_text(std::string_view key)
 {
-    std::string text(key);
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
+    return page::sources::provider_label(key);
 }
 
 GtkWidget* agenda_row(const AgendaRow& row)

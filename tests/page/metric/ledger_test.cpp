@@ -35,7 +35,7 @@ TEST_F(MetricLedger, RowsCarryFreshnessAndAttentionOfTheAnswer)
             // An unreadable sync time and no last datapoint: no freshness.
             {"Oura", "1 datapoint · 0 metrics"},
             // Only exactly "stalled" marks a source.
-            {"Apple_health", "640 datapoints · 2 metrics · today"},
+            {"Apple Health", "640 datapoints · 2 metrics · today"},
             // Without a sync time the last datapoint decides.
             {"Withings", "12 datapoints · 1 metric · 102 days ago · needs attention"},
             // No connector never needs attention, however old.

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PlacesTexts,
         TextCase {place_display_name(RankedPlace {.label = "Hidden"}), "Not named yet"},
         TextCase {name_source_text("user"), "your own name"},
         TextCase {name_source_text("geocoder"), "named by a geocoder"}, TextCase {name_source_text(""), ""},
-        TextCase {name_source_text("owntracks"), "named by Owntracks"},
+        TextCase {name_source_text("owntracks"), "named by OwnTracks"},
         TextCase {name_source_text("User"), "named by User"}, TextCase {provider_label("élan"), "Élan"},
         TextCase {category_text(""), "no category"}, TextCase {category_text("gym"), "gym"},
         TextCase {named_place_subtitle(NamedPlace {.category = "home", .visits_count = 1}), "home · 1 visit recorded"},
@@ -89,7 +89,7 @@ TEST(PlacesDetail, FactsFollowTheNaming)
     EXPECT_EQ(detail.title, "Café");
     EXPECT_EQ(detail.facts,
         (std::vector<DetailFact> {{"Visits", "0 visits"}, {"Time here", "0 min"}, {"Days here", "0 days"},
-            {"Last seen", "5 Mar 2024"}, {"Sources", "Phone, Owntracks"},
+            {"Last seen", "5 Mar 2024"}, {"Sources", "Phone, OwnTracks"},
             {"Where the name came from", "named by a geocoder"}, {"Category", "food"}}));
     EXPECT_EQ(detail.note,
         "These counts cover the last ninety days. Quendry for Linux shows where you go by name, never on a map.");
