@@ -1,11 +1,14 @@
 #include "app/background.hpp"
 
 #include "api/base_url.hpp"
+#include "app/analytics/choice.hpp"
+#include "app/analytics/ping.hpp"
 #include "app/update/self_update.hpp"
 #include "core/gobj.hpp"
 #include "resident/report/reporter.hpp"
 #include "window/auth/controller.hpp"
 #include "window/mod.hpp"
+#include "window/settings/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <chrono>
@@ -26,6 +29,14 @@ public:
 
 private:
     std::shared_ptr<resident::report::Reporter> reporter_;
+};
+
+// The Settings switch's view of the stored analytics choice.
+class AnalyticsChoiceStore final : public window::settings::AnalyticsStore {
+public:
+    bool allowed() override { return analytics::load_choice().allowed; }
+    bool configured() override { return analytics::project_token().has_value(); }
+    bool set_allowed(bool allowed) override { return analytics::set_allowed(allowed).has_value(); }
 };
 
 gboolean on_window_event(GtkEventControllerLegacy*, GdkEvent* event, resident::report::Reporter& reporter)
@@ -67,6 +78,7 @@ void install_activity_reporter(AdwApplicationWindow* window)
 void start_background_services(AdwApplicationWindow* window)
 {
     install_activity_reporter(window);
+    window::settings::set_analytics_store(GTK_WINDOW(window), std::make_shared<AnalyticsChoiceStore>());
     if (auto handles = window::handles_of(GTK_WINDOW(window))) update::start_self_update(handles->toast_overlay.get());
 }
 

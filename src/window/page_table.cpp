@@ -3,6 +3,7 @@
 #include "window/canvas.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/restore.hpp"
+#include "window/settings/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <string>
@@ -30,7 +31,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
     metric::page_row(),
     placeholder("sources", "win.refresh-sources", ShutdownStep::Sources),
-    placeholder("settings", std::nullopt, ShutdownStep::Privacy),
+    settings::page_row(),
     placeholder("money", "win.refresh-money", ShutdownStep::Money, "win.refresh-money-sheet"),
     placeholder("calendar", "win.refresh-calendar", ShutdownStep::Calendar),
     placeholder("people", "win.refresh-people", ShutdownStep::People),

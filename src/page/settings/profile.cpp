@@ -62,4 +62,9 @@ ProfileRows profile_rows(const ProfileOut& profile)
     return rows;
 }
 
+std::string settings_web_link(std::string_view web_base_url)
+{
+    return std::string(web_base_url) + "/login?returnTo=%2Fsettings";
+}
+
 } // namespace quendry::page::settings

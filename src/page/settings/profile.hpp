@@ -46,4 +46,7 @@ struct ProfileRows {
 
 ProfileRows profile_rows(const ProfileOut& profile);
 
+// The web application's sign-in page that returns to its settings.
+std::string settings_web_link(std::string_view web_base_url);
+
 } // namespace quendry::page::settings
