@@ -9,6 +9,7 @@
 #include "window/people/window_entry.hpp"
 #include "window/restore.hpp"
 #include "window/sources/window_entry.hpp"
+#include "window/settings/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <string>
@@ -36,7 +37,7 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
     metric::page_row(),
     sources::page_row(),
-    placeholder("settings", std::nullopt, ShutdownStep::Privacy),
+    settings::page_row(),
     money::page_row(),
     calendar::page_row(),
     people::page_row(),

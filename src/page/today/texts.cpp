@@ -1,6 +1,7 @@
 #include "page/today/texts.hpp"
 
 #include "graphics/charts/labels.hpp"
+#include "page/settings/elapsed.hpp"
 
 #include <glib.h>
 
@@ -57,11 +58,6 @@ DateTimePtr to_local(const LocalDateTime& t)
     return out;
 }
 
-std::string plural(std::int64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 std::string greeting(const std::optional<ProfileOut>& profile)
@@ -78,19 +74,10 @@ std::string date_text(const LocalDateTime& now)
         + MONTHS[static_cast<std::size_t>(std::clamp(now.month, 1, 12) - 1)];
 }
 
-std::string describe_elapsed(std::optional<std::chrono::seconds> elapsed)
-{
-    if (!elapsed) return "Not since this window opened";
-    auto s = elapsed->count();
-    if (s < 60) return "Just now";
-    if (s < 3600) return "About " + plural(s / 60, "minute", "minutes") + " ago";
-    return "About " + plural(s / 3600, "hour", "hours") + " ago";
-}
-
 std::optional<std::string> updated_text(std::optional<std::chrono::seconds> since_last_success)
 {
     if (!since_last_success) return std::nullopt;
-    auto text = describe_elapsed(since_last_success);
+    auto text = settings::describe_elapsed(since_last_success);
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return "Updated " + text;
 }

@@ -17,8 +17,6 @@ namespace quendry::page::today {
 std::string greeting(const std::optional<ProfileOut>& profile);
 // "%A %-d %B" with English names.
 std::string date_text(const page::common::LocalDateTime& now);
-// The Settings page's wording of elapsed time.
-std::string describe_elapsed(std::optional<std::chrono::seconds> elapsed);
 std::optional<std::string> updated_text(std::optional<std::chrono::seconds> since_last_success);
 
 std::string lede_text(const std::optional<Lede>& lede, const std::optional<std::string>& unit);

@@ -56,7 +56,9 @@ protected:
         gate = gate_ns::gate_of(window_);
         ASSERT_TRUE(gate);
         gate->today = [] { return gate_ns::CalendarDate {2026, 6, 15}; };
-        ASSERT_TRUE(test::run_until([&] { return count("/device/profile") == before + 1; }, 10000));
+        // The Settings page's account section asks for the profile of the
+        // new sign-in too.
+        ASSERT_TRUE(test::run_until([&] { return count("/device/profile") >= before + 2; }, 10000));
         test::settle(400);
     }
     std::size_t count(const std::string& path) const

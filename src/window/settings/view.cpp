@@ -1,0 +1,319 @@
+#include "window/settings/view.hpp"
+
+#include "page/settings/snippets.hpp"
+#include "window/canvas.hpp"
+#include "window/ui_glue/kit.hpp"
+#include "window/ui_glue/rows.hpp"
+
+#include <string>
+
+namespace quendry::window::settings {
+
+namespace {
+
+template <typename T> Ref<T> keep(T* widget)
+{
+    return Ref<T>::retain(widget);
+}
+
+AdwPreferencesGroup* group(const char* title = nullptr, const char* description = nullptr)
+{
+    auto* g = ADW_PREFERENCES_GROUP(adw_preferences_group_new());
+    if (title) adw_preferences_group_set_title(g, title);
+    if (description) adw_preferences_group_set_description(g, description);
+    return g;
+}
+
+void add(AdwPreferencesGroup* g, auto* row)
+{
+    adw_preferences_group_add(g, GTK_WIDGET(row));
+}
+
+AdwHeaderBar* header_with_menu()
+{
+    auto* header = ADW_HEADER_BAR(adw_header_bar_new());
+    adw_header_bar_pack_end(header, GTK_WIDGET(canvas::main_menu_button()));
+    return header;
+}
+
+AdwToolbarView* toolbar_around(GtkWidget* content, AdwHeaderBar* header)
+{
+    auto* toolbar = ADW_TOOLBAR_VIEW(adw_toolbar_view_new());
+    adw_toolbar_view_add_top_bar(toolbar, GTK_WIDGET(header));
+    adw_toolbar_view_set_content(toolbar, content);
+    return toolbar;
+}
+
+AdwNavigationPage* navigation_page(GtkWidget* child, const char* title, const char* tag)
+{
+    auto* page = adw_navigation_page_new_with_tag(child, title, tag);
+    gtk_widget_set_name(GTK_WIDGET(page), tag);
+    return page;
+}
+
+AdwActionRow* status_row(const char* title)
+{
+    auto* row = ui_glue::title_subtitle_row_settings(title, "");
+    gtk_widget_set_focusable(GTK_WIDGET(row), FALSE);
+    return row;
+}
+
+AdwActionRow* destructive_row(const char* title, const char* css_class)
+{
+    return ui_glue::styled_title_row(title, {css_class});
+}
+
+AdwActionRow* value_row(const char* title)
+{
+    return ui_glue::title_subtitle_row_settings(title, "");
+}
+
+AgentPageWidgets build_agent_page()
+{
+    AgentPageWidgets w;
+    auto* names = gtk_string_list_new(nullptr);
+    for (const auto& client : page::settings::MCP_CLIENTS) {
+        gtk_string_list_append(names, std::string(client.name).c_str());
+    }
+    auto* combo = ui_glue::string_combo_row("Agent", G_LIST_MODEL(names), page::settings::DEFAULT_MCP_CLIENT);
+    g_object_unref(names);
+    auto* first = group();
+    add(first, combo);
+
+    auto* instruction = ui_glue::styled_label("", {.classes = {"dim-label"}});
+    auto* snippet = ui_glue::styled_label("", {.wrap = false, .classes = {"monospace"}});
+    gtk_label_set_selectable(snippet, TRUE);
+    auto* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), GTK_WIDGET(snippet));
+    auto* copy = gtk_button_new_with_label("Copy");
+    gtk_widget_set_halign(copy, GTK_ALIGN_END);
+    auto* box = ui_glue::vertical_box(8);
+    gtk_box_append(box, GTK_WIDGET(instruction));
+    gtk_box_append(box, scrolled);
+    gtk_box_append(box, copy);
+    auto* second = group();
+    add(second, box);
+
+    auto* prefs = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
+    adw_preferences_page_add(prefs, first);
+    adw_preferences_page_add(prefs, second);
+    auto* toolbar = ADW_TOOLBAR_VIEW(adw_toolbar_view_new());
+    adw_toolbar_view_add_top_bar(toolbar, adw_header_bar_new());
+    adw_toolbar_view_set_content(toolbar, GTK_WIDGET(prefs));
+
+    w.toolbar = Ref<AdwToolbarView>::sink(toolbar);
+    w.agent = keep(combo);
+    w.instruction = keep(instruction);
+    w.snippet = keep(snippet);
+    w.copy = keep(GTK_BUTTON(copy));
+    return w;
+}
+
+LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
+{
+    agent = build_agent_page();
+    LocalDataWidgets w;
+    auto* intro = group(nullptr, "What Quendry copies to this computer, in plain words.");
+    auto* copy_group = group();
+    // Shown once the local copy's rows are in it.
+    gtk_widget_set_visible(GTK_WIDGET(copy_group), FALSE);
+    auto* agents = group("Agents");
+    auto* connect_agent = ui_glue::go_next_row("Connect an agent");
+    add(agents, connect_agent);
+
+    auto* prefs = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
+    adw_preferences_page_add(prefs, intro);
+    adw_preferences_page_add(prefs, copy_group);
+    adw_preferences_page_add(prefs, agents);
+    w.toolbar = Ref<AdwToolbarView>::sink(toolbar_around(GTK_WIDGET(prefs), header_with_menu()));
+    w.page = keep(prefs);
+    w.local_copy_group = keep(copy_group);
+    w.agents_group = keep(agents);
+    w.connect_agent = keep(connect_agent);
+    return w;
+}
+
+ProfileSectionWidgets build_profile_section()
+{
+    ProfileSectionWidgets w;
+    auto* stack = GTK_STACK(gtk_stack_new());
+
+    auto* spinner = gtk_spinner_new();
+    gtk_spinner_start(GTK_SPINNER(spinner));
+    gtk_widget_set_size_request(spinner, 32, 32);
+    gtk_stack_add_named(stack, ui_glue::status_page({.title = "Reading your settings…", .child = spinner}), "loading");
+
+    w.name = keep(value_row("Name"));
+    w.handle = keep(value_row("Handle"));
+    w.region = keep(value_row("Region"));
+    w.time_zone = keep(value_row("Time zone"));
+    w.account = keep(value_row("Account"));
+    auto* yours = group("Your profile");
+    for (auto* row : {w.name.get(), w.handle.get(), w.region.get(), w.time_zone.get(), w.account.get()})
+        add(yours, row);
+    w.wearable = keep(value_row("Preferred wearable"));
+    w.morning_recap = keep(value_row("Morning recap"));
+    w.env_briefings = keep(value_row("Environmental briefings"));
+    w.correspondence = keep(value_row("Correspondence access"));
+    auto* behaves = group("How quendry behaves");
+    for (auto* row : {w.wearable.get(), w.morning_recap.get(), w.env_briefings.get(), w.correspondence.get()})
+        add(behaves, row);
+    w.reminders = keep(ui_glue::go_next_subtitle_row("Reminders", "Ask quendry to set, change or cancel a reminder."));
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(w.reminders.get()), TRUE);
+    w.ask = keep(ui_glue::go_next_row("Ask quendry"));
+    w.browser = keep(ui_glue::go_next_row("Change these in your browser"));
+    auto* changing = group("Changing any of this");
+    for (auto* row : {w.reminders.get(), w.ask.get(), w.browser.get()})
+        add(changing, row);
+    auto* note
+        = group(nullptr, "Quendry for Linux shows your settings here and changes them in the browser or by asking.");
+    auto* loaded = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
+    for (auto* g : {yours, behaves, changing, note})
+        adw_preferences_page_add(loaded, g);
+    gtk_stack_add_named(stack, GTK_WIDGET(loaded), "loaded");
+
+    gtk_stack_add_named(stack,
+        ui_glue::status_page({.icon = "dialog-information-symbolic", .title = "Sign in to see your profile"}),
+        "not_signed_in");
+    auto* retry = ui_glue::pill_button("Retry", "suggested-action");
+    auto* failed = ui_glue::status_page(
+        {.icon = "dialog-error-symbolic", .title = "Couldn't read your settings", .child = retry});
+    gtk_stack_add_named(stack, failed, "failed");
+    gtk_stack_add_named(stack,
+        ui_glue::status_page({.icon = "network-offline-symbolic",
+            .title = "Could not reach quendry",
+            .description = "Check your connection and try again."}),
+        "offline");
+    gtk_stack_set_visible_child_name(stack, "loading");
+
+    auto* toolbar = ADW_TOOLBAR_VIEW(adw_toolbar_view_new());
+    adw_toolbar_view_add_top_bar(toolbar, adw_header_bar_new());
+    adw_toolbar_view_set_content(toolbar, GTK_WIDGET(stack));
+    w.toolbar = Ref<AdwToolbarView>::sink(toolbar);
+    w.stack = keep(stack);
+    w.failed = keep(ADW_STATUS_PAGE(failed));
+    w.retry = keep(GTK_BUTTON(retry));
+    return w;
+}
+
+void push_unless_visible(const SettingsNav& nav, AdwNavigationPage* page)
+{
+    if (!page || adw_navigation_view_get_visible_page(nav.view.get()) == page) return;
+    adw_navigation_view_push(nav.view.get(), page);
+}
+
+} // namespace
+
+SettingsPage build_page()
+{
+    SettingsPage s;
+    s.desktop.keep_running = keep(ui_glue::switch_row("Keep Quendry running", KEEP_RUNNING_SUBTITLE));
+    s.desktop.notifications = keep(ui_glue::switch_row("Notifications", NOTIFICATIONS_SUBTITLE));
+    s.desktop.launch_at_login = keep(ui_glue::switch_row("Launch at login", LAUNCH_AT_LOGIN_SUBTITLE));
+    s.local_data = build_local_data_group(s.agent);
+    s.profile = build_profile_section();
+
+    // Account.
+    auto* account = group("Account");
+    s.profile_row = keep(ui_glue::go_next_row("Profile"));
+    s.ai_processing = keep(ui_glue::switch_row("AI processing", AI_PROCESSING_SUBTITLE));
+    s.sign_out = keep(destructive_row("Sign out", "destructive-action"));
+    s.delete_account = keep(destructive_row("Delete account…", "destructive-action"));
+    add(account, s.profile_row.get());
+    add(account, s.ai_processing.get());
+    add(account, s.sign_out.get());
+    add(account, s.delete_account.get());
+
+    // Desktop.
+    auto* desktop = group("Desktop");
+    add(desktop, s.desktop.keep_running.get());
+    add(desktop, s.desktop.notifications.get());
+    add(desktop, s.desktop.launch_at_login.get());
+
+    // Privacy.
+    auto* privacy = group("Privacy");
+    s.analytics = keep(ui_glue::switch_row("Share anonymous app activity", ANALYTICS_SUBTITLE));
+    s.local_sources_row = keep(ui_glue::go_next_row("Local sources"));
+    s.local_data_row = keep(ui_glue::go_next_row("Local data and agents"));
+    s.remove_data = keep(destructive_row("Remove data and credentials from this computer…", "destructive-action"));
+    gtk_widget_set_visible(GTK_WIDGET(s.remove_data.get()), FALSE);
+    add(privacy, s.analytics.get());
+    add(privacy, s.local_sources_row.get());
+    add(privacy, s.local_data_row.get());
+    add(privacy, s.remove_data.get());
+
+    // Status.
+    auto* status = group("Status", "As of when this page was opened.");
+    s.status.this_device = keep(status_row("This device"));
+    s.status.keyring = keep(status_row("Keyring"));
+    s.status.last_refresh = keep(status_row("Last refresh"));
+    s.status.other_devices = keep(status_row("Other devices"));
+    for (auto* row :
+        {s.status.this_device.get(), s.status.keyring.get(), s.status.last_refresh.get(), s.status.other_devices.get()})
+        add(status, row);
+
+    auto* prefs = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
+    for (auto* g : {account, desktop, privacy, status})
+        adw_preferences_page_add(prefs, g);
+    auto* main_toolbar = toolbar_around(GTK_WIDGET(prefs), header_with_menu());
+
+    // The navigation tree.
+    s.nav.main = keep(navigation_page(GTK_WIDGET(main_toolbar), "Settings", "settings-main"));
+    s.nav.local_data = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(s.local_data.toolbar.get()), "Local data and agents", "settings-local-data"));
+    s.nav.agent = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(s.agent.toolbar.get()), "Connect an agent", "settings-agent"));
+    s.nav.profile = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(s.profile.toolbar.get()), "Profile", "settings-profile"));
+    auto* view = ADW_NAVIGATION_VIEW(adw_navigation_view_new());
+    adw_navigation_view_add(view, s.nav.main.get());
+    s.nav.view = keep(view);
+    s.page = Ref<AdwNavigationPage>::sink(navigation_page(GTK_WIDGET(view), "Settings", "settings-page"));
+    return s;
+}
+
+void show_local_data_page(const SettingsNav& nav)
+{
+    push_unless_visible(nav, nav.local_data.get());
+}
+
+void show_agent_page(const SettingsNav& nav)
+{
+    push_unless_visible(nav, nav.agent.get());
+}
+
+void show_profile_page(const SettingsNav& nav)
+{
+    push_unless_visible(nav, nav.profile.get());
+}
+
+void show_local_sources_page(SettingsNav& nav, GtkWidget* content)
+{
+    if (!content) return;
+    if (!nav.local_sources) {
+        if (ADW_IS_NAVIGATION_PAGE(content)) {
+            nav.local_sources = Ref<AdwNavigationPage>::retain(ADW_NAVIGATION_PAGE(content));
+        } else {
+            nav.local_sources
+                = Ref<AdwNavigationPage>::sink(navigation_page(content, "Local sources", "settings-local-sources"));
+        }
+    }
+    push_unless_visible(nav, nav.local_sources.get());
+}
+
+bool main_page_visible(const SettingsNav& nav)
+{
+    auto* visible = adw_navigation_view_get_visible_page(nav.view.get());
+    return visible && visible == nav.main.get();
+}
+
+void render_status(const StatusRows& rows, const page::settings::StatusTexts& texts)
+{
+    adw_action_row_set_subtitle(rows.this_device.get(), texts.this_device.c_str());
+    adw_action_row_set_subtitle(rows.keyring.get(), texts.keyring.c_str());
+    adw_action_row_set_subtitle(rows.last_refresh.get(), texts.last_refresh.c_str());
+    adw_action_row_set_subtitle(rows.other_devices.get(), texts.other_devices.c_str());
+}
+
+} // namespace quendry::window::settings

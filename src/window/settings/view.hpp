@@ -1,0 +1,117 @@
+// The Settings page's widget tree: a navigation view holding the main page
+// and its subpages. Built once per window; the controllers fill it.
+#pragma once
+
+#include "core/gobj.hpp"
+#include "page/settings/texts.hpp"
+
+#include <adwaita.h>
+
+namespace quendry::window::settings {
+
+using core::gobj::Ref;
+
+inline constexpr const char* SETTINGS_OPEN_LOCAL_DATA_ACTION = "win.settings-open-local-data";
+inline constexpr const char* SETTINGS_OPEN_LOCAL_SOURCES_ACTION = "win.settings-open-local-sources";
+inline constexpr const char* SETTINGS_BACK = "win.settings-back";
+
+struct SettingsNav {
+    Ref<AdwNavigationView> view;
+    Ref<AdwNavigationPage> main;
+    Ref<AdwNavigationPage> local_data;
+    Ref<AdwNavigationPage> agent;
+    Ref<AdwNavigationPage> profile;
+    // Made around the local calendars' page the first time it is asked for.
+    Ref<AdwNavigationPage> local_sources;
+};
+
+struct StatusRows {
+    Ref<AdwActionRow> this_device;
+    Ref<AdwActionRow> keyring;
+    Ref<AdwActionRow> last_refresh;
+    Ref<AdwActionRow> other_devices;
+};
+
+struct AgentPageWidgets {
+    Ref<AdwToolbarView> toolbar;
+    Ref<AdwComboRow> agent;
+    Ref<GtkLabel> instruction;
+    Ref<GtkLabel> snippet;
+    Ref<GtkButton> copy;
+};
+
+struct ProfileSectionWidgets {
+    Ref<AdwToolbarView> toolbar;
+    Ref<GtkStack> stack;
+    Ref<AdwActionRow> name;
+    Ref<AdwActionRow> handle;
+    Ref<AdwActionRow> region;
+    Ref<AdwActionRow> time_zone;
+    Ref<AdwActionRow> account;
+    Ref<AdwActionRow> wearable;
+    Ref<AdwActionRow> morning_recap;
+    Ref<AdwActionRow> env_briefings;
+    Ref<AdwActionRow> correspondence;
+    Ref<AdwActionRow> reminders;
+    Ref<AdwActionRow> ask;
+    Ref<AdwActionRow> browser;
+    Ref<AdwStatusPage> failed;
+    Ref<GtkButton> retry;
+};
+
+struct DesktopRows {
+    Ref<AdwSwitchRow> keep_running;
+    Ref<AdwSwitchRow> notifications;
+    Ref<AdwSwitchRow> launch_at_login;
+};
+
+struct LocalDataWidgets {
+    Ref<AdwToolbarView> toolbar;
+    Ref<AdwPreferencesPage> page;
+    // Empty here: the local copy's rows go in it.
+    Ref<AdwPreferencesGroup> local_copy_group;
+    Ref<AdwPreferencesGroup> agents_group;
+    Ref<AdwActionRow> connect_agent;
+};
+
+struct SettingsPage {
+    // The destination's page; its child is the navigation view.
+    Ref<AdwNavigationPage> page;
+    SettingsNav nav;
+    Ref<AdwActionRow> profile_row;
+    Ref<AdwSwitchRow> ai_processing;
+    Ref<AdwActionRow> sign_out;
+    Ref<AdwActionRow> delete_account;
+    Ref<AdwSwitchRow> analytics;
+    Ref<AdwActionRow> local_sources_row;
+    Ref<AdwActionRow> local_data_row;
+    // Hidden until the local copy's controller wires it.
+    Ref<AdwActionRow> remove_data;
+    DesktopRows desktop;
+    StatusRows status;
+    LocalDataWidgets local_data;
+    AgentPageWidgets agent;
+    ProfileSectionWidgets profile;
+};
+
+inline constexpr const char* AI_PROCESSING_SUBTITLE
+    = "Let quendry send your messages and readings to answer, write your day up and send recaps";
+inline constexpr const char* KEEP_RUNNING_SUBTITLE = "Keep refreshing in the background after you close the window";
+inline constexpr const char* NOTIFICATIONS_SUBTITLE = "Let Quendry notify you if it can't refresh";
+inline constexpr const char* LAUNCH_AT_LOGIN_SUBTITLE = "Start Quendry automatically when you sign in";
+inline constexpr const char* ANALYTICS_SUBTITLE
+    = "Share anonymous app opens with PostHog EU. No health data, messages, account details or recordings.";
+
+SettingsPage build_page();
+
+// Each pushes its subpage unless it is the visible one already.
+void show_local_data_page(const SettingsNav& nav);
+void show_agent_page(const SettingsNav& nav);
+void show_profile_page(const SettingsNav& nav);
+// Wraps `content` (the local calendars' page) once and pushes it.
+void show_local_sources_page(SettingsNav& nav, GtkWidget* content);
+bool main_page_visible(const SettingsNav& nav);
+
+void render_status(const StatusRows& rows, const page::settings::StatusTexts& texts);
+
+} // namespace quendry::window::settings
