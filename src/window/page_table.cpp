@@ -5,11 +5,11 @@
 #include "window/chat/window_entry.hpp"
 #include "window/metric/window_entry.hpp"
 #include "window/money/window_entry.hpp"
-#include "window/places/window_entry.hpp"
 #include "window/people/window_entry.hpp"
+#include "window/places/window_entry.hpp"
 #include "window/restore.hpp"
-#include "window/sources/window_entry.hpp"
 #include "window/settings/window_entry.hpp"
+#include "window/sources/window_entry.hpp"
 #include "window/today/window_entry.hpp"
 
 #include <string>

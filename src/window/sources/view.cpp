@@ -333,7 +333,9 @@ SourcesPage build_page()
     page.refresh = new_action(REFRESH_SOURCES_ACTION, false);
     page.sync = new_action(SOURCES_SYNC_ACTION, false);
     page.sync_all = new_action(SYNC_ALL_ACTION, false);
-    page.find = new_action(SOURCES_FIND, true);
+    // Enabled while the page is on screen: Ctrl+F belongs to the find action
+    // of the page that shows, and other pages share it.
+    page.find = new_action(SOURCES_FIND, false);
     page.root = build_root_page();
     page.browse.snapshot = page.snapshot;
     build_browse(page.browse);

@@ -143,7 +143,7 @@ TEST_F(PlacesControllerTest, ShowingLoadsOnceAndRendersEveryCanvas)
     EXPECT_EQ(text(page->history.summary.get()), "646130 fixes recorded, from February 2023 to December 2026.");
     EXPECT_EQ(titles(page->history.years_list.get()),
         (std::vector<std::string> {"Busiest year", "This year", "Years recorded", "Stored fixes"}));
-    EXPECT_EQ(titles(page->history.sources_list.get()), (std::vector<std::string> {"Phone", "Owntracks"}));
+    EXPECT_EQ(titles(page->history.sources_list.get()), (std::vector<std::string> {"Phone", "OwnTracks"}));
     EXPECT_FALSE(text(page->history.chart_caption.get()).empty());
 
     // Shown again with an answer held: no second request.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -81,6 +83,16 @@ protected:
             n += r.method == method && r.path == path;
         return n;
     }
+    // The newest request to one endpoint: other parts of the window (the
+    // activity reports, the account gate) talk to the fake API meanwhile.
+    std::optional<test::RecordedRequest> last(const char* method, const char* path) const
+    {
+        std::optional<test::RecordedRequest> found;
+        for (auto& r : api.requests()) {
+            if (r.method == method && r.path == path) found = std::move(r);
+        }
+        return found;
+    }
 
     SettingsWindow* start(const char* credential = "device-cred-a")
     {
@@ -139,7 +151,8 @@ TEST_F(SettingsPageTest, MainPageShowsTheAccountAndStatus)
     EXPECT_EQ(subtitle(page.status.last_refresh.get()), "Not since this window opened");
     EXPECT_EQ(subtitle(page.status.keyring.get()).substr(0, 12), "Unavailable\n");
     EXPECT_TRUE(subtitle(page.status.other_devices.get()).starts_with("Shown as online"));
-    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(page.local_sources_row.get())));
+    // The whole window holds the local calendars' page, so the row leads to it.
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(page.local_sources_row.get())));
     shot("settings-main");
 
     // Signing out changes the rows only when the page is shown again.
@@ -283,9 +296,9 @@ TEST_F(SettingsPageTest, AnotherAccountSeesItsOwnProfile)
     ASSERT_TRUE(run_until([&] { return subtitle(settings->page.profile.name.get()) == "Grace Hopper"; }, 10000));
     EXPECT_EQ(profile_child(settings), "loaded");
     EXPECT_EQ(subtitle(settings->page.profile.time_zone.get()), "America/New_York · you chose this");
-    auto last = api.last_request();
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->header("authorization"), "Bearer device-cred-b");
+    const auto profile = last("GET", "/device/profile");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->header("authorization"), "Bearer device-cred-b");
     shot("settings-profile-other-account");
 }
 
@@ -307,7 +320,8 @@ TEST_F(SettingsPageTest, AiProcessingSwitchSavesAndPutsBackOnFailure)
     adw_switch_row_set_active(row, FALSE);
     ASSERT_TRUE(run_until([&] { return sensitive(row); }, 10000));
     EXPECT_EQ(requests("PUT", "/device/account/ai-processing"), 1u);
-    EXPECT_EQ(nlohmann::json::parse(api.last_request()->body), nlohmann::json({{"choice", "declined"}}));
+    EXPECT_EQ(nlohmann::json::parse(last("PUT", "/device/account/ai-processing")->body),
+        nlohmann::json({{"choice", "declined"}}));
     EXPECT_EQ(subtitle(row), AI_PROCESSING_SUBTITLE);
 
     api.script("PUT", "/device/account/ai-processing",
