@@ -8,6 +8,7 @@
 // runs as a third side in the same rounds, for figures before and after.
 #include "process_rounds.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
