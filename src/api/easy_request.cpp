@@ -2,6 +2,8 @@
 
 #include "api/ca_bundle.hpp"
 
+#include <charconv>
+
 namespace quendry::api {
 
 namespace {
@@ -119,6 +121,21 @@ std::string describe_failure(CURLcode code, const EasyRequest& e)
 {
     if (e.error[0] != '\0') return std::string(e.error.data());
     return curl_easy_strerror(code);
+}
+
+void read_header_line(std::string_view line, HeaderProgress& progress)
+{
+    if (line.starts_with("HTTP/")) {
+        auto space = line.find(' ');
+        if (space != std::string_view::npos) {
+            unsigned value = 0;
+            auto digits = line.substr(space + 1, 3);
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            progress.status = static_cast<std::uint16_t>(value);
+        }
+    } else if ((line == "\r\n" || line == "\n") && progress.status >= 200) {
+        progress.headers_done = true;
+    }
 }
 
 } // namespace quendry::api

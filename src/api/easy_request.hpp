@@ -11,9 +11,11 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quendry::api {
 
@@ -42,5 +44,15 @@ struct EasyRequest {
 std::optional<std::string> prepare_easy(EasyRequest& e, const Request& request);
 
 std::string describe_failure(CURLcode code, const EasyRequest& e);
+
+// What one header line handed over by curl says about the response. Curl
+// passes every response's header block, interim ones (100 Continue) and
+// those of a proxy's CONNECT included, so the status is the last one seen
+// and the headers end only at a blank line after a final status.
+struct HeaderProgress {
+    std::uint16_t status = 0;
+    bool headers_done = false;
+};
+void read_header_line(std::string_view line, HeaderProgress& progress);
 
 } // namespace quendry::api

@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace quendry::api {
 
@@ -23,8 +22,7 @@ struct BodyStream::State {
     EasyRequest easy;
     std::unique_ptr<CURLM, MultiDeleter> multi;
     bool attached = false;
-    std::uint16_t status = 0;
-    bool headers_done = false;
+    HeaderProgress header;
     // The piece curl handed over and the caller has not taken yet. While
     // it is held, curl is paused and keeps the next one itself, so no more
     // than one piece is ever buffered here.
@@ -70,18 +68,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
 {
     auto* s = static_cast<BodyStream::State*>(user);
     size_t length = size * count;
-    std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        auto space = line.find(' ');
-        if (space != std::string_view::npos) {
-            unsigned value = 0;
-            auto digits = line.substr(space + 1, 3);
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            s->status = static_cast<std::uint16_t>(value);
-        }
-    } else if ((line == "\r\n" || line == "\n") && s->status >= 200) {
-        s->headers_done = true;
-    }
+    read_header_line(std::string_view(data, length), s->header);
     return length;
 }
 
@@ -126,7 +113,7 @@ std::expected<BodyStream, std::string> BodyStream::open(
     for (;;) {
         if (cancel.cancelled()) return std::unexpected(std::string("request cancelled"));
         s->pump();
-        if (s->headers_done) return BodyStream(std::move(s));
+        if (s->header.headers_done) return BodyStream(std::move(s));
         if (s->done) return std::unexpected(describe_failure(s->result, s->easy));
         auto now = Clock::now();
         if (now >= deadline) return std::unexpected(std::string("the server sent no answer in time"));
@@ -136,7 +123,7 @@ std::expected<BodyStream, std::string> BodyStream::open(
 
 std::uint16_t BodyStream::status() const
 {
-    return state_->status;
+    return state_->header.status;
 }
 
 std::optional<std::uint64_t> BodyStream::content_length() const

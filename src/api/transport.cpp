@@ -6,7 +6,6 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <charconv>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,8 +25,7 @@ struct Transfer {
     const BodySink* sink = nullptr;
     EasyRequest easy;
     std::string body;
-    std::uint16_t status = 0;
-    bool headers_done = false;
+    HeaderProgress header;
     bool body_skipped = false;
     bool finished = false;
 };
@@ -36,22 +34,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     size_t length = size * count;
-    std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        auto space = line.find(' ');
-        if (space != std::string_view::npos) {
-            unsigned value = 0;
-            auto digits = line.substr(space + 1, 3);
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            t->status = static_cast<std::uint16_t>(value);
-        }
-    } else if ((line == "\r\n" || line == "\n") && t->status >= 200) {
-        t->headers_done = true;
-        if (t->exchange->wants_body && !t->exchange->wants_body(t->status)) {
-            // Ends the transfer here: this status's body is not read.
-            t->body_skipped = true;
-            return 0;
-        }
+    bool was_done = t->header.headers_done;
+    read_header_line(std::string_view(data, length), t->header);
+    if (!was_done && t->header.headers_done && t->exchange->wants_body && !t->exchange->wants_body(t->header.status)) {
+        // Ends the transfer here: this status's body is not read.
+        t->body_skipped = true;
+        return 0;
     }
     return length;
 }
@@ -88,10 +76,10 @@ void finish(Transfer& t, CURLcode code)
 {
     t.finished = true;
     Exchange& exchange = *t.exchange;
-    if (code == CURLE_OK || (t.headers_done && t.body_skipped)) {
-        exchange.result = Response {t.status, std::move(t.body), std::nullopt, t.body_skipped};
-    } else if (t.headers_done) {
-        exchange.result = Response {t.status, std::move(t.body), describe(code, t), false};
+    if (code == CURLE_OK || (t.header.headers_done && t.body_skipped)) {
+        exchange.result = Response {t.header.status, std::move(t.body), std::nullopt, t.body_skipped};
+    } else if (t.header.headers_done) {
+        exchange.result = Response {t.header.status, std::move(t.body), describe(code, t), false};
     } else {
         exchange.result = std::unexpected(describe(code, t));
     }
