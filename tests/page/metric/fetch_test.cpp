@@ -2,11 +2,11 @@
 #include "page/metric/fetch.hpp"
 #include "page/metric/request.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
+#include "support/pump.hpp"
 #include "support/temp_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace quendry::page::metric {
 namespace {
@@ -14,19 +14,8 @@ namespace {
 using common::FetchStatus;
 using namespace std::chrono;
 
-constexpr auto LIMIT = seconds(30);
+const auto LIMIT = test::patience(seconds(30));
 const auto NOW = sys_days(2026y / 12 / 12) + 15h;
-
-template <typename Fetch, typename Done> bool pump_until(Fetch& fetch, Done done)
-{
-    auto deadline = steady_clock::now() + LIMIT;
-    while (!done()) {
-        if (steady_clock::now() > deadline) return false;
-        fetch.tick();
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
 
 std::string query_for(std::uint64_t range, const std::string& source)
 {
@@ -63,7 +52,7 @@ protected:
     }
     bool settled()
     {
-        return pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
+        return test::pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
     }
 
     test::FakeApi api;
@@ -195,7 +184,7 @@ TEST_F(MetricLedgerFetch, ComposesTheAnswerWhenItIsApplied)
     ASSERT_TRUE(api.wait_for_requests(1, LIMIT));
     api.release_stalls();
     auto& fetch = control->fetch();
-    ASSERT_TRUE(pump_until(fetch, [&] { return !fetch.slot().loading(); }));
+    ASSERT_TRUE(test::pump_until(fetch, [&] { return !fetch.slot().loading(); }));
     ASSERT_TRUE(fetch.slot().data());
     EXPECT_EQ(fetch.slot().data()->rows[0].freshness, "yesterday");
     EXPECT_EQ(fetch.slot().data()->attention.size(), 2u);
@@ -212,13 +201,13 @@ TEST_F(MetricLedgerFetch, AFailedFirstLoadIsAskedForAgainOnTheNextMap)
     api.script("GET", "/device/data", test::Script {.body = test::api_fixture("metric/data-malformed.json")});
     auto& fetch = control->fetch();
     EXPECT_TRUE(control->load_if_empty());
-    ASSERT_TRUE(pump_until(fetch, [&] { return !fetch.slot().loading(); }));
+    ASSERT_TRUE(test::pump_until(fetch, [&] { return !fetch.slot().loading(); }));
     EXPECT_EQ(fetch.slot().status(), FetchStatus::Failed);
     EXPECT_FALSE(fetch.slot().data());
 
     api.script("GET", "/device/data", test::Script {.body = test::api_fixture("metric/data-new-account.json")});
     EXPECT_TRUE(control->load_if_empty());
-    ASSERT_TRUE(pump_until(fetch, [&] { return !fetch.slot().loading(); }));
+    ASSERT_TRUE(test::pump_until(fetch, [&] { return !fetch.slot().loading(); }));
     ASSERT_TRUE(fetch.slot().data());
     EXPECT_TRUE(fetch.slot().data()->rows.empty());
 }

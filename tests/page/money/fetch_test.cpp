@@ -1,10 +1,10 @@
 #include "page/money/fetch.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
+#include "support/pump.hpp"
 #include "support/temp_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace quendry::page::money {
 namespace {
@@ -12,22 +12,11 @@ namespace {
 using common::FetchStatus;
 using namespace std::chrono;
 
-constexpr auto LIMIT = seconds(30);
-
-template <typename Fetch, typename Done> bool pump_until(Fetch& fetch, Done done)
-{
-    auto deadline = steady_clock::now() + LIMIT;
-    while (!done()) {
-        if (steady_clock::now() > deadline) return false;
-        fetch.tick();
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
+const auto LIMIT = test::patience(seconds(30));
 
 template <typename Control> bool settled(Control& control)
 {
-    return pump_until(control.fetch(), [&] { return !control.fetch().slot().loading(); });
+    return test::pump_until(control.fetch(), [&] { return !control.fetch().slot().loading(); });
 }
 
 class MoneyFetchTest : public test::IsolatedTest {

@@ -1,29 +1,18 @@
 #include "page/people/fetch.hpp"
 #include "page/people/page_tick.hpp"
 #include "support/fake_api.hpp"
+#include "support/patience.hpp"
+#include "support/pump.hpp"
 #include "support/temp_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace quendry::page::people {
 namespace {
 
 using namespace std::chrono;
 
-constexpr auto LIMIT = seconds(30);
-
-template <typename Fetch, typename Done> bool pump_until(Fetch& fetch, Done done)
-{
-    auto deadline = steady_clock::now() + LIMIT;
-    while (!done()) {
-        if (steady_clock::now() > deadline) return false;
-        fetch.tick();
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
+const auto LIMIT = test::patience(seconds(30));
 
 TEST(PeopleFetch, PersonIdIsStrictSignedDecimal)
 {
@@ -59,7 +48,7 @@ protected:
     }
     bool settled()
     {
-        return pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
+        return test::pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
     }
     const PersonData& data() const { return *control->fetch().slot().data(); }
 
@@ -152,7 +141,7 @@ protected:
 
     bool settled()
     {
-        return pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
+        return test::pump_until(control->fetch(), [&] { return !control->fetch().slot().loading(); });
     }
 
     test::FakeApi api;
