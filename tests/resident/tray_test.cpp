@@ -154,7 +154,7 @@ TEST_F(TrayServiceTest, RegistersTheItemAndServesItsMenu)
 
     // Shutting down withdraws the item from the bus.
     service->shutdown();
-    EXPECT_TRUE(test::wait_until([&] { return !test::name_has_owner(bus(), name); }, 10s, false));
+    EXPECT_TRUE(test::wait_until([&] { return !test::name_has_owner(bus(), name.c_str()); }, 10s, false));
 }
 
 TEST_F(TrayServiceTest, ClicksAfterTheReceiverIsGoneAreDropped)

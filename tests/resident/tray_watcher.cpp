@@ -183,18 +183,6 @@ bool click_entry(GDBusConnection* bus, const std::string& name, const std::strin
     return false;
 }
 
-bool name_has_owner(GDBusConnection* bus, const std::string& name)
-{
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
-}
-
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit, bool iterate)
 {
     auto deadline = std::chrono::steady_clock::now() + patience(limit);

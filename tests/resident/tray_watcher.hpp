@@ -3,6 +3,8 @@
 // main thread may block on its answer, and records every item registered.
 #pragma once
 
+#include "support/bus_name.hpp"
+
 #include <gio/gio.h>
 
 #include <chrono>
@@ -41,7 +43,6 @@ GVariant* menu_call(GDBusConnection* bus, const std::string& name, const char* m
 std::vector<std::string> menu_labels(GDBusConnection* bus, const std::string& name);
 // Sends a "clicked" event for the entry with this label.
 bool click_entry(GDBusConnection* bus, const std::string& name, const std::string& label);
-bool name_has_owner(GDBusConnection* bus, const std::string& name);
 
 // Polls `done` until it holds or the (patient) limit passes, iterating the
 // default main context in between when `iterate` is set.

@@ -1,5 +1,6 @@
 #include "notification_mock.hpp"
 
+#include "support/bus_name.hpp"
 #include "support/screenshot.hpp"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,7 @@ void NotificationMock::stop_mock()
 
 bool NotificationMock::name_owned()
 {
-    GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
-        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
+    return test::name_has_owner(bus_.get(), "org.freedesktop.Notifications");
 }
 
 std::vector<GVariant*> NotificationMock::calls(const char* method)

@@ -1,6 +1,7 @@
 #include "system_bus.hpp"
 
 #include "core/dbus.hpp"
+#include "support/bus_name.hpp"
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 
@@ -67,14 +68,7 @@ core::gobj::Ref<GDBusConnection> SystemBusDaemon::connect_bus()
 
 bool SystemBusDaemon::has_owner(const char* name)
 {
-    GVariant* reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
+    return test::name_has_owner(bus_.get(), name);
 }
 
 void SystemBusDaemon::login1_emits(bool sleeping)

@@ -114,7 +114,7 @@ TEST_F(ResidentProcessTest, QuitInTheTrayEndsAHiddenProgram)
     ASSERT_TRUE(test::wait_until([&] { return !window_visible(id); }, 30s, false));
     // Hidden, the program keeps running with its tray.
     EXPECT_FALSE(exited());
-    EXPECT_TRUE(test::name_has_owner(bus_, item_));
+    EXPECT_TRUE(test::name_has_owner(bus_, item_.c_str()));
 
     ASSERT_TRUE(test::click_entry(bus_, item_, "Quit"));
     ASSERT_TRUE(ends());

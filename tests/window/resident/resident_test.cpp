@@ -301,7 +301,7 @@ TEST_F(ResidentTest, TheTrayShowsSyncsAndNeverReachesForAClosedWindow)
     handles()->context->desktop_prefs->keep_running = false;
     gtk_window_close(window_);
     ASSERT_TRUE(test::run_until([&] { return window_gone(); }));
-    EXPECT_TRUE(test::run_until([&] { return !test::name_has_owner(bus, name); }, 10000));
+    EXPECT_TRUE(test::run_until([&] { return !test::name_has_owner(bus, name.c_str()); }, 10000));
     window_ = nullptr;
     g_object_unref(bus);
 }
