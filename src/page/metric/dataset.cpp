@@ -2,7 +2,7 @@
 
 #include "core/text.hpp"
 #include "graphics/charts/labels.hpp"
-#include "page/metric/labels.hpp"
+#include "page/sources/catalog.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +89,12 @@ std::optional<double> latest_value(const std::vector<std::optional<double>>& val
 std::string recorded_by_line(const MetricSeries& series)
 {
     if (series.winner.empty()) return {};
-    std::string line = "Recorded by " + provider_label(series.winner);
+    std::string line = "Recorded by " + sources::provider_label(series.winner);
     std::string also;
     for (const auto& source : series.sources) {
         if (source == series.winner) continue;
         if (!also.empty()) also += ", ";
-        also += provider_label(source);
+        also += sources::provider_label(source);
     }
     if (!also.empty()) line += " (also held by " + also + ")";
     return line;

@@ -1,6 +1,6 @@
 #include "page/metric/ledger.hpp"
 
-#include "page/metric/labels.hpp"
+#include "page/sources/catalog.hpp"
 #include "page/today/texts.hpp"
 
 namespace quendry::page::metric {
@@ -62,7 +62,7 @@ std::vector<TitledRow> ledger_rows(ViewState state, const std::optional<LedgerMo
     std::vector<TitledRow> rows;
     rows.reserve(model->rows.size());
     for (const auto& row : model->rows)
-        rows.push_back({provider_label(row.source), ledger_row_detail(row)});
+        rows.push_back({sources::provider_label(row.source), ledger_row_detail(row)});
     return rows;
 }
 
@@ -74,7 +74,7 @@ LedgerSummary ledger_summary(ViewState state, const std::optional<LedgerModel>& 
         count_label(model->totals.datapoints, "datapoint") + " across " + count_label(model->totals.sources, "source"),
         {}};
     for (const auto& entry : model->attention) {
-        auto line = provider_label(entry.source);
+        auto line = sources::provider_label(entry.source);
         if (!entry.freshness.empty()) line += " · " + entry.freshness;
         summary.lines.push_back(std::move(line));
     }

@@ -2,6 +2,7 @@
 
 #include "graphics/charts/summary.hpp"
 #include "page/places/texts.hpp"
+#include "page/sources/catalog.hpp"
 
 #include <format>
 #include <limits>
@@ -117,7 +118,7 @@ std::vector<HistoryRow> source_rows(const std::optional<StatisticsSection>& stat
     if (!statistics) return {{std::string(unavailable_notice(false))}};
     std::vector<HistoryRow> out;
     for (const auto& snapshot : statistics->snapshots)
-        out.push_back({provider_label(snapshot.provider), provider_snapshot_text(snapshot)});
+        out.push_back({sources::provider_label(snapshot.provider), provider_snapshot_text(snapshot)});
     return out;
 }
 

@@ -112,11 +112,6 @@ std::string month_year_text(std::string_view timestamp)
     return std::format("{} {}", month_name(*date), static_cast<int>(date->year()));
 }
 
-std::string provider_label(std::string_view key)
-{
-    return sources::provider_label(key);
-}
-
 std::string place_display_name(const RankedPlace& place)
 {
     if (place.named && place.label) return *place.label;
@@ -129,7 +124,7 @@ std::string name_source_text(std::string_view name_source)
     if (name_source == "user") return "your own name";
     if (name_source == "geocoder") return "named by a geocoder";
     if (name_source.empty()) return {};
-    return "named by " + provider_label(name_source);
+    return "named by " + sources::provider_label(name_source);
 }
 
 PlaceDetail detail_facts(const RankedPlace& place)
@@ -139,7 +134,7 @@ PlaceDetail detail_facts(const RankedPlace& place)
     std::string sources;
     for (const auto& provider : place.providers) {
         if (!sources.empty()) sources += ", ";
-        sources += provider_label(provider);
+        sources += sources::provider_label(provider);
     }
     detail.facts = {{"Visits", visits_count_text(place.visits)}, {"Time here", time_here_text(place.total_minutes)},
         {"Days here", days_count_text(place.day_count)}, {"Last seen", last_seen_text(place.last_seen)},

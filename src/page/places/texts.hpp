@@ -46,9 +46,6 @@ std::string last_seen_text(std::string_view timestamp);
 std::string short_date_text(std::string_view timestamp);
 std::string month_year_text(std::string_view timestamp);
 
-// The display name of a provider key, from the sources catalogue.
-std::string provider_label(std::string_view key);
-
 std::string place_display_name(const RankedPlace& place);
 std::string name_source_text(std::string_view name_source);
 PlaceDetail detail_facts(const RankedPlace& place);

@@ -2,8 +2,8 @@
 
 #include "core/text.hpp"
 #include "page/metric/dataset.hpp"
-#include "page/metric/labels.hpp"
 #include "page/metric/span.hpp"
+#include "page/sources/catalog.hpp"
 #include "window/content.hpp"
 #include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/rows.hpp"
@@ -209,7 +209,7 @@ MetricPage build_page()
         page.open_source.get(), "activate", [navigation, dataset_page](GSimpleAction*, GVariant* parameter) {
             if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
             auto source = std::string_view(g_variant_get_string(parameter, nullptr));
-            adw_navigation_page_set_title(dataset_page, pm::provider_label(source).c_str());
+            adw_navigation_page_set_title(dataset_page, page::sources::provider_label(source).c_str());
             ui_glue::push_detail_page(navigation, dataset_page);
         });
     page.back = Ref<GSimpleAction>::adopt(g_simple_action_new(window_action_name(METRIC_BACK).c_str(), nullptr));

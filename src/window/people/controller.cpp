@@ -2,7 +2,7 @@
 
 #include "core/channel.hpp"
 #include "core/main_thread.hpp"
-#include "page/metric/labels.hpp"
+#include "page/sources/catalog.hpp"
 
 namespace quendry::window::people {
 
@@ -82,7 +82,7 @@ void wire_linking(const PeoplePage& page, const PeopleControllers& controllers, 
     fetch.set_renderer([view](FetchStatus status, std::optional<pp::SourcesOverview> overview) {
         // The Sources page will give provider names; until then the key's
         // own wording stands in, as on the Metric page.
-        render_linking(view, pp::linking_model(status, overview, page::metric::provider_label));
+        render_linking(view, pp::linking_model(status, overview, page::sources::provider_label));
     });
     fetch.start(ticker);
 }

@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PlacesTexts,
         TextCase {name_source_text("user"), "your own name"},
         TextCase {name_source_text("geocoder"), "named by a geocoder"}, TextCase {name_source_text(""), ""},
         TextCase {name_source_text("owntracks"), "named by OwnTracks"},
-        TextCase {name_source_text("User"), "named by User"}, TextCase {provider_label("élan"), "Élan"},
-        TextCase {category_text(""), "no category"}, TextCase {category_text("gym"), "gym"},
+        TextCase {name_source_text("User"), "named by User"}, TextCase {category_text(""), "no category"},
+        TextCase {category_text("gym"), "gym"},
         TextCase {named_place_subtitle(NamedPlace {.category = "home", .visits_count = 1}), "home · 1 visit recorded"},
         TextCase {named_place_subtitle(NamedPlace {}), "no category · not yet observed"}));
 
