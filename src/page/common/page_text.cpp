@@ -79,6 +79,16 @@ std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text)
     return local_date_time(*instant);
 }
 
+namespace {
+
+LocalDateTime fields_of(GDateTime* t)
+{
+    return LocalDateTime {g_date_time_get_year(t), g_date_time_get_month(t), g_date_time_get_day_of_month(t),
+        g_date_time_get_hour(t), g_date_time_get_minute(t), g_date_time_get_second(t), g_date_time_get_microsecond(t)};
+}
+
+} // namespace
+
 std::optional<LocalDateTime> local_date_time(core::UtcInstant instant)
 {
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
@@ -86,15 +96,13 @@ std::optional<LocalDateTime> local_date_time(core::UtcInstant instant)
     if (!utc) return std::nullopt;
     DateTimePtr local(g_date_time_to_local(utc.get()), &g_date_time_unref);
     if (!local) return std::nullopt;
-    LocalDateTime t;
-    t.year = g_date_time_get_year(local.get());
-    t.month = g_date_time_get_month(local.get());
-    t.day = g_date_time_get_day_of_month(local.get());
-    t.hour = g_date_time_get_hour(local.get());
-    t.minute = g_date_time_get_minute(local.get());
-    t.second = g_date_time_get_second(local.get());
-    t.microsecond = g_date_time_get_microsecond(local.get());
-    return t;
+    return fields_of(local.get());
+}
+
+LocalDateTime local_now()
+{
+    DateTimePtr now(g_date_time_new_now_local(), &g_date_time_unref);
+    return fields_of(now.get());
 }
 
 DayDistance day_distance(const std::optional<LocalDateTime>& t, const LocalDateTime& now)

@@ -38,6 +38,8 @@ std::optional<LocalDateTime> parse_naive_timestamp(std::string_view text);
 std::optional<LocalDateTime> parse_rfc3339_local(std::string_view text);
 // An instant in the local zone; none outside what the calendar can hold.
 std::optional<LocalDateTime> local_date_time(core::UtcInstant instant);
+// The wall clock now, in the local zone.
+LocalDateTime local_now();
 
 enum class DayDistance : std::uint8_t { None = 0, WithinDay = 1, OneToTwoDays = 2, TwoDaysOrMore = 3 };
 

@@ -180,12 +180,4 @@ std::string attention_subtitle(const std::string& age)
     return "Needs attention · " + age;
 }
 
-LocalDateTime local_now()
-{
-    DateTimePtr now(g_date_time_new_now_local(), &g_date_time_unref);
-    return LocalDateTime {g_date_time_get_year(now.get()), g_date_time_get_month(now.get()),
-        g_date_time_get_day_of_month(now.get()), g_date_time_get_hour(now.get()), g_date_time_get_minute(now.get()),
-        g_date_time_get_second(now.get()), g_date_time_get_microsecond(now.get())};
-}
-
 } // namespace quendry::page::today

@@ -38,7 +38,4 @@ Freshness source_row_freshness(const SourceRow& row, const page::common::LocalDa
 std::string source_row_age(const SourceRow& row, const page::common::LocalDateTime& now);
 std::string attention_subtitle(const std::string& age);
 
-// The local wall-clock time now.
-page::common::LocalDateTime local_now();
-
 } // namespace quendry::page::today

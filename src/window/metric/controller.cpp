@@ -2,8 +2,8 @@
 
 #include "core/channel.hpp"
 #include "core/main_thread.hpp"
+#include "page/common/page_text.hpp"
 #include "page/metric/request.hpp"
-#include "page/today/texts.hpp"
 
 namespace quendry::window::metric {
 
@@ -12,7 +12,7 @@ using page::common::FetchStatus;
 
 MetricClocks system_clocks()
 {
-    return {.wall = [] { return page::today::local_now(); }, .utc = [] { return std::chrono::system_clock::now(); }};
+    return {.wall = [] { return page::common::local_now(); }, .utc = [] { return std::chrono::system_clock::now(); }};
 }
 
 namespace {

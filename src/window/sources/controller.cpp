@@ -3,8 +3,8 @@
 #include "core/channel.hpp"
 #include "core/main_thread.hpp"
 #include "core/text.hpp"
+#include "page/common/page_text.hpp"
 #include "page/sources/sync_text.hpp"
-#include "page/today/texts.hpp"
 #include "window/ui_glue/launch.hpp"
 #include "window/ui_glue/widgets.hpp"
 
@@ -275,7 +275,7 @@ SourcesControllers build_inventory_controller(GtkWindow* window, const std::shar
             g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
     }
     wire_navigation(shared, links, window);
-    if (!clock) clock = [] { return page::today::local_now(); };
+    if (!clock) clock = [] { return page::common::local_now(); };
     if (!credential) credential = page::common::new_credential_cell();
 
     SourcesControllers controllers;
