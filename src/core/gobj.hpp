@@ -69,6 +69,12 @@ private:
     T* ptr_ = nullptr;
 };
 
+// Ref<T>::retain with T deduced, for holding widgets a builder made.
+template <typename T> Ref<T> retain(T* ptr)
+{
+    return Ref<T>::retain(ptr);
+}
+
 // A weak reference that survives the object's end; upgrade() may be empty.
 template <typename T> class WeakRef {
 public:

@@ -11,6 +11,8 @@
 
 namespace quendry::window::chat {
 
+using core::gobj::retain;
+
 namespace {
 
 using page::chat::InFlightShows;
@@ -19,11 +21,6 @@ using page::chat::StopState;
 constexpr int COMPOSER_MIN_HEIGHT = 48;
 constexpr int COMPOSER_MAX_HEIGHT = 160;
 constexpr int PAGE_MAX_WIDTH = 840;
-
-template <typename T> Ref<T> keep(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
 
 GtkLabel* composer_error_label(std::string_view text)
 {
@@ -59,9 +56,9 @@ void build_ai_off(ChatView& view)
     });
     gtk_widget_set_visible(status, FALSE);
     gtk_widget_set_vexpand(status, FALSE);
-    view.ai_off = keep(status);
-    view.open_settings = keep(GTK_BUTTON(open_settings));
-    view.try_again = keep(GTK_BUTTON(try_again));
+    view.ai_off = retain(status);
+    view.open_settings = retain(GTK_BUTTON(open_settings));
+    view.try_again = retain(GTK_BUTTON(try_again));
 }
 
 bool at_bottom(GtkScrolledWindow* scroller)
@@ -105,7 +102,7 @@ Composer build_composer()
 {
     Composer composer;
     auto* root = ui_glue::vertical_box(6);
-    composer.root = keep(root);
+    composer.root = retain(root);
 
     auto* text_view = GTK_TEXT_VIEW(gtk_text_view_new());
     gtk_text_view_set_wrap_mode(text_view, GTK_WRAP_WORD_CHAR);
@@ -114,7 +111,7 @@ Composer build_composer()
     gtk_text_view_set_left_margin(text_view, 8);
     gtk_text_view_set_right_margin(text_view, 8);
     gtk_widget_set_name(GTK_WIDGET(text_view), "chat-composer");
-    composer.text_view = keep(text_view);
+    composer.text_view = retain(text_view);
 
     auto* caption = ui_glue::styled_label("Message", {.wrap = false, .classes = {"caption-heading"}});
     gtk_label_set_mnemonic_widget(caption, GTK_WIDGET(text_view));
@@ -131,7 +128,7 @@ Composer build_composer()
     gtk_box_append(root, GTK_WIDGET(scroller));
 
     auto* notice = composer_error_label({});
-    composer.notice = keep(notice);
+    composer.notice = retain(notice);
     gtk_box_append(root, GTK_WIDGET(notice));
 
     auto* stop_row = GTK_BOX(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8));
@@ -142,13 +139,13 @@ Composer build_composer()
     gtk_box_append(stop_row, GTK_WIDGET(stop_error));
     gtk_box_append(stop_row, GTK_WIDGET(retry));
     gtk_box_append(root, GTK_WIDGET(stop_row));
-    composer.stop_error = keep(stop_error);
-    composer.retry = keep(retry);
+    composer.stop_error = retain(stop_error);
+    composer.retry = retain(retry);
 
     auto* counter = ui_glue::styled_label({}, {.wrap = false, .classes = {"dim-label", "caption"}});
     gtk_widget_set_halign(GTK_WIDGET(counter), GTK_ALIGN_END);
     gtk_widget_set_visible(GTK_WIDGET(counter), FALSE);
-    composer.counter = keep(counter);
+    composer.counter = retain(counter);
     gtk_box_append(root, GTK_WIDGET(counter));
 
     auto* actions = GTK_BOX(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8));
@@ -164,8 +161,8 @@ Composer build_composer()
     gtk_box_append(actions, GTK_WIDGET(stop));
     gtk_box_append(actions, GTK_WIDGET(send));
     gtk_box_append(root, GTK_WIDGET(actions));
-    composer.stop = keep(stop);
-    composer.send = keep(send);
+    composer.stop = retain(stop);
+    composer.send = retain(send);
     return composer;
 }
 
@@ -175,7 +172,7 @@ ChatView build_page()
     auto* outer = ui_glue::vertical_box(0);
     ui_glue::set_margins(GTK_WIDGET(outer), 16);
     gtk_widget_set_vexpand(GTK_WIDGET(outer), TRUE);
-    view.outer = keep(outer);
+    view.outer = retain(outer);
 
     auto* clamp = adw_clamp_new();
     adw_clamp_set_maximum_size(ADW_CLAMP(clamp), PAGE_MAX_WIDTH);
@@ -192,7 +189,7 @@ ChatView build_page()
     // Sized by the face it shows: the empty face must not take the height
     // the AI-off status needs below an empty conversation.
     gtk_stack_set_vhomogeneous(stack, FALSE);
-    view.stack = keep(stack);
+    view.stack = retain(stack);
     gtk_stack_add_named(stack, empty_page(), "empty");
 
     auto* scroller = GTK_SCROLLED_WINDOW(gtk_scrolled_window_new());
@@ -207,9 +204,9 @@ ChatView build_page()
     gtk_scrolled_window_set_child(scroller, GTK_WIDGET(turns));
     gtk_stack_add_named(stack, GTK_WIDGET(scroller), "conversation");
     gtk_stack_set_visible_child_name(stack, "empty");
-    view.scroller = keep(scroller);
-    view.transcript_box = keep(transcript_box);
-    view.pending_box = keep(pending_box);
+    view.scroller = retain(scroller);
+    view.transcript_box = retain(transcript_box);
+    view.pending_box = retain(pending_box);
 
     view.composer = build_composer();
     build_ai_off(view);

@@ -181,12 +181,6 @@ Ref<GSimpleAction> disabled_action(const char* name, const GVariantType* paramet
     return action;
 }
 
-std::string window_action_name(std::string_view constant)
-{
-    if (!constant.starts_with("win.")) g_error("%.*s is a window action", int(constant.size()), constant.data());
-    return std::string(constant.substr(4));
-}
-
 } // namespace
 
 MetricPage build_page()
@@ -201,8 +195,8 @@ MetricPage build_page()
     page.navigation = Ref<AdwNavigationView>::sink(ADW_NAVIGATION_VIEW(adw_navigation_view_new()));
     adw_navigation_view_push(page.navigation.get(), page.root_page.get());
 
-    page.open_source = Ref<GSimpleAction>::adopt(
-        g_simple_action_new(window_action_name(METRIC_OPEN_SOURCE_ACTION).c_str(), G_VARIANT_TYPE_STRING));
+    page.open_source
+        = ui_glue::new_window_action(METRIC_OPEN_SOURCE_ACTION, "METRIC_OPEN_SOURCE_ACTION", G_VARIANT_TYPE_STRING);
     auto* navigation = page.navigation.get();
     auto* dataset_page = page.dataset_page.get();
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(
@@ -212,10 +206,7 @@ MetricPage build_page()
             adw_navigation_page_set_title(dataset_page, page::sources::provider_label(source).c_str());
             ui_glue::push_detail_page(navigation, dataset_page);
         });
-    page.back = Ref<GSimpleAction>::adopt(g_simple_action_new(window_action_name(METRIC_BACK).c_str(), nullptr));
-    g_simple_action_set_enabled(page.back.get(), FALSE);
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.back.get(), "activate",
-        [navigation](GSimpleAction*, GVariant*) { adw_navigation_view_pop_to_tag(navigation, "metric-root"); });
+    page.back = ui_glue::pop_to_tag_action(METRIC_BACK, "METRIC_BACK", navigation, "metric-root");
 
     page.page
         = Ref<AdwNavigationPage>::sink(adw_navigation_page_new_with_tag(GTK_WIDGET(navigation), "Metric", "data-page"));

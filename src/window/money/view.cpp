@@ -12,14 +12,11 @@
 
 namespace quendry::window::money {
 
+using core::gobj::retain;
+
 namespace {
 
 constexpr const char* EMPTY_ICON = "x-office-spreadsheet-symbolic";
-
-template <typename T> Ref<T> keep(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
 
 GtkWidget* scroller_for(GtkWidget* child, const char* name)
 {
@@ -56,7 +53,7 @@ TabFrame build_frame(GtkWidget* content, const char* scroller_name, const std::o
     auto* root = ui_glue::vertical_box(0);
     gtk_box_append(root, GTK_WIDGET(banner));
     gtk_box_append(root, GTK_WIDGET(stack));
-    return {Ref<GtkWidget>::sink(GTK_WIDGET(root)), keep(banner), keep(stack)};
+    return {Ref<GtkWidget>::sink(GTK_WIDGET(root)), retain(banner), retain(stack)};
 }
 
 GtkListBox* add_list(GtkBox* box, const char* heading = nullptr)
@@ -84,7 +81,7 @@ GtkWidget* chart_box(Ref<GtkLabel>& description, charts::ChartArea& chart)
     chart = charts::new_chart_area(false);
     gtk_box_append(box, GTK_WIDGET(label));
     gtk_box_append(box, chart.widget.get());
-    description = keep(label);
+    description = retain(label);
     return GTK_WIDGET(box);
 }
 
@@ -104,23 +101,23 @@ OverviewView build_overview_tab()
         if (first) gtk_toggle_button_set_group(button, first);
         if (!first) first = button;
         gtk_box_append(ranges, GTK_WIDGET(button));
-        view.ranges.emplace_back(key, keep(button));
+        view.ranges.emplace_back(key, retain(button));
     }
     for (const auto& [key, button] : view.ranges) {
         if (key == page::money::DEFAULT_RANGE) gtk_toggle_button_set_active(button.get(), TRUE);
     }
     gtk_box_append(content, GTK_WIDGET(ranges));
-    view.net_worth = keep(add_list(content));
-    view.composition = keep(add_list(content, "Composition"));
+    view.net_worth = retain(add_list(content));
+    view.composition = retain(add_list(content, "Composition"));
     gtk_box_append(content, chart_box(view.chart_description, view.chart));
     auto* linked = dim_label("");
     gtk_label_set_xalign(linked, 0);
     gtk_widget_set_halign(GTK_WIDGET(linked), GTK_ALIGN_START);
     gtk_box_append(content, GTK_WIDGET(linked));
-    view.linked = keep(linked);
-    view.attention = keep(add_list(content, "Needs attention"));
-    view.spending = keep(add_list(content, "This month's spending"));
-    view.expected = keep(add_list(content, "Expected soon"));
+    view.linked = retain(linked);
+    view.attention = retain(add_list(content, "Needs attention"));
+    view.spending = retain(add_list(content, "This month's spending"));
+    view.expected = retain(add_list(content, "Expected soon"));
     view.prompts = prompts::build_section();
     gtk_box_append(content, GTK_WIDGET(view.prompts.section));
     view.frame = build_frame(GTK_WIDGET(content), "money-overview-scroller",
@@ -133,11 +130,11 @@ AccountsView build_accounts_tab()
 {
     AccountsView view;
     auto* content = ui_glue::vertical_box(16);
-    view.net_worth = keep(add_list(content));
+    view.net_worth = retain(add_list(content));
     auto* groups = ui_glue::vertical_box(16);
     gtk_box_append(content, GTK_WIDGET(groups));
-    view.groups = keep(groups);
-    view.attention = keep(add_list(content, "Needs attention"));
+    view.groups = retain(groups);
+    view.attention = retain(add_list(content, "Needs attention"));
     view.prompts = prompts::build_section();
     gtk_box_append(content, GTK_WIDGET(view.prompts.section));
     view.frame = build_frame(GTK_WIDGET(content), "money-accounts-scroller",
@@ -170,16 +167,16 @@ SpendingView build_spending_tab()
     gtk_box_append(bar, GTK_WIDGET(month));
     gtk_box_append(bar, GTK_WIDGET(next));
     gtk_box_append(content, GTK_WIDGET(bar));
-    view.previous = keep(previous);
-    view.next = keep(next);
-    view.month = keep(month);
-    view.totals = keep(add_list(content));
+    view.previous = retain(previous);
+    view.next = retain(next);
+    view.month = retain(month);
+    view.totals = retain(add_list(content));
     gtk_box_append(content, chart_box(view.chart_description, view.chart));
-    view.categories = keep(add_list(content, "Categories"));
-    view.merchants = keep(add_list(content, "Merchants"));
+    view.categories = retain(add_list(content, "Categories"));
+    view.merchants = retain(add_list(content, "Merchants"));
     auto* uncombined = wrapping_dim_label();
     gtk_box_append(content, GTK_WIDGET(uncombined));
-    view.uncombined = keep(uncombined);
+    view.uncombined = retain(uncombined);
     view.prompts = prompts::build_section();
     gtk_box_append(content, GTK_WIDGET(view.prompts.section));
     view.frame = build_frame(GTK_WIDGET(content), "money-spending-scroller",
@@ -194,12 +191,12 @@ RecurringView build_recurring_tab()
     auto* content = ui_glue::vertical_box(16);
     auto* partial = wrapping_dim_label();
     gtk_box_append(content, GTK_WIDGET(partial));
-    view.partial = keep(partial);
+    view.partial = retain(partial);
     auto* months = ui_glue::vertical_box(16);
     gtk_box_append(content, GTK_WIDGET(months));
-    view.months = keep(months);
-    view.undated = keep(add_list(content, "No date given"));
-    view.stopped = keep(add_list(content, "Stopped"));
+    view.months = retain(months);
+    view.undated = retain(add_list(content, "No date given"));
+    view.stopped = retain(add_list(content, "Stopped"));
     view.prompts = prompts::build_section();
     gtk_box_append(content, GTK_WIDGET(view.prompts.section));
     view.frame = build_frame(GTK_WIDGET(content), "money-recurring-scroller",
@@ -211,17 +208,17 @@ SheetView build_sheet_page()
 {
     SheetView view;
     auto* content = ui_glue::vertical_box(16);
-    view.summary = keep(add_list(content));
+    view.summary = retain(add_list(content));
     gtk_box_append(content, chart_box(view.chart_description, view.chart));
     auto* estimated = wrapping_dim_label();
     gtk_box_append(content, GTK_WIDGET(estimated));
-    view.estimated = keep(estimated);
-    view.month = keep(add_list(content, "This month"));
-    view.holdings = keep(add_list(content, "Holdings"));
-    view.unpriced = keep(add_list(content, "Unpriced"));
+    view.estimated = retain(estimated);
+    view.month = retain(add_list(content, "This month"));
+    view.holdings = retain(add_list(content, "Holdings"));
+    view.unpriced = retain(add_list(content, "Unpriced"));
     auto* note = wrapping_dim_label();
     gtk_box_append(content, GTK_WIDGET(note));
-    view.unpriced_note = keep(note);
+    view.unpriced_note = retain(note);
     view.frame = build_frame(GTK_WIDGET(content), "money-sheet-scroller", std::nullopt);
     return view;
 }
@@ -231,12 +228,6 @@ Ref<GSimpleAction> disabled_action(const char* name)
     auto action = Ref<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
     g_simple_action_set_enabled(action.get(), FALSE);
     return action;
-}
-
-std::string window_action_name(std::string_view constant, const char* constant_name)
-{
-    if (!constant.starts_with("win.")) g_error("%s is a window action", constant_name);
-    return std::string(constant.substr(4));
 }
 
 } // namespace
@@ -299,7 +290,7 @@ MoneyPage build_page()
         = canvas::build_destination_page("Money", entries, GTK_WIDGET(ui_glue::refresh_button("win.refresh-money")));
     adw_navigation_page_set_tag(built.page, "money-root");
     page.root_page = Ref<AdwNavigationPage>::sink(built.page);
-    page.tabs = keep(built.stack);
+    page.tabs = retain(built.stack);
 
     auto* toolbar = adw_toolbar_view_new();
     adw_toolbar_view_add_top_bar(
@@ -310,19 +301,15 @@ MoneyPage build_page()
     page.navigation = Ref<AdwNavigationView>::sink(ADW_NAVIGATION_VIEW(adw_navigation_view_new()));
     adw_navigation_view_push(page.navigation.get(), page.root_page.get());
 
-    page.open_account = Ref<GSimpleAction>::adopt(g_simple_action_new(
-        window_action_name(MONEY_OPEN_ACCOUNT_ACTION, "MONEY_OPEN_ACCOUNT_ACTION").c_str(), G_VARIANT_TYPE_STRING));
+    page.open_account
+        = ui_glue::new_window_action(MONEY_OPEN_ACCOUNT_ACTION, "MONEY_OPEN_ACCOUNT_ACTION", G_VARIANT_TYPE_STRING);
     auto* navigation = page.navigation.get();
     auto* sheet_page = page.sheet_page.get();
     // Connected before the controller's handler, so the sheet shows first
     // and the controller then asks for it.
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.open_account.get(), "activate",
         [navigation, sheet_page](GSimpleAction*, GVariant*) { ui_glue::push_detail_page(navigation, sheet_page); });
-    page.back
-        = Ref<GSimpleAction>::adopt(g_simple_action_new(window_action_name(MONEY_BACK, "MONEY_BACK").c_str(), nullptr));
-    g_simple_action_set_enabled(page.back.get(), FALSE);
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.back.get(), "activate",
-        [navigation](GSimpleAction*, GVariant*) { adw_navigation_view_pop_to_tag(navigation, "money-root"); });
+    page.back = ui_glue::pop_to_tag_action(MONEY_BACK, "MONEY_BACK", navigation, "money-root");
 
     page.page
         = Ref<AdwNavigationPage>::sink(adw_navigation_page_new_with_tag(GTK_WIDGET(navigation), "Money", "money-page"));

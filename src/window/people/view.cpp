@@ -8,17 +8,14 @@
 
 namespace quendry::window::people {
 
+using core::gobj::retain;
+
 namespace pp = page::people;
 using pp::ExchangeFilter;
 
 namespace {
 
 constexpr const char* SECTIONS_TAG = "people-sections";
-
-template <typename T> Ref<T> retain(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
 
 GtkWidget* scroller_for(GtkWidget* child, const char* name)
 {
@@ -306,23 +303,12 @@ PersonView build_person_view()
     return view;
 }
 
-std::string window_action_name(std::string_view constant, const char* what)
-{
-    if (!constant.starts_with("win.")) g_error("%s is a window action", what);
-    return std::string(constant.substr(4));
-}
-
-Ref<GSimpleAction> new_action(std::string_view constant, const char* what, const GVariantType* parameter = nullptr)
-{
-    return Ref<GSimpleAction>::adopt(g_simple_action_new(window_action_name(constant, what).c_str(), parameter));
-}
-
 } // namespace
 
 PeoplePage build_page()
 {
     PeoplePage page;
-    page.refresh_action = new_action(REFRESH_PEOPLE_ACTION, "REFRESH_PEOPLE_ACTION");
+    page.refresh_action = ui_glue::new_window_action(REFRESH_PEOPLE_ACTION, "REFRESH_PEOPLE_ACTION");
     g_simple_action_set_enabled(page.refresh_action.get(), FALSE);
     page.directory = build_directory_view();
     page.patterns = build_patterns_view();
@@ -350,15 +336,13 @@ PeoplePage build_page()
     page.navigation = Ref<AdwNavigationView>::sink(ADW_NAVIGATION_VIEW(adw_navigation_view_new()));
     adw_navigation_view_push(page.navigation.get(), page.sections_page.get());
 
-    page.open_person_action = new_action(PEOPLE_OPEN_PERSON_ACTION, "PEOPLE_OPEN_PERSON_ACTION", G_VARIANT_TYPE_STRING);
+    page.open_person_action
+        = ui_glue::new_window_action(PEOPLE_OPEN_PERSON_ACTION, "PEOPLE_OPEN_PERSON_ACTION", G_VARIANT_TYPE_STRING);
     auto* navigation = page.navigation.get();
     auto* person_page = page.person_page.get();
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.open_person_action.get(), "activate",
         [navigation, person_page](GSimpleAction*, GVariant*) { ui_glue::push_detail_page(navigation, person_page); });
-    page.back_action = new_action(PEOPLE_BACK, "PEOPLE_BACK");
-    g_simple_action_set_enabled(page.back_action.get(), FALSE);
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(page.back_action.get(), "activate",
-        [navigation](GSimpleAction*, GVariant*) { adw_navigation_view_pop_to_tag(navigation, SECTIONS_TAG); });
+    page.back_action = ui_glue::pop_to_tag_action(PEOPLE_BACK, "PEOPLE_BACK", navigation, SECTIONS_TAG);
 
     page.root = Ref<AdwNavigationPage>::sink(
         adw_navigation_page_new_with_tag(GTK_WIDGET(navigation), "People", "people-page"));

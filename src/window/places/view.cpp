@@ -244,12 +244,6 @@ void build_detail_page(PlacesPage& page)
     page.detail_list = Ref<GtkListBox>::retain(list);
 }
 
-std::string window_action_name(std::string_view constant)
-{
-    if (!constant.starts_with("win.")) g_error("PLACES_FIND is a window action");
-    return std::string(constant.substr(4));
-}
-
 } // namespace
 
 PlacesPage build_page()
@@ -257,7 +251,7 @@ PlacesPage build_page()
     PlacesPage page;
     page.refresh = Ref<GSimpleAction>::adopt(g_simple_action_new("refresh-map", nullptr));
     g_simple_action_set_enabled(page.refresh.get(), FALSE);
-    page.find = Ref<GSimpleAction>::adopt(g_simple_action_new(window_action_name(PLACES_FIND).c_str(), nullptr));
+    page.find = ui_glue::new_window_action(PLACES_FIND, "PLACES_FIND");
 
     page.ranked = build_ranked_canvas();
     page.history = build_history_canvas();

@@ -12,6 +12,8 @@
 
 namespace quendry::window::sources {
 
+using core::gobj::retain;
+
 namespace ps = page::sources;
 using page::common::FetchStatus;
 
@@ -20,24 +22,12 @@ namespace {
 constexpr int CLAMP_SIZE = 840;
 constexpr const char* CHECKING = "Checking which of these are connected…";
 
-template <typename T> Ref<T> retain(T* widget)
+Ref<GSimpleAction> new_action(std::string_view constant, const char* constant_name)
 {
-    return Ref<T>::retain(widget);
-}
-
-Ref<GSimpleAction> new_action(std::string_view constant, bool enabled)
-{
-    if (!constant.starts_with("win.")) {
-        auto name = constant == SOURCES_FIND  ? "SOURCES_FIND"
-            : constant == SOURCES_SYNC_ACTION ? "SOURCES_SYNC_ACTION"
-                                              : "REFRESH_SOURCES_ACTION";
-        g_error("%s is a window action", name);
-    }
-    auto action = Ref<GSimpleAction>::adopt(g_simple_action_new(std::string(constant.substr(4)).c_str(), nullptr));
-    g_simple_action_set_enabled(action.get(), enabled);
+    auto action = ui_glue::new_window_action(constant, constant_name);
+    g_simple_action_set_enabled(action.get(), FALSE);
     return action;
 }
-
 AdwBanner* hidden_banner()
 {
     auto* banner = ADW_BANNER(adw_banner_new(""));
@@ -330,12 +320,12 @@ void show_notice(AdwBanner* banner, GtkWidget* loading, const BrowseSnapshot& sn
 SourcesPage build_page()
 {
     SourcesPage page;
-    page.refresh = new_action(REFRESH_SOURCES_ACTION, false);
-    page.sync = new_action(SOURCES_SYNC_ACTION, false);
-    page.sync_all = new_action(SYNC_ALL_ACTION, false);
+    page.refresh = new_action(REFRESH_SOURCES_ACTION, "REFRESH_SOURCES_ACTION");
+    page.sync = new_action(SOURCES_SYNC_ACTION, "SOURCES_SYNC_ACTION");
+    page.sync_all = new_action(SYNC_ALL_ACTION, "SYNC_ALL_ACTION");
     // Enabled while the page is on screen: Ctrl+F belongs to the find action
     // of the page that shows, and other pages share it.
-    page.find = new_action(SOURCES_FIND, false);
+    page.find = new_action(SOURCES_FIND, "SOURCES_FIND");
     page.root = build_root_page();
     page.browse.snapshot = page.snapshot;
     build_browse(page.browse);

@@ -1,5 +1,7 @@
 #include "window/ui_glue/widgets.hpp"
 
+#include "core/fatal.hpp"
+
 #include "window/canvas.hpp"
 
 #include <functional>
@@ -78,6 +80,23 @@ void push_detail_page(AdwNavigationView* view, AdwNavigationPage* page)
 {
     if (adw_navigation_view_get_visible_page(view) == page) return;
     adw_navigation_view_push(view, page);
+}
+
+Ref<GSimpleAction> new_window_action(
+    std::string_view constant, const char* constant_name, const GVariantType* parameter)
+{
+    if (!constant.starts_with("win.")) core::fatal(std::string(constant_name) + " is a window action");
+    return Ref<GSimpleAction>::adopt(g_simple_action_new(std::string(constant.substr(4)).c_str(), parameter));
+}
+
+Ref<GSimpleAction> pop_to_tag_action(
+    std::string_view constant, const char* constant_name, AdwNavigationView* view, const char* tag)
+{
+    auto action = new_window_action(constant, constant_name);
+    g_simple_action_set_enabled(action.get(), FALSE);
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(action.get(), "activate",
+        [view, tag](GSimpleAction*, GVariant*) { adw_navigation_view_pop_to_tag(view, tag); });
+    return action;
 }
 
 void connect_visible_page_enable_action(AdwNavigationView* view, GSimpleAction* action, AdwNavigationPage* page)

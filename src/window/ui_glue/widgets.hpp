@@ -24,6 +24,15 @@ AdwHeaderBar* page_header_bar(std::string_view action_name);
 
 // Pushes `page` unless it is already the visible page.
 void push_detail_page(AdwNavigationView* view, AdwNavigationPage* page);
+// The action a "win."-prefixed constant names, made under the name after
+// the prefix; a constant without it is a programming error that stops the
+// program with "<constant_name> is a window action".
+core::gobj::Ref<GSimpleAction> new_window_action(
+    std::string_view constant, const char* constant_name, const GVariantType* parameter = nullptr);
+// Such an action that pops `view` back to the page tagged `tag`; disabled
+// until something enables it.
+core::gobj::Ref<GSimpleAction> pop_to_tag_action(
+    std::string_view constant, const char* constant_name, AdwNavigationView* view, const char* tag);
 // Keeps `action` enabled exactly while `page` is the visible page.
 void connect_visible_page_enable_action(AdwNavigationView* view, GSimpleAction* action, AdwNavigationPage* page);
 
