@@ -21,7 +21,7 @@ using today::AnimalState;
 
 struct StoryEntry {
     std::int64_t id = 0;
-    std::string content;
+    std::string content {};
     std::int64_t position = 0;
     std::optional<std::string> ts {};
 
@@ -55,10 +55,10 @@ struct StoryOut {
 
 struct MemoryFact {
     std::int64_t id = 0;
-    std::string kind;
-    std::string content;
+    std::string kind {};
+    std::string content {};
     std::string origin {};
-    std::string ts;
+    std::string ts {};
     std::optional<std::int64_t> superseded_by {};
     std::optional<std::string> ended_at {};
 
@@ -76,7 +76,7 @@ struct MemoryFact {
 };
 
 struct Place {
-    std::string label;
+    std::string label {};
     std::optional<std::string> recorded_on {};
 
     bool operator==(const Place&) const = default;
@@ -113,10 +113,10 @@ struct UnderstoryResponse {
 };
 
 struct LedgerDay {
-    std::string date;
-    std::string animal;
-    std::string name;
-    std::string state;
+    std::string date {};
+    std::string animal {};
+    std::string name {};
+    std::string state {};
     bool settled = false;
 
     bool operator==(const LedgerDay&) const = default;

@@ -8,6 +8,7 @@
 namespace quendry::window::understory {
 
 namespace pu = page::understory;
+using page::common::FetchStatus;
 
 UnderstoryController::UnderstoryController(std::shared_ptr<const UnderstoryPage> page, pu::UnderstoryClient twin_client,
     pu::UnderstoryClient findings_client, CredentialCell credential, CredentialEpoch epoch)
@@ -20,6 +21,7 @@ UnderstoryController::UnderstoryController(std::shared_ptr<const UnderstoryPage>
     , worker_(core::spawn_worker())
     , twin_(worker_, credential)
     , findings_(worker_, credential)
+    , memory_(std::move(memory))
 {
     twin_.set_merge([](std::optional<pu::TwinPage>& data, pu::UnderstoryMessage&& message) {
         return pu::merge_twin_answer(data, std::move(message));
@@ -43,6 +45,7 @@ void UnderstoryController::stop()
 {
     twin_.stop();
     findings_.stop();
+    if (memory_) memory::shutdown_memory_search(*memory_);
 }
 
 void UnderstoryController::refresh()
@@ -111,18 +114,17 @@ void UnderstoryController::tick()
     twin_.follow_sign_in();
     findings_.follow_sign_in();
     follow_epoch();
+    const auto& slot = twin_.slot();
+    if (memory_)
+        memory::memory_tick(
+            memory_, page_->memory, memory_->clock(), slot.status() == FetchStatus::Failed && slot.has_data());
     render();
     g_simple_action_set_enabled(page_->refresh_action.get(), twin_.signed_in() && !twin_.slot().loading());
 }
 
-void on_memory_find(const UnderstoryPage& page)
-{
-    adw_view_stack_set_visible_child_name(page.stack.get(), "memory");
-}
-
 std::shared_ptr<UnderstoryController> init_controller(GActionMap* window,
     const std::shared_ptr<const UnderstoryPage>& page, const std::optional<std::string>& api_base_url,
-    CredentialCell credential, CredentialEpoch epoch, bool start_pump)
+    CredentialCell credential, CredentialEpoch epoch, bool start_pump, memory::MonotonicClock clock)
 {
     if (window) {
         g_action_map_add_action(window, G_ACTION(page->refresh_action.get()));
@@ -139,19 +141,27 @@ std::shared_ptr<UnderstoryController> init_controller(GActionMap* window,
     core::gobj::connect<void(GtkWidget*)>(page_widget, "unmap", [weak_page](GtkWidget*) {
         if (auto p = weak_page.lock()) g_simple_action_set_enabled(p->find_action.get(), FALSE);
     });
-    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
-        page->find_action.get(), "activate", [weak_page](GSimpleAction*, GVariant*) {
-            if (auto p = weak_page.lock()) on_memory_find(*p);
-        });
 
     auto twin_client = api_base_url ? pu::new_client(*api_base_url) : std::nullopt;
     auto findings_client = api_base_url ? pu::new_findings_client(*api_base_url) : std::nullopt;
-    if (!twin_client || !findings_client) return nullptr;
-    if (!credential) credential = page::common::new_credential_cell();
-    auto controller = std::make_shared<UnderstoryController>(
-        page, std::move(*twin_client), std::move(*findings_client), std::move(credential), std::move(epoch));
-    if (start_pump) controller->start_pump();
+    std::shared_ptr<UnderstoryController> controller;
+    if (twin_client && findings_client) {
+        if (!credential) credential = page::common::new_credential_cell();
+        auto search = memory::build_memory_controller(page->memory, api_base_url, credential, std::move(clock));
+        controller = std::make_shared<UnderstoryController>(page, std::move(*twin_client),
+            std::move(*findings_client), std::move(credential), std::move(epoch), std::move(search));
+        if (start_pump) controller->start_pump();
+    }
     std::weak_ptr<UnderstoryController> weak = controller;
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+        page->find_action.get(), "activate", [weak_page, weak](GSimpleAction*, GVariant*) {
+            auto p = weak_page.lock();
+            if (!p) return;
+            // The search entry takes the focus only when a search can be made.
+            auto c = weak.lock();
+            memory::memory_find(p->memory, p->stack.get(), c && c->memory_search() && c->signed_in());
+        });
+    if (!controller) return nullptr;
     core::gobj::connect<void(GSimpleAction*, GVariant*)>(
         page->refresh_action.get(), "activate", [weak](GSimpleAction*, GVariant*) {
             if (auto c = weak.lock()) c->on_refresh();

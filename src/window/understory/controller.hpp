@@ -10,6 +10,7 @@
 #include "page/common/page_fetch.hpp"
 #include "page/understory/request.hpp"
 #include "page/understory/state.hpp"
+#include "window/understory/memory/controller.hpp"
 #include "window/understory/page.hpp"
 
 #include <adwaita.h>
@@ -31,7 +32,8 @@ using FindingsFetch = page::common::PageFetch<page::understory::FindingsData, ap
 class UnderstoryController {
 public:
     UnderstoryController(std::shared_ptr<const UnderstoryPage> page, page::understory::UnderstoryClient twin_client,
-        page::understory::UnderstoryClient findings_client, CredentialCell credential, CredentialEpoch epoch);
+        page::understory::UnderstoryClient findings_client, CredentialCell credential, CredentialEpoch epoch,
+        memory::MemoryControllerPtr memory);
     ~UnderstoryController();
     UnderstoryController(const UnderstoryController&) = delete;
     UnderstoryController& operator=(const UnderstoryController&) = delete;
@@ -47,6 +49,8 @@ public:
 
     const page::understory::TwinState& twin() const { return twin_.slot(); }
     const page::understory::FindingsState& findings() const { return findings_.slot(); }
+    const memory::MemoryControllerPtr& memory_search() const { return memory_; }
+    bool signed_in() const { return twin_.signed_in(); }
 
 private:
     void refresh();
@@ -61,6 +65,7 @@ private:
     core::ProvisioningWorker worker_;
     TwinFetch twin_;
     FindingsFetch findings_;
+    memory::MemoryControllerPtr memory_;
     std::optional<std::uint64_t> rendered_twin_;
     std::optional<std::uint64_t> rendered_findings_;
 };
@@ -70,9 +75,7 @@ private:
 // page then keeps its first look with Refresh disabled.
 std::shared_ptr<UnderstoryController> init_controller(GActionMap* window,
     const std::shared_ptr<const UnderstoryPage>& page, const std::optional<std::string>& api_base_url,
-    CredentialCell credential, CredentialEpoch epoch, bool start_pump = true);
-
-// win.memory-find: shows the memory tab.
-void on_memory_find(const UnderstoryPage& page);
+    CredentialCell credential, CredentialEpoch epoch, bool start_pump = true,
+    memory::MonotonicClock clock = memory::steady_clock());
 
 } // namespace quendry::window::understory

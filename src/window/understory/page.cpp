@@ -122,11 +122,10 @@ GtkWidget* build_story_section(TwinWidgets& twin)
 GtkWidget* build_memory_tab(UnderstoryPage& page)
 {
     auto* tab = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
-    page.memory_notice_slot = Ref<GtkBox>::retain(GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
-    gtk_box_append(tab, GTK_WIDGET(page.memory_notice_slot.get()));
+    page.memory = memory::build_memory_widgets(page.navigation.get());
+    gtk_box_append(tab, GTK_WIDGET(page.memory.banner.get()));
     auto* column = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 16));
-    page.memory_search_slot = Ref<GtkBox>::retain(GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
-    gtk_box_append(column, GTK_WIDGET(page.memory_search_slot.get()));
+    gtk_box_append(column, GTK_WIDGET(page.memory.area.get()));
     gtk_box_append(column, build_story_section(page.twin));
     gtk_box_append(tab, page_scroller(GTK_WIDGET(clamp_of(GTK_WIDGET(column)))));
     return GTK_WIDGET(tab);

@@ -6,6 +6,7 @@
 
 #include "core/gobj.hpp"
 #include "window/understory/findings.hpp"
+#include "window/understory/memory/widgets.hpp"
 #include "window/understory/view.hpp"
 
 #include <adwaita.h>
@@ -24,9 +25,9 @@ struct UnderstoryPage {
     Ref<AdwViewStack> stack;
     TwinWidgets twin;
     FindingsSection findings;
-    // The memory tab's top: its notice banner and the search area go here.
-    Ref<GtkBox> memory_notice_slot;
-    Ref<GtkBox> memory_search_slot;
+    // The memory tab's notice banner and search area, and the saved-memory
+    // page pushed onto `navigation`.
+    memory::MemoryWidgets memory;
 };
 
 UnderstoryPage build_page();

@@ -78,10 +78,9 @@ TEST_P(TwinMerge, FailedSectionsKeepTheOlderValueAndAreFlagged)
     EXPECT_EQ(page->story_failed, failing.contains('s'));
     EXPECT_EQ(page->story->content, failing.contains('s') ? "story" : "new story");
     EXPECT_EQ(page->memories_failed, failing.contains('m'));
-    EXPECT_EQ(ids(page->current_memories),
-        failing.contains('m') ? std::vector<std::int64_t> {1} : std::vector<std::int64_t> {8});
-    EXPECT_EQ(ids(page->earlier_memories),
-        failing.contains('m') ? std::vector<std::int64_t> {2, 3} : std::vector<std::int64_t> {});
+    using Ids = std::vector<std::int64_t>;
+    EXPECT_EQ(ids(page->current_memories), failing.contains('m') ? Ids {1} : Ids {8});
+    EXPECT_EQ(ids(page->earlier_memories), (failing.contains('m') ? Ids {2, 3} : Ids {}));
     EXPECT_EQ(page->readings_failed, failing.contains('r'));
     EXPECT_EQ(page->readings.begin()->first, failing.contains('r') ? "steps" : "hrv");
     EXPECT_EQ(page->place_failed, failing.contains('p'));

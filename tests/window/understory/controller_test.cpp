@@ -29,7 +29,7 @@ protected:
         env.set("TZ", "UTC");
         gtk_init();
         page = std::make_shared<UnderstoryPage>(build_page());
-        controller = init_controller(nullptr, page, api.base_url(), credential, epoch, false);
+        controller = init_controller(nullptr, page, api.base_url(), credential, epoch, false, [this] { return now; });
         ASSERT_TRUE(controller);
     }
     void TearDown() override { controller->stop(); }
@@ -91,6 +91,7 @@ protected:
     CredentialEpoch epoch = page::common::new_credential_epoch();
     std::shared_ptr<UnderstoryPage> page;
     std::shared_ptr<UnderstoryController> controller;
+    memory::Instant now = memory::Instant {} + hours(1);
 };
 
 TEST_F(UnderstoryControllerTest, SignedOutShowsLoadingAndAsksNothing)
@@ -313,6 +314,29 @@ TEST_F(UnderstoryControllerTest, NewSignInRefetchesOnlyAPageThatHoldsData)
     EXPECT_TRUE(controller->twin().loading());
     ASSERT_TRUE(settle());
     EXPECT_EQ(requests(TWIN), 2u);
+}
+
+// The page's pump drives the memory search: its typing pause is counted on
+// the clock the page hands it, and a sign-out reaches it too.
+TEST_F(UnderstoryControllerTest, PumpDrivesTheMemorySearchDebounce)
+{
+    sign_in();
+    ASSERT_TRUE(controller->memory_search());
+    auto searches = [&] {
+        std::size_t n = 0;
+        for (const auto& r : api.requests())
+            n += r.method == "POST" && r.path == "/device/retrieval/memories/search";
+        return n;
+    };
+    gtk_editable_set_text(GTK_EDITABLE(page->memory.search_entry.get()), "walks");
+    controller->tick();
+    now += milliseconds(399);
+    controller->tick();
+    EXPECT_EQ(searches(), 0u);
+    now += milliseconds(1);
+    controller->tick();
+    ASSERT_TRUE(api.wait_for_requests(1, 10s));
+    EXPECT_EQ(searches(), 1u);
 }
 
 } // namespace
