@@ -11,7 +11,8 @@ namespace pu = page::understory;
 using page::common::FetchStatus;
 
 UnderstoryController::UnderstoryController(std::shared_ptr<const UnderstoryPage> page, pu::UnderstoryClient twin_client,
-    pu::UnderstoryClient findings_client, CredentialCell credential, CredentialEpoch epoch)
+    pu::UnderstoryClient findings_client, CredentialCell credential, CredentialEpoch epoch,
+    memory::MemoryControllerPtr memory)
     : page_(std::move(page))
     , twin_client_(std::move(twin_client))
     , findings_client_(std::move(findings_client))
@@ -148,8 +149,8 @@ std::shared_ptr<UnderstoryController> init_controller(GActionMap* window,
     if (twin_client && findings_client) {
         if (!credential) credential = page::common::new_credential_cell();
         auto search = memory::build_memory_controller(page->memory, api_base_url, credential, std::move(clock));
-        controller = std::make_shared<UnderstoryController>(page, std::move(*twin_client),
-            std::move(*findings_client), std::move(credential), std::move(epoch), std::move(search));
+        controller = std::make_shared<UnderstoryController>(page, std::move(*twin_client), std::move(*findings_client),
+            std::move(credential), std::move(epoch), std::move(search));
         if (start_pump) controller->start_pump();
     }
     std::weak_ptr<UnderstoryController> weak = controller;

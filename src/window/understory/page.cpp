@@ -6,6 +6,7 @@
 #include "window/ui_glue/widgets.hpp"
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace quendry::window::understory {
@@ -27,6 +28,10 @@ GtkWidget* page_scroller(GtkWidget* child)
     gtk_widget_set_vexpand(scroller, TRUE);
     ui_glue::set_margins(scroller, 16);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), child);
+    // The two-column layout asks only 1 px of height at least; given its
+    // natural height, its columns are never squeezed.
+    auto* viewport = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(scroller));
+    if (GTK_IS_SCROLLABLE(viewport)) gtk_scrollable_set_vscroll_policy(GTK_SCROLLABLE(viewport), GTK_SCROLL_NATURAL);
     return scroller;
 }
 
@@ -59,6 +64,22 @@ GtkWidget* build_side_column(TwinWidgets& twin)
     return GTK_WIDGET(side);
 }
 
+// The two-column layout turns its columns when its width crosses the
+// breakpoint, while it is being laid out; inside a scrolled page its height
+// follows its content, so it asks for a new size once the turn is done.
+void resize_after_breakpoint(GtkWidget* layout)
+{
+    auto pending = std::make_shared<core::gobj::SourceId>();
+    core::gobj::WeakRef<GtkWidget> weak(layout);
+    core::gobj::connect<void(GObject*, GParamSpec*)>(
+        G_OBJECT(layout), "notify::current-breakpoint", [weak, pending](GObject*, GParamSpec*) {
+            *pending = core::gobj::add_idle([weak] {
+                if (auto widget = weak.upgrade()) gtk_widget_queue_resize(widget.get());
+                return false;
+            });
+        });
+}
+
 GtkWidget* build_understory_tab(UnderstoryPage& page)
 {
     auto& twin = page.twin;
@@ -73,6 +94,7 @@ GtkWidget* build_understory_tab(UnderstoryPage& page)
     gtk_widget_set_name(field, "understory-field");
     gtk_widget_set_hexpand(field, TRUE);
     gtk_widget_set_halign(field, GTK_ALIGN_FILL);
+    resize_after_breakpoint(field);
     gtk_box_append(content, field);
     gtk_box_append(content, gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
 

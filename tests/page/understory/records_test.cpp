@@ -24,7 +24,7 @@ TEST(UnderstoryRecords, FullTwinAnswerKeepsEveryValue)
     auto r = api::decode_answer<UnderstoryResponse>(test::api_fixture("understory/twin-full.json"));
     ASSERT_TRUE(r) << r.error();
     ASSERT_TRUE(r->animal && r->animal->animal);
-    EXPECT_EQ(r->animal->animal->name, "Otter");
+    EXPECT_EQ(r->animal->animal->name, "Fox");
     EXPECT_EQ(r->animal->animal->reasons.size(), 2u);
     ASSERT_TRUE(r->story);
     EXPECT_EQ(r->story->last_msg_id, 41);

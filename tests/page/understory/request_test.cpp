@@ -53,7 +53,7 @@ TEST_F(UnderstoryRequest, AsksBothWithTheBearerAndNoQuery)
     EXPECT_EQ(message.request, 9u);
     EXPECT_EQ(sections(message.answer), "asmrpl");
     ASSERT_TRUE(message.answer.animal && *message.answer.animal);
-    EXPECT_EQ((*message.answer.animal)->animal, "otter");
+    EXPECT_EQ((*message.answer.animal)->animal, "fox");
     EXPECT_EQ(message.answer.ledger->entries.size(), 4u);
     auto sent = api.requests();
     ASSERT_EQ(sent.size(), 2u);

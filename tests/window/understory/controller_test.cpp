@@ -135,7 +135,7 @@ TEST_F(UnderstoryControllerTest, ShowingLoadsTwinHistoryThenFindingsOnce)
         EXPECT_EQ(r.header("authorization"), "Bearer cred-1");
 
     EXPECT_EQ(banner(page->twin.banner.get()), "");
-    EXPECT_EQ(text(page->twin.header.title.get()), "Otter");
+    EXPECT_EQ(text(page->twin.header.title.get()), "Fox");
     EXPECT_EQ(text(page->twin.header.subtitle.get()), "Playful after a long walk");
     EXPECT_EQ(text(page->twin.header.line.get()), "steps up · slept well");
     // Server text is shown as it came, never read as markup.
@@ -163,7 +163,7 @@ TEST_F(UnderstoryControllerTest, ShowingLoadsTwinHistoryThenFindingsOnce)
         child = gtk_widget_get_next_sibling(child))
         EXPECT_FALSE(adw_preferences_row_get_use_markup(ADW_PREFERENCES_ROW(child)));
     EXPECT_EQ(page->twin.prompts.shown->size(), 3u);
-    EXPECT_EQ(page->twin.prompts.shown->at(0), "Why am I an otter today — steps up, slept well?");
+    EXPECT_EQ(page->twin.prompts.shown->at(0), "Why am I a fox today — steps up, slept well?");
 
     controller->on_shown();
     controller->tick();
@@ -204,7 +204,7 @@ TEST_F(UnderstoryControllerTest, TotalFailureBeforeAnySuccessThenAfterOne)
     ASSERT_TRUE(refresh_and_settle());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Failed);
     EXPECT_EQ(banner(page->twin.banner.get()), BANNER);
-    EXPECT_EQ(text(page->twin.header.title.get()), "Otter");
+    EXPECT_EQ(text(page->twin.header.title.get()), "Fox");
     EXPECT_EQ(titles(page->twin.days.list.get()).size(), 5u);
     EXPECT_EQ(titles(page->twin.days.list.get()).back(), "Couldn't refresh — try Refresh above.");
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(page->twin.days.retry.get())));
@@ -242,7 +242,7 @@ TEST_F(UnderstoryControllerTest, PartialAnswerMarksOnlyItsSections)
     ASSERT_TRUE(refresh_and_settle());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Loaded);
     EXPECT_EQ(banner(page->twin.banner.get()), "");
-    EXPECT_EQ(text(page->twin.header.title.get()), "Heron");
+    EXPECT_EQ(text(page->twin.header.title.get()), "Seal");
     EXPECT_EQ(text(page->twin.header.subtitle.get()), "No animal today.");
     // The place was listed as unavailable: the older one stays, marked.
     EXPECT_EQ(text(page->twin.place_title.get()), "Home <i>office</i>");

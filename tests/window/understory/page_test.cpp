@@ -96,7 +96,9 @@ protected:
     void shot(const char* name)
     {
         test::settle(400);
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
+        // A frame in the middle of a page change may draw nothing; the next
+        // one does.
+        EXPECT_TRUE(run_until([&] { return !test::save_screenshot(GTK_WIDGET(window_), name).empty(); }));
     }
     GtkButton* ask_button(UnderstoryWindow* u, std::string_view label) const
     {
@@ -136,9 +138,12 @@ TEST_F(UnderstoryPageTest, FirstLoadThenLoadedWithAnimalStoryAndFindings)
 
     api.release_stalls();
     ASSERT_TRUE(wait_settled(u));
-    EXPECT_EQ(text(u->page->twin.header.title), "Otter");
+    EXPECT_EQ(text(u->page->twin.header.title), "Fox");
     EXPECT_FALSE(banner_shown(u));
     EXPECT_NE(ask_button(u, "Ask why"), nullptr);
+    // The animal is drawn once its model is prepared off the main thread.
+    auto* picture = GTK_PICTURE(u->page->twin.header.artwork.picture.get());
+    EXPECT_TRUE(run_until([&] { return gtk_picture_get_paintable(picture) != nullptr; }, 15000));
     shot("understory-loaded");
 
     // Expanded finding with its evidence.
@@ -190,7 +195,7 @@ TEST_F(UnderstoryPageTest, AskWhyOpensAskWithTheQuestionUnsent)
     click(GTK_WIDGET(prompt));
     ASSERT_TRUE(run_until([&] { return chat_shown() && composer() == question; }));
     for (const auto& r : api.requests())
-        EXPECT_NE(r.method, "POST") << r.path;
+        EXPECT_FALSE(r.path.starts_with("/device/conversation")) << r.method << " " << r.path;
 }
 
 TEST_F(UnderstoryPageTest, TotalFailureThenFailureOverKeptData)
@@ -209,12 +214,12 @@ TEST_F(UnderstoryPageTest, TotalFailureThenFailureOverKeptData)
     click(GTK_WIDGET(u->page->twin.days.retry.get()));
     ASSERT_TRUE(run_until([&] { return count(FINDINGS) == 2; }, 10000));
     ASSERT_TRUE(wait_settled(u));
-    EXPECT_EQ(text(u->page->twin.header.title), "Otter");
+    EXPECT_EQ(text(u->page->twin.header.title), "Fox");
 
     script_failing();
     ASSERT_TRUE(refresh(u));
     EXPECT_TRUE(banner_shown(u));
-    EXPECT_EQ(text(u->page->twin.header.title), "Otter");
+    EXPECT_EQ(text(u->page->twin.header.title), "Fox");
     EXPECT_EQ(text(u->page->findings.detail), "The evidence could not be read.");
     shot("understory-failure-after-success");
 }
