@@ -1,5 +1,7 @@
 #include "page/understory/findings_view.hpp"
 
+#include "page/understory/texts.hpp"
+
 #include <format>
 
 namespace quendry::page::understory {
@@ -7,16 +9,6 @@ namespace quendry::page::understory {
 namespace {
 
 constexpr std::string_view UNREADABLE = "The evidence could not be read.";
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
 
 std::optional<GatheringGroup> compose_gathering(const std::vector<Gathering>& gathering)
 {
@@ -53,7 +45,7 @@ FindingRow compose_finding(const Finding& finding)
     if (finding.comparison && finding.summary) row.rows.push_back({*finding.summary});
     for (const auto& evidence : finding.evidence)
         row.rows.push_back({evidence.label, evidence.value});
-    if (!finding.sources.empty()) row.rows.push_back({"Sources", join(finding.sources, ", ")});
+    if (!finding.sources.empty()) row.rows.push_back({"Sources", join_texts(finding.sources, ", ")});
     row.question = finding_question(finding.headline);
     row.ask_label = "Ask why: " + finding.headline;
     return row;

@@ -95,6 +95,16 @@ std::optional<std::string> memory_local_date(std::string_view ts)
     return std::format("{:04}-{:02}-{:02}", local->year, local->month, local->day);
 }
 
+std::string join_texts(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string out;
+    for (const auto& part : parts) {
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
+
 std::string reading_value_text(double value)
 {
     return std::format("{:.0f}", value);

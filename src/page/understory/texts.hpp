@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendry::page::understory {
 
@@ -33,6 +34,8 @@ std::string recorded_on_text(const std::optional<std::string>& recorded_on);
 std::string earlier_memory_detail(const MemoryFact& memory);
 // The memory's local date as "%Y-%m-%d"; none when its time does not read.
 std::optional<std::string> memory_local_date(std::string_view ts);
+// The parts with the separator between them.
+std::string join_texts(const std::vector<std::string>& parts, std::string_view separator);
 // A reading's value without decimal places.
 std::string reading_value_text(double value);
 

@@ -24,16 +24,6 @@ std::string stale(std::string_view text)
     return std::string(text) + std::string(STALE_SUFFIX);
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 std::optional<std::string> non_empty(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
@@ -70,7 +60,7 @@ HeaderView compose_header(const std::optional<TwinPage>& page)
     if (animal) {
         header.artwork = animal->animal;
         header.title = animal->name;
-        header.line = join(animal->reasons, " · ");
+        header.line = join_texts(animal->reasons, " · ");
     }
     header.subtitle = animal_status_text(header.mode, page ? page->animal : std::nullopt);
     return header;
@@ -216,7 +206,7 @@ std::vector<common::Prompt> ask_prompts(
     if (header_mode(page) == HeaderMode::Animal) {
         auto name = lower_case(page->animal->name);
         std::string reasons;
-        if (!page->animal->reasons.empty()) reasons = " — " + join(page->animal->reasons, ", ");
+        if (!page->animal->reasons.empty()) reasons = " — " + join_texts(page->animal->reasons, ", ");
         add(common::from_string(
             std::format("Why am I {} {} today{}?", common::indefinite_article(name), name, reasons)));
     }
