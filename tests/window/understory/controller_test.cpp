@@ -339,5 +339,29 @@ TEST_F(UnderstoryControllerTest, PumpDrivesTheMemorySearchDebounce)
     EXPECT_EQ(searches(), 1u);
 }
 
+// With no usable API address the page is built in full, but nothing is
+// fetched and Refresh stays off.
+class UnderstoryWithoutAddress : public test::IsolatedTest { };
+
+TEST_F(UnderstoryWithoutAddress, PageBuiltRefreshDisabledNothingFetched)
+{
+    gtk_init();
+    auto page = std::make_shared<UnderstoryPage>(build_page());
+    auto credential = page::common::new_credential_cell();
+    *credential = core::SecretString("cred");
+    EXPECT_FALSE(init_controller(nullptr, page, std::nullopt, credential, nullptr, false));
+    EXPECT_FALSE(init_controller(nullptr, page, std::string("not an address"), credential, nullptr, false));
+    EXPECT_FALSE(g_action_get_enabled(G_ACTION(page->refresh_action.get())));
+    EXPECT_STREQ(adw_navigation_page_get_title(page->page.get()), "Understory");
+    auto* understory
+        = adw_view_stack_get_page(page->stack.get(), adw_view_stack_get_child_by_name(page->stack.get(), "understory"));
+    auto* memory
+        = adw_view_stack_get_page(page->stack.get(), adw_view_stack_get_child_by_name(page->stack.get(), "memory"));
+    ASSERT_TRUE(understory && memory);
+    EXPECT_STREQ(adw_view_stack_page_get_title(understory), "Understory");
+    EXPECT_STREQ(adw_view_stack_page_get_title(memory), "Memory");
+    EXPECT_STREQ(gtk_label_get_text(page->twin.header.subtitle.get()), "");
+}
+
 } // namespace
 } // namespace quendry::window::understory
