@@ -11,6 +11,7 @@
 #include "window/settings/window_entry.hpp"
 #include "window/sources/window_entry.hpp"
 #include "window/today/window_entry.hpp"
+#include "window/understory/window_entry.hpp"
 
 #include <string>
 
@@ -34,7 +35,7 @@ constexpr PageRow placeholder(std::string_view id, std::optional<std::string_vie
 
 const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     today::page_row(),
-    placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
+    understory::page_row(),
     metric::page_row(),
     sources::page_row(),
     settings::page_row(),
