@@ -155,20 +155,12 @@ GtkWidget* build_memory_tab(UnderstoryPage& page)
 
 } // namespace
 
-std::string window_action_name(std::string_view constant, const char* constant_name)
-{
-    if (!constant.starts_with("win.")) g_error("%s is a window action", constant_name);
-    return std::string(constant.substr(4));
-}
-
 UnderstoryPage build_page()
 {
     UnderstoryPage page;
-    page.refresh_action = Ref<GSimpleAction>::adopt(
-        g_simple_action_new(window_action_name(REFRESH_TWIN, "REFRESH_TWIN").c_str(), nullptr));
+    page.refresh_action = ui_glue::new_window_action(REFRESH_TWIN, "REFRESH_TWIN");
     g_simple_action_set_enabled(page.refresh_action.get(), FALSE);
-    page.find_action = Ref<GSimpleAction>::adopt(
-        g_simple_action_new(window_action_name(MEMORY_FIND, "MEMORY_FIND").c_str(), nullptr));
+    page.find_action = ui_glue::new_window_action(MEMORY_FIND, "MEMORY_FIND");
 
     auto* navigation = ADW_NAVIGATION_VIEW(adw_navigation_view_new());
     page.navigation = Ref<AdwNavigationView>::sink(navigation);

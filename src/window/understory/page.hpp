@@ -32,8 +32,4 @@ struct UnderstoryPage {
 
 UnderstoryPage build_page();
 
-// The name of a "win." action constant without its prefix; any other
-// constant is a fault in the program.
-std::string window_action_name(std::string_view constant, const char* constant_name);
-
 } // namespace quendry::window::understory
