@@ -415,24 +415,25 @@ void open_folder(PrivacyController& privacy, const std::filesystem::path& path)
     if (privacy.open_in_files) privacy.open_in_files(path);
 }
 
-void toast(PrivacyController& privacy, const std::string& title)
+void toast(PrivacyController& privacy, const std::string& title, const std::optional<std::filesystem::path>& folder)
 {
+    core::assert_main_thread();
     if (!privacy.toasts) return;
-    adw_toast_overlay_add_toast(privacy.toasts.get(), adw_toast_new(title.c_str()));
+    auto* shown = adw_toast_new(title.c_str());
+    if (folder) {
+        adw_toast_set_button_label(shown, "Show files");
+        // The toast may outlive the page's controller; it then opens nothing.
+        connect<void(AdwToast*)>(shown, "button-clicked", [weak = privacy.weak_from_this(), path = *folder](AdwToast*) {
+            if (auto p = weak.lock()) open_folder(*p, path);
+        });
+    }
+    privacy.last_toast = core::gobj::WeakRef<AdwToast>(shown);
+    adw_toast_overlay_add_toast(privacy.toasts.get(), shown);
 }
 
 void show_remove_failure(PrivacyController& privacy, const RemoveFailureShown& failure)
 {
-    core::assert_main_thread();
-    if (!privacy.toasts) return;
-    auto* shown = adw_toast_new(texts::remove_failure_title(failure.text).c_str());
-    adw_toast_set_button_label(shown, "Show files");
-    // The toast may outlive the page's controller; it then opens nothing.
-    connect<void(AdwToast*)>(
-        shown, "button-clicked", [weak = privacy.weak_from_this(), path = failure.path](AdwToast*) {
-            if (auto p = weak.lock()) open_folder(*p, path);
-        });
-    adw_toast_overlay_add_toast(privacy.toasts.get(), shown);
+    toast(privacy, texts::remove_failure_title(failure.text), failure.path);
 }
 
 } // namespace quendry::window::settings::privacy

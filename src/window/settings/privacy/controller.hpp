@@ -100,7 +100,9 @@ struct PrivacyController : std::enable_shared_from_this<PrivacyController> {
     // Replaceable so tests see what would open without a file manager.
     std::function<void(const std::filesystem::path&)> open_in_files;
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+    // The open deletion dialog and the newest toast, so tests can reach them.
     core::gobj::WeakRef<AdwAlertDialog> delete_dialog;
+    core::gobj::WeakRef<AdwToast> last_toast;
 };
 
 using PrivacyRef = std::shared_ptr<PrivacyController>;
@@ -128,7 +130,9 @@ bool update_record(const PrivacyController& privacy, const storage::LocalDataCha
 void show_copy_files(PrivacyController& privacy);
 void open_folder(PrivacyController& privacy, const std::filesystem::path& path);
 void show_remove_failure(PrivacyController& privacy, const RemoveFailureShown& failure);
-void toast(PrivacyController& privacy, const std::string& title);
+// A toast over the window; with a folder, its "Show files" button opens it.
+void toast(PrivacyController& privacy, const std::string& title,
+    const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // Choosing the copy's folder.
 void choose_copy_folder(const PrivacyRef& privacy);

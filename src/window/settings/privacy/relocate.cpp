@@ -11,7 +11,6 @@
 
 namespace quendry::window::settings::privacy {
 
-using core::gobj::connect;
 using relocate::RelocateFailure;
 
 namespace {
@@ -45,17 +44,6 @@ bool switched_over(const PrivacyController& privacy, const relocate::RelocationP
     return record.location == relocate::place_location_text(plan.to);
 }
 
-void show_left_behind(PrivacyController& privacy, const std::filesystem::path& old_folder)
-{
-    if (!privacy.toasts) return;
-    auto* shown = adw_toast_new("Moved your local copy, but some files were left in the old folder.");
-    adw_toast_set_button_label(shown, "Show files");
-    connect<void(AdwToast*)>(shown, "button-clicked", [weak = privacy.weak_from_this(), old_folder](AdwToast*) {
-        if (auto p = weak.lock()) open_folder(*p, old_folder);
-    });
-    adw_toast_overlay_add_toast(privacy.toasts.get(), shown);
-}
-
 void finish_commit(PrivacyController& privacy, const relocate::RelocationPlan& plan, RelocateFailure committed)
 {
     if (committed == RelocateFailure::Done) {
@@ -64,7 +52,7 @@ void finish_commit(PrivacyController& privacy, const relocate::RelocationPlan& p
         undo(privacy, plan);
         relocation_failure_toast(privacy, committed);
     } else if (switched_over(privacy, plan)) {
-        show_left_behind(privacy, plan.from.folder);
+        toast(privacy, "Moved your local copy, but some files were left in the old folder.", plan.from.folder);
     } else {
         undo(privacy, plan);
         relocation_failure_toast(privacy, committed);
