@@ -129,6 +129,7 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     w.toolbar = Ref<AdwToolbarView>::sink(toolbar_around(GTK_WIDGET(prefs), header_with_menu()));
     w.page = keep(prefs);
     w.local_copy_group = keep(copy_group);
+    w.export_copy = privacy::build_export_row();
     w.agents_group = keep(agents);
     w.connect_agent = keep(connect_agent);
     return w;

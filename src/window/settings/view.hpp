@@ -4,6 +4,7 @@
 
 #include "core/gobj.hpp"
 #include "page/settings/texts.hpp"
+#include "window/settings/privacy/export.hpp"
 
 #include <adwaita.h>
 
@@ -70,6 +71,7 @@ struct LocalDataWidgets {
     Ref<AdwPreferencesPage> page;
     // Empty here: the local copy's rows go in it.
     Ref<AdwPreferencesGroup> local_copy_group;
+    privacy::ExportRowWidgets export_copy;
     Ref<AdwPreferencesGroup> agents_group;
     Ref<AdwActionRow> connect_agent;
 };
