@@ -130,6 +130,8 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     for (auto* row : {ADW_ACTION_ROW(w.copy_switch.get()), w.location.get(), w.show_files.get(), w.choose_folder.get(),
              w.use_default_folder.get(), w.copy.get()})
         add(copy_group, row);
+    w.export_copy = privacy::build_export_row();
+    add(copy_group, w.export_copy.row.get());
 
     auto* agents = group("Agents");
     w.mcp_switch = keep(ui_glue::switch_row("MCP server", MCP_SERVER_SUBTITLE));

@@ -4,6 +4,7 @@
 
 #include "core/gobj.hpp"
 #include "page/settings/texts.hpp"
+#include "window/settings/privacy/export.hpp"
 
 #include <adwaita.h>
 
@@ -77,6 +78,7 @@ struct LocalDataWidgets {
     Ref<AdwActionRow> choose_folder;
     Ref<AdwActionRow> use_default_folder;
     Ref<AdwActionRow> copy;
+    privacy::ExportRowWidgets export_copy;
     Ref<AdwPreferencesGroup> agents_group;
     Ref<AdwSwitchRow> mcp_switch;
     Ref<AdwActionRow> connect_agent;

@@ -7,6 +7,7 @@
 #include "window/settings/analytics_row.hpp"
 #include "window/settings/desktop.hpp"
 #include "window/settings/privacy/controller.hpp"
+#include "window/settings/privacy/export.hpp"
 #include "window/settings/profile.hpp"
 #include "window/settings/view.hpp"
 
@@ -37,6 +38,7 @@ struct SettingsWindow {
     DesktopRef desktop;
     AnalyticsRef analytics;
     privacy::PrivacyRef privacy;
+    privacy::ExportRef export_copy;
 };
 
 PageRow page_row();

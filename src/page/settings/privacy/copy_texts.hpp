@@ -18,7 +18,6 @@ namespace quendry::page::settings::privacy {
 inline constexpr std::string_view NO_COPY_YET = "No copy on this computer yet.";
 inline constexpr std::string_view SIGNED_OUT_TEXT = "This device is no longer signed in.";
 inline constexpr std::string_view MOVING_TEXT = "Moving your copy…";
-inline constexpr std::string_view FOLDER_UNAVAILABLE_TEXT = "That folder isn't available right now.";
 
 // What the "Copy" row summarises: present only when the record holds every
 // fact of a finished refresh.

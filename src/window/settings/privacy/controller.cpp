@@ -7,7 +7,7 @@
 #include "localdata/export/copy/open.hpp"
 #include "page/settings/privacy/copy_texts.hpp"
 #include "storage/local_data.hpp"
-#include "window/settings/privacy/folder_dialogs.hpp"
+#include "window/ui_glue/launch.hpp"
 
 #include <string>
 
@@ -163,9 +163,9 @@ PrivacyRef build_controller(AdwApplicationWindow* window, GActionMap* actions, c
         return privacy;
     }
     privacy->dirs = export_::copy::local_dirs_from_env();
-    privacy->open_in_files = [weak = privacy->window](const std::filesystem::path& path) {
+    privacy->open_in_files = [weak = privacy->window, overlay = privacy->toasts](const std::filesystem::path& path) {
         auto w = weak.upgrade();
-        open_containing_folder(w ? GTK_WINDOW(w.get()) : nullptr, path);
+        ui_glue::open_folder(w ? GTK_WINDOW(w.get()) : nullptr, overlay.get(), path);
     };
     privacy->worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<LocalCopyMessage>();
@@ -409,7 +409,7 @@ void open_folder(PrivacyController& privacy, const std::filesystem::path& path)
     core::assert_main_thread();
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        toast(privacy, std::string(texts::FOLDER_UNAVAILABLE_TEXT));
+        toast(privacy, ui_glue::FOLDER_UNAVAILABLE_TOAST);
         return;
     }
     if (privacy.open_in_files) privacy.open_in_files(path);

@@ -49,11 +49,4 @@ void select_folder(GtkWindow* parent, const FolderRequest& request, std::functio
     gtk_file_dialog_select_folder(dialog.get(), parent, nullptr, on_folder_selected, new Done(std::move(done)));
 }
 
-void open_containing_folder(GtkWindow* parent, const std::filesystem::path& path)
-{
-    auto file = Ref<GFile>::adopt(g_file_new_for_path(path.c_str()));
-    auto launcher = Ref<GtkFileLauncher>::adopt(gtk_file_launcher_new(file.get()));
-    gtk_file_launcher_open_containing_folder(launcher.get(), parent, nullptr, nullptr, nullptr);
-}
-
 } // namespace quendry::window::settings::privacy

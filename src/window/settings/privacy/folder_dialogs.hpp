@@ -1,4 +1,4 @@
-// The file chooser and the file manager as the local copy's rows use them.
+// The folder chooser as the local copy's "Choose a folder…" row uses it.
 #pragma once
 
 #include "window/settings/privacy/controller.hpp"
@@ -20,8 +20,5 @@ struct FolderRequest {
 
 // A modal folder chooser over `parent`; `done` runs once with its outcome.
 void select_folder(GtkWindow* parent, const FolderRequest& request, std::function<void(FolderChoice)> done);
-
-// Shows `path` selected in its folder in the file manager.
-void open_containing_folder(GtkWindow* parent, const std::filesystem::path& path);
 
 } // namespace quendry::window::settings::privacy
