@@ -210,7 +210,10 @@ TEST_F(PrivacyPageTest, TurningTheCopyOnCopiesAndTurningItOffRemovesIt)
     // A second refresh writes a new generation in place of the first.
     ASSERT_TRUE(activate("win.refresh-local-data"));
     EXPECT_FALSE(refresh_enabled(*privacy));
-    EXPECT_FALSE(activate("win.refresh-local-data"));
+    // A second one while it runs starts nothing.
+    auto running = privacy->held_job;
+    refresh_activated(*privacy);
+    EXPECT_EQ(privacy->held_job, running);
     ASSERT_TRUE(run_until([&] { return !privacy->busy; }, 30000));
     EXPECT_TRUE(refresh_enabled(*privacy));
     EXPECT_NE(generation_folder(*privacy), folder);
