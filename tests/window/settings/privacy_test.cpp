@@ -380,6 +380,37 @@ TEST_F(PrivacyPageTest, DeletingAsksFirstAndKeepsTheSwitchesAndFolder)
     EXPECT_FALSE(after.files.has_value());
 }
 
+TEST_F(PrivacyPageTest, ADeletionThatLeavesFilesSaysWhereAndKeepsTheFacts)
+{
+    auto* privacy = start();
+    ASSERT_NE(privacy, nullptr);
+    copy_on(*privacy);
+    // The copy's chosen disk is gone while current.json still names it.
+    auto gone = env.root() / "unplugged" / "Quendry local copy";
+    ASSERT_TRUE(update_record(*privacy, [&](localdata::NamespaceRecord& r) { r.location = gone.string(); }));
+
+    g_signal_emit_by_name(rows().delete_copy.get(), "activated");
+    auto dialog = privacy->delete_dialog.upgrade();
+    ASSERT_TRUE(dialog);
+    g_signal_emit_by_name(dialog.get(), "response", "delete");
+    adw_dialog_force_close(ADW_DIALOG(dialog.get()));
+    ASSERT_TRUE(run_until([&] { return last_toast(*privacy).starts_with("Couldn't remove every file: "); }));
+    EXPECT_NE(last_toast(*privacy).find("chosen home is unavailable"), std::string::npos) << last_toast(*privacy);
+    EXPECT_NE(last_toast(*privacy).find(gone.string()), std::string::npos) << last_toast(*privacy);
+    auto kept = record(*privacy);
+    EXPECT_TRUE(kept.copy_enabled);
+    EXPECT_TRUE(kept.files.has_value());
+    EXPECT_TRUE(active(rows().copy_switch.get()));
+
+    // Its "Show files" says the folder is not there.
+    auto shown = privacy->last_toast.upgrade();
+    ASSERT_TRUE(shown);
+    EXPECT_STREQ(adw_toast_get_button_label(shown.get()), "Show files");
+    g_signal_emit_by_name(shown.get(), "button-clicked");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(last_toast(*privacy), "That folder isn't available right now.");
+}
+
 TEST_F(PrivacyPageTest, AnUnpluggedFolderFailsTheRefreshAtOnce)
 {
     auto* privacy = start();
