@@ -4,6 +4,7 @@
 #include "window/canvas.hpp"
 #include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/rows.hpp"
+#include "window/ui_glue/widgets.hpp"
 
 #include <string>
 
@@ -115,18 +116,40 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     agent = build_agent_page();
     LocalDataWidgets w;
     auto* intro = group(nullptr, "What Quendry copies to this computer, in plain words.");
+
     auto* copy_group = group();
-    // Shown once the local copy's rows are in it.
-    gtk_widget_set_visible(GTK_WIDGET(copy_group), FALSE);
+    w.copy_switch = keep(ui_glue::switch_row("Keep a local copy of my data", KEEP_COPY_SUBTITLE));
+    w.location = keep(value_row("Location"));
+    adw_action_row_set_subtitle(w.location.get(), "No copy on this computer yet.");
+    w.show_files = keep(ui_glue::title_row_settings("Show files"));
+    w.choose_folder = keep(ui_glue::go_next_subtitle_row("Choose a folder…", CHOOSE_FOLDER_SUBTITLE));
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(w.choose_folder.get()), TRUE);
+    w.use_default_folder = keep(ui_glue::title_row_settings("Use the default folder"));
+    w.copy = keep(value_row("Copy"));
+    adw_action_row_set_subtitle(w.copy.get(), "No copy on this computer yet.");
+    for (auto* row : {ADW_ACTION_ROW(w.copy_switch.get()), w.location.get(), w.show_files.get(), w.choose_folder.get(),
+             w.use_default_folder.get(), w.copy.get()})
+        add(copy_group, row);
+    w.export_copy = privacy::build_export_row();
+    add(copy_group, w.export_copy.row.get());
+
     auto* agents = group("Agents");
+    w.mcp_switch = keep(ui_glue::switch_row("MCP server", MCP_SERVER_SUBTITLE));
     auto* connect_agent = ui_glue::go_next_row("Connect an agent");
+    add(agents, w.mcp_switch.get());
     add(agents, connect_agent);
+
+    auto* removal = group();
+    w.delete_copy = keep(ui_glue::styled_title_row("Delete local copy", {"error"}));
+    add(removal, w.delete_copy.get());
 
     auto* prefs = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
     adw_preferences_page_add(prefs, intro);
     adw_preferences_page_add(prefs, copy_group);
     adw_preferences_page_add(prefs, agents);
-    w.toolbar = Ref<AdwToolbarView>::sink(toolbar_around(GTK_WIDGET(prefs), header_with_menu()));
+    adw_preferences_page_add(prefs, removal);
+    w.toolbar = Ref<AdwToolbarView>::sink(
+        toolbar_around(GTK_WIDGET(prefs), ui_glue::page_header_bar(REFRESH_LOCAL_DATA_ACTION)));
     w.page = keep(prefs);
     w.local_copy_group = keep(copy_group);
     w.agents_group = keep(agents);

@@ -4,6 +4,7 @@
 
 #include "core/gobj.hpp"
 #include "page/settings/texts.hpp"
+#include "window/settings/privacy/export.hpp"
 
 #include <adwaita.h>
 
@@ -65,13 +66,23 @@ struct DesktopRows {
     Ref<AdwSwitchRow> launch_at_login;
 };
 
+inline constexpr const char* REFRESH_LOCAL_DATA_ACTION = "win.refresh-local-data";
+
 struct LocalDataWidgets {
     Ref<AdwToolbarView> toolbar;
     Ref<AdwPreferencesPage> page;
-    // Empty here: the local copy's rows go in it.
     Ref<AdwPreferencesGroup> local_copy_group;
+    Ref<AdwSwitchRow> copy_switch;
+    Ref<AdwActionRow> location;
+    Ref<AdwActionRow> show_files;
+    Ref<AdwActionRow> choose_folder;
+    Ref<AdwActionRow> use_default_folder;
+    Ref<AdwActionRow> copy;
+    privacy::ExportRowWidgets export_copy;
     Ref<AdwPreferencesGroup> agents_group;
+    Ref<AdwSwitchRow> mcp_switch;
     Ref<AdwActionRow> connect_agent;
+    Ref<AdwActionRow> delete_copy;
 };
 
 struct SettingsPage {
@@ -99,6 +110,11 @@ inline constexpr const char* AI_PROCESSING_SUBTITLE
 inline constexpr const char* KEEP_RUNNING_SUBTITLE = "Keep refreshing in the background after you close the window";
 inline constexpr const char* NOTIFICATIONS_SUBTITLE = "Let Quendry notify you if it can't refresh";
 inline constexpr const char* LAUNCH_AT_LOGIN_SUBTITLE = "Start Quendry automatically when you sign in";
+inline constexpr const char* KEEP_COPY_SUBTITLE = "Nothing is copied until you turn this on";
+inline constexpr const char* CHOOSE_FOLDER_SUBTITLE
+    = "The copy goes in its own folder inside the one you choose, and connected agents keep finding it. Anyone with "
+      "access to that folder's disk can read the copy.";
+inline constexpr const char* MCP_SERVER_SUBTITLE = "Let a local agent read the copy on this computer";
 inline constexpr const char* ANALYTICS_SUBTITLE
     = "Share anonymous app opens with PostHog EU. No health data, messages, account details or recordings.";
 

@@ -149,6 +149,10 @@ void init(WindowContext& context, PageSlot& slot)
             DesktopSetup {.launch_path = page::settings::launch_command_path(),
                 .autostart_dir = page::settings::autostart_dir()});
     wire_agent_page(settings->page.agent, toasts, page::settings::launch_command_path());
+    settings->privacy = privacy::build_controller(
+        window.get(), map, settings->page.local_data, toasts, context.credential, context.epoch, api);
+    settings->export_copy = privacy::build_export_controller(
+        window.get(), settings->page.local_data.export_copy, toasts, context.credential, api);
     // Until the application hands its choice over.
     settings->analytics = wire_analytics_row(settings->page.analytics.get(), nullptr);
 }
@@ -162,6 +166,8 @@ void shutdown(PageSlot& slot)
         settings->account->pump = {};
     }
     if (settings->profile) settings->profile->pump = {};
+    if (settings->privacy) privacy::shutdown_controller(*settings->privacy);
+    if (settings->export_copy) privacy::remove_export_pump(*settings->export_copy);
 }
 
 } // namespace

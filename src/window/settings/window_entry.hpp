@@ -6,6 +6,8 @@
 #include "window/settings/account.hpp"
 #include "window/settings/analytics_row.hpp"
 #include "window/settings/desktop.hpp"
+#include "window/settings/privacy/controller.hpp"
+#include "window/settings/privacy/export.hpp"
 #include "window/settings/profile.hpp"
 #include "window/settings/view.hpp"
 
@@ -35,6 +37,8 @@ struct SettingsWindow {
     ProfileRef profile;
     DesktopRef desktop;
     AnalyticsRef analytics;
+    privacy::PrivacyRef privacy;
+    privacy::ExportRef export_copy;
 };
 
 PageRow page_row();

@@ -21,6 +21,18 @@ void on_launched(GObject* source, GAsyncResult* result, gpointer data)
     adw_toast_overlay_add_toast(context->overlay.get(), adw_toast_new(BROWSER_FAILED_TOAST));
 }
 
+struct FolderContext {
+    core::gobj::Ref<GtkFileLauncher> launcher;
+};
+
+void on_folder_opened(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<FolderContext> context(static_cast<FolderContext*>(data));
+    core::gobj::ErrorPtr error;
+    // The file manager tells the person itself when it cannot show the folder.
+    gtk_file_launcher_open_containing_folder_finish(GTK_FILE_LAUNCHER(source), result, error.out());
+}
+
 } // namespace
 
 void launch_uri(GtkWindow* parent, AdwToastOverlay* overlay, std::string_view uri)
@@ -30,6 +42,19 @@ void launch_uri(GtkWindow* parent, AdwToastOverlay* overlay, std::string_view ur
         core::gobj::Ref<AdwToastOverlay>::retain(overlay),
     };
     gtk_uri_launcher_launch(context->launcher.get(), parent, nullptr, on_launched, context);
+}
+
+void open_folder(GtkWindow* parent, AdwToastOverlay* overlay, const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(path, error);
+    if (error) {
+        if (overlay) adw_toast_overlay_add_toast(overlay, adw_toast_new(FOLDER_UNAVAILABLE_TOAST));
+        return;
+    }
+    auto file = core::gobj::Ref<GFile>::adopt(g_file_new_for_path(resolved.c_str()));
+    auto* context = new FolderContext {core::gobj::Ref<GtkFileLauncher>::adopt(gtk_file_launcher_new(file.get()))};
+    gtk_file_launcher_open_containing_folder(context->launcher.get(), parent, nullptr, on_folder_opened, context);
 }
 
 } // namespace quendry::window::ui_glue
