@@ -11,11 +11,6 @@ namespace {
 
 namespace memory = page::understory::memory;
 
-template <typename T> Ref<T> hold(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
-
 GtkLabel* wrapped_label(std::initializer_list<const char*> classes = {})
 {
     return ui_glue::styled_label({}, {.align = ui_glue::TextAlign::Start, .wrap = true, .classes = classes});
@@ -93,12 +88,12 @@ EvidencePage build_evidence_page()
     adw_toolbar_view_set_content(toolbar, GTK_WIDGET(scrolled));
 
     evidence.page = Ref<AdwNavigationPage>::sink(adw_navigation_page_new(GTK_WIDGET(toolbar), "Saved memory"));
-    evidence.stack = hold(stack);
-    evidence.learned = hold(learned);
-    evidence.text = hold(text);
-    evidence.note = hold(note);
-    evidence.message = hold(message);
-    evidence.retry = hold(retry);
+    evidence.stack = core::gobj::retain(stack);
+    evidence.learned = core::gobj::retain(learned);
+    evidence.text = core::gobj::retain(text);
+    evidence.note = core::gobj::retain(note);
+    evidence.message = core::gobj::retain(message);
+    evidence.retry = core::gobj::retain(retry);
     return evidence;
 }
 
@@ -124,12 +119,12 @@ MemoryWidgets build_memory_widgets(AdwNavigationView* navigation)
 
     widgets.banner = Ref<AdwBanner>::sink(banner);
     widgets.area = Ref<GtkBox>::sink(area);
-    widgets.search_entry = hold(entry);
-    widgets.status = hold(status);
-    widgets.detail = hold(detail);
-    widgets.retry = hold(retry);
-    widgets.results = hold(results);
-    widgets.navigation = hold(navigation);
+    widgets.search_entry = core::gobj::retain(entry);
+    widgets.status = core::gobj::retain(status);
+    widgets.detail = core::gobj::retain(detail);
+    widgets.retry = core::gobj::retain(retry);
+    widgets.results = core::gobj::retain(results);
+    widgets.navigation = core::gobj::retain(navigation);
     widgets.evidence = build_evidence_page();
     render_memory_search(widgets, {}, std::nullopt);
     return widgets;
