@@ -1,6 +1,7 @@
 #include "large_copy.hpp"
 
 #include "localdata/export/copy/records.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ BenchCopy make_bench_copy()
             .syncedAt = "2026-12-01T00:00:00Z"}},
         .profile = std::nullopt};
     write_private(gen / "manifest.json", localdata::export_::copy::serialize_manifest(manifest));
+    // As the writer of a generation leaves it.
+    localdata::mcp::write_row_indexes(gen, {"messages.json"});
     write_private(root / "current.json",
         localdata::export_::copy::serialize_current({.schemaVersion = 1, .namespace_ = GENERATION, .updatedAt = "x"}));
     write_private(config / "local-data.json", "{\"" + NS + "\":{\"mcp_enabled\":true}}");

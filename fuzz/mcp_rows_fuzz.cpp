@@ -4,7 +4,9 @@
 // also go through the server as one input line.
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/match_probe.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
+#include "localdata/mcp/tools/search.hpp"
 
 #include <glib.h>
 
@@ -31,13 +33,43 @@ public:
     void row(const mcp::ScannedRow& row) override
     {
         values.push_back(Json::parse(row.bytes));
+        places.emplace_back(row.offset, row.bytes.size());
         contents.push_back(row.has_content ? std::optional(mcp::decoded_text(row.content)) : std::nullopt);
         stamps.push_back(row.has_timestamp ? std::optional(mcp::decoded_text(row.timestamp)) : std::nullopt);
     }
     std::vector<Json> values;
+    std::vector<std::pair<std::uint64_t, std::size_t>> places; // offset and length
     std::vector<std::optional<std::string>> contents;
     std::vector<std::optional<std::string>> stamps;
 };
+
+// Each row parsed alone where it stands reads as it did in the pass; and a
+// row whose content matches a query (here, the lower-cased start of its own
+// content) holds a place the probe finds, since a search through an index
+// parses no other row.
+void check_rows_where_they_stand(std::string_view doc, const Recording& seen)
+{
+    std::string padded(doc);
+    padded.append(64, '\0');
+    mcp::RowParser parser;
+    for (std::size_t i = 0; i < seen.values.size(); ++i) {
+        auto [offset, length] = seen.places[i];
+        mcp::ScannedRow row;
+        const char* start = padded.data() + offset;
+        check(parser.parse(start, row) == start + length && row.bytes.size() == length);
+        if (!seen.contents[i]) continue;
+        const auto& content = *seen.contents[i];
+        auto cut = static_cast<std::size_t>(
+            g_utf8_offset_to_pointer(content.data(), std::min<glong>(3, g_utf8_strlen(content.data(), -1)))
+            - content.data());
+        auto query = mcp::lower_case(content.substr(0, cut));
+        if (query.empty() || mcp::lower_case(content).find(query) == std::string::npos) continue;
+        // Three characters lower into at most a dozen bytes: the padding
+        // covers what the probe reads past the row.
+        mcp::MatchProbe probe(query);
+        check(probe.next(start, start + length) != nullptr);
+    }
+}
 
 // The first byte picks how the document is cut into blocks.
 void compare_roads(std::string_view doc)
@@ -66,6 +98,7 @@ void compare_roads(std::string_view doc)
         check(seen.stamps[i].has_value() == ts.has_value());
         if (ts) check(*seen.stamps[i] == *ts);
     }
+    check_rows_where_they_stand(doc, seen);
 }
 
 } // namespace

@@ -81,19 +81,14 @@ Json error_reply(const std::optional<Json>& id, const RpcError& error)
     return reply;
 }
 
-Json copy_json_value(const Json& value)
-{
-    // nlohmann's objects are ordered maps keyed by std::string, whose
-    // comparison is by unsigned bytes, so a copy is already sorted.
-    return value;
-}
-
 std::string encode_reply(const Json& reply)
 {
     std::string out;
     out.reserve(128);
     try {
-        out = copy_json_value(reply).dump(-1, ' ', false, Json::error_handler_t::strict);
+        // nlohmann's objects are ordered maps keyed by std::string, whose
+        // comparison is by unsigned bytes: the members come out sorted.
+        out = reply.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const Json::exception&) {
         return std::string(UNENCODABLE_REPLY);
     }

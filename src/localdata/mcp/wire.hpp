@@ -49,8 +49,6 @@ std::expected<RpcRequest, RejectedMessage> parse_request(std::string_view line);
 Json success_reply(const std::optional<Json>& id, Json result);
 Json error_reply(const std::optional<Json>& id, const RpcError& error);
 
-// A deep copy whose objects hold their members sorted by key.
-Json copy_json_value(const Json& value);
 // One line without its line feed; UNENCODABLE_REPLY when writing fails.
 std::string encode_reply(const Json& reply);
 

@@ -1,6 +1,8 @@
 #include "core/rfc3339.hpp"
+#include "localdata/export/copy/file_read.hpp"
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 #include "localdata/mcp/tools/search.hpp"
 
@@ -637,5 +639,118 @@ TEST_F(McpToolsTest, LargeFilesAnswerAsTheWholeDocumentSays)
         EXPECT_EQ(body["matched"], kept.size()) << args.dump();
         EXPECT_EQ(body["key"], "messages");
         EXPECT_EQ(body["rows"], Json(std::vector<Json>(kept.begin() + start, kept.begin() + end))) << args.dump();
+    }
+}
+
+namespace {
+
+// Rows written as raw JSON, so that escapes stay as they are: contents whose
+// bytes differ from their lower-cased text in every way the search knows
+// of, the query's words in members other than "content", and rows that are
+// no objects.
+std::string tricky_messages(int count)
+{
+    const std::string contents[] = {
+        R"("plain words")",
+        R"("a NeEdLe in it")",
+        R"("ne\u0065dle by escape")",
+        R"("\u004EEEDLE upper by escape")",
+        "\"\xE2\x84\xAA"
+        "elvin sign\"",
+        R"("\u212Aelvin escaped")",
+        "\"\xC4\xB0 dotted\"",
+        R"("slash a\/b and quote \"q\"")",
+        R"("line\nbreak")",
+        "\"\xC3\x89T\xC3\x89 caf\xC3\xA9\"",
+        R"("\u00c9t\u00e9 escaped")",
+        "\"typographic \xE2\x80\x99 quote\"",
+        "42",
+    };
+    std::string text = R"({"before":"needle kelvin","messages":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i) text += i % 5 ? "," : " ,\n ";
+        if (i % 101 == 7) {
+            text += R"("needle as a row")";
+            continue;
+        }
+        text += R"({"i":)" + std::to_string(i);
+        if (i % 17 == 3) text += R"(,"role":"needle","meta":{"content":"needle"})";
+        text += R"(,"content":)" + contents[i % std::size(contents)];
+        if (i % 9 != 4) text += R"(,"ts":"2026-07-)" + std::to_string(10 + (i * 7) % 19) + "\"";
+        text += "}";
+    }
+    return text + R"(],"after":["needle"]})";
+}
+
+} // namespace
+
+TEST_F(McpToolsTest, IndexedFilesAnswerAsTheWholeFileDoes)
+{
+    namespace copy = localdata::export_::copy;
+    const int rows = 20000;
+    auto first = tricky_messages(rows);
+    ASSERT_GT(first.size(), SCAN_BLOCK);
+    auto fixture = test::write_fixture_copy(
+        {.datasets = {{"messages", "messages.json", first}, {"messages.b", "b.json", tricky_messages(300)}}});
+    const std::vector<std::string> files = {"messages.json", "b.json"};
+    auto index_path = [&](const std::string& file) { return fixture.gen_dir / row_index_name(file); };
+    write_row_indexes(fixture.gen_dir, files);
+    for (auto& file : files) {
+        auto data = copy::open_file(fixture.gen_dir / file);
+        auto index = copy::open_file(index_path(file));
+        ASSERT_TRUE(data && index) << file;
+        ASSERT_TRUE(RowIndex::open(data->fd(), index->fd())) << file;
+    }
+
+    struct Search {
+        const char* query;
+        int limit;
+    };
+    const Search searches[] = {{"needle", 200}, {"NEEDLE", 20}, {"kelvin", 30}, {"k", 5}, {"i", 7}, {"a/b", 3},
+        {"\"q\"", 3}, {"line\nbreak", 2}, {"été", 9}, {"ÉTÉ", 1}, {"\xE2\x80\x99", 4}, {"absent", 20}};
+    struct Page {
+        std::int64_t offset;
+        std::int64_t limit;
+    };
+    const Page pages[] = {{0, 1}, {127, 3}, {128, 1}, {129, 200}, {12345, 77}, {rows - 1, 10}, {rows - 150, 1000},
+        {rows, 5}, {rows + 5, 5}};
+    auto answers = [&] {
+        std::vector<Json> out;
+        for (auto& s : searches)
+            out.push_back(call("search_messages", {{"query", s.query}, {"limit", s.limit}}).body());
+        for (auto& p : pages)
+            out.push_back(
+                call("read_dataset", {{"name", "messages"}, {"offset", p.offset}, {"limit", p.limit}}).body());
+        return out;
+    };
+    auto indexed = answers();
+    // The escaped spellings count as well as the plain ones.
+    auto parsed_first = Json::parse(first);
+    auto parsed_second = Json::parse(tricky_messages(300));
+    std::vector<const Json*> all;
+    for (auto* doc : {&parsed_first, &parsed_second}) {
+        for (auto& row : (*doc)["messages"])
+            all.push_back(&row);
+    }
+    EXPECT_EQ(indexed.front()["matched"], filter_messages(all, "needle").size());
+
+    fs::remove(index_path("messages.json"));
+    fs::remove(index_path("b.json"));
+    auto whole = answers();
+    ASSERT_EQ(indexed.size(), whole.size());
+    for (std::size_t i = 0; i < indexed.size(); ++i)
+        EXPECT_EQ(indexed[i], whole[i]) << i;
+
+    // An index whose list of rows is damaged, or that points into a row,
+    // is found out on the way and the file is read whole.
+    auto damage = [&](std::uint64_t from_end, char byte) {
+        auto bytes = test::read_file(index_path("messages.json"));
+        bytes[bytes.size() - from_end] = byte;
+        test::write_private(index_path("messages.json"), bytes);
+    };
+    for (auto [from_end, byte] : {std::pair<std::uint64_t, char> {9, '\x01'}, {12 + 4 * 600, '\x03'}}) {
+        write_row_indexes(fixture.gen_dir, files);
+        damage(from_end, byte);
+        EXPECT_EQ(call("search_messages", {{"query", "needle"}, {"limit", 200}}).body(), whole.front()) << from_end;
     }
 }

@@ -124,23 +124,36 @@ CopyAccess<OpenedCopy> open_current_manifest(const LocalDirs& dirs)
 
 namespace {
 
-// The file a name stands for, checked to lie inside the generation and to
-// be private.
-CopyAccess<std::filesystem::path> guarded_copy_file(
-    const LocalDirs& dirs, std::string_view generation, std::string_view name)
+struct GuardedFile {
+    std::filesystem::path folder; // the generation's, canonical
+    std::filesystem::path file;
+};
+
+// A name in the canonical generation folder, checked to lie inside it and
+// to be private.
+CopyAccess<std::filesystem::path> guarded_in(const std::filesystem::path& folder, std::string_view name)
 {
-    auto place = resolve_generation_place(dirs, generation);
-    if (!place) return std::unexpected(place.error());
-    auto folder = canonical_path(place->folder / std::string(generation));
-    if (!folder) return std::unexpected(folder.error());
-    auto file = canonical_path(*folder / std::string(name));
+    auto file = canonical_path(folder / std::string(name));
     if (!file) return std::unexpected(file.error());
-    if (!lies_inside(*file, *folder)) {
+    if (!lies_inside(*file, folder)) {
         return std::unexpected(
             CopyAccessError::failed("refusing '" + std::string(name) + "', which resolves outside the local copy"));
     }
     if (auto ok = check_private_file(*file); !ok) return std::unexpected(ok.error());
     return std::move(*file);
+}
+
+// The file a name stands for, checked to lie inside the generation and to
+// be private.
+CopyAccess<GuardedFile> guarded_copy_file(const LocalDirs& dirs, std::string_view generation, std::string_view name)
+{
+    auto place = resolve_generation_place(dirs, generation);
+    if (!place) return std::unexpected(place.error());
+    auto folder = canonical_path(place->folder / std::string(generation));
+    if (!folder) return std::unexpected(folder.error());
+    auto file = guarded_in(*folder, name);
+    if (!file) return std::unexpected(file.error());
+    return GuardedFile {std::move(*folder), std::move(*file)};
 }
 
 CopyAccess<void> check_dataset_file_name(std::string_view file)
@@ -157,19 +170,47 @@ CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view 
 {
     auto file = guarded_copy_file(dirs, generation, name);
     if (!file) return std::unexpected(file.error());
-    auto bytes = read_whole_file(*file);
+    auto bytes = read_whole_file(file->file);
     if (!bytes) return std::unexpected(from_io(bytes.error()));
     return std::move(*bytes);
 }
 
-CopyAccess<OpenFile> open_dataset_file(const LocalDirs& dirs, std::string_view generation, std::string_view file)
+namespace {
+
+struct GuardedOpen {
+    GuardedFile where;
+    OpenFile file;
+};
+
+CopyAccess<GuardedOpen> open_guarded_dataset(const LocalDirs& dirs, std::string_view generation, std::string_view file)
 {
     if (auto ok = check_dataset_file_name(file); !ok) return std::unexpected(ok.error());
     auto path = guarded_copy_file(dirs, generation, file);
     if (!path) return std::unexpected(path.error());
-    auto opened = open_file(*path);
+    auto opened = open_file(path->file);
     if (!opened) return std::unexpected(from_io(opened.error()));
-    return std::move(*opened);
+    return GuardedOpen {std::move(*path), std::move(*opened)};
+}
+
+} // namespace
+
+CopyAccess<OpenFile> open_dataset_file(const LocalDirs& dirs, std::string_view generation, std::string_view file)
+{
+    auto opened = open_guarded_dataset(dirs, generation, file);
+    if (!opened) return std::unexpected(opened.error());
+    return std::move(opened->file);
+}
+
+CopyAccess<OpenedDataset> open_dataset_with(
+    const LocalDirs& dirs, std::string_view generation, std::string_view file, std::string_view beside)
+{
+    auto opened = open_guarded_dataset(dirs, generation, file);
+    if (!opened) return std::unexpected(opened.error());
+    OpenedDataset out {std::move(opened->file), std::nullopt};
+    if (auto other = guarded_in(opened->where.folder, beside)) {
+        if (auto other_file = open_file(*other)) out.beside = std::move(*other_file);
+    }
+    return out;
 }
 
 CopyAccessError read_failure(int err)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,17 @@ CopyAccess<std::string> read_copy_bytes(const LocalDirs& dirs, std::string_view 
 CopyAccess<std::string> read_dataset_bytes(const LocalDirs& dirs, std::string_view generation, std::string_view file);
 // The same guards, the file left open for reading a block at a time.
 CopyAccess<OpenFile> open_dataset_file(const LocalDirs& dirs, std::string_view generation, std::string_view file);
+
+struct OpenedDataset {
+    OpenFile file;
+    std::optional<OpenFile> beside; // none when missing or not as private and confined as the dataset
+};
+
+// The dataset file as open_dataset_file opens it, and with it the file
+// named `beside` in the same generation folder, if it passes the same
+// guards; the second is only ever a help, so its absence is no failure.
+CopyAccess<OpenedDataset> open_dataset_with(
+    const LocalDirs& dirs, std::string_view generation, std::string_view file, std::string_view beside);
 CopyAccessError read_failure(int err);
 CopyAccessError unreadable_json(std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include "localdata/export/copy/open.hpp"
 #include "localdata/export/copy/record_io.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/remove_tree.hpp"
 #include "storage/atomic_writer.hpp"
 #include "storage/local_data.hpp"
@@ -142,6 +143,11 @@ std::expected<GenerationOutcome, CopyWriteError> write_generation(const Generati
         .datasets = std::move(extraction->datasets),
         .profile = *profile};
     if (auto written = write_manifest(generation_dir, manifest); !written) return write_failed(written.error());
+    // Before the switch, so the generation is whole when readers first see it.
+    std::vector<std::string> files;
+    for (const auto& dataset : manifest.datasets)
+        files.push_back(dataset.file);
+    mcp::write_row_indexes(generation_dir, files);
 
     if (!same_folder(folder, root)) {
         if (auto synced = storage::fsync_path(generation_dir); !synced) return write_failed(synced.error());

@@ -2,9 +2,13 @@
 
 #include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace quendry::localdata::mcp {
 
@@ -41,8 +45,10 @@ std::size_t cut_at(std::string_view text, std::size_t n)
 // The rows of one array: those "since" lets through counted, the page kept.
 class PageSink final : public RowSink {
 public:
-    explicit PageSink(const ReadDatasetArgs& args)
-        : args_(args)
+    // `first` is the index of the first row the sink is handed.
+    explicit PageSink(const ReadDatasetArgs& args, std::int64_t first = 0)
+        : matched(first)
+        , args_(args)
     {
     }
 
@@ -63,11 +69,40 @@ private:
     std::string scratch_;
 };
 
+struct Page {
+    std::string key;
+    std::uint64_t total = 0;
+    std::int64_t matched = 0;
+    std::vector<std::string> rows;
+};
+
+// A page without "since" through the file's row index: from the noted row
+// at or before the page, only as far as the page goes. None when the index
+// cannot be trusted or the rows are not where it says; the file is then
+// read from its start.
+std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& args)
+{
+    auto indexed = RowIndex::open(fd, index_fd, static_cast<std::uint64_t>(args.offset));
+    if (!indexed) return std::nullopt;
+    auto total = indexed->total();
+    auto start = std::min(static_cast<std::uint64_t>(args.offset), total);
+    auto end = total - start < static_cast<std::uint64_t>(args.limit) ? total : start + args.limit;
+    Page page {indexed->key(), total, static_cast<std::int64_t>(total), {}};
+    if (start == end) return page;
+    auto from = indexed->from();
+    PageSink sink(args, static_cast<std::int64_t>(from.row));
+    FdSource source(fd);
+    if (!scan_rows_at(source, from.offset, end - from.row, sink)) return std::nullopt;
+    page.rows = std::move(sink.page);
+    return page;
+}
+
 } // namespace
 
 std::string compact(const Json& value)
 {
-    return copy_json_value(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Objects are maps ordered by unsigned bytes: members come out sorted.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 CopyAccessError dataset_file_error(const ScanError& error, std::string_view file)
@@ -214,27 +249,37 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         if (list.empty()) list = "(none)";
         return tool_error("No dataset named '" + args.name + "' in this local copy. Available: " + list + ".");
     }
-    auto opened = export_::copy::open_dataset_file(context.dirs, copy.generation, found->file);
+    auto opened
+        = export_::copy::open_dataset_with(context.dirs, copy.generation, found->file, row_index_name(found->file));
     if (!opened) return std::unexpected(opened.error());
-    FdSource source(opened->fd());
-    auto scanned = scan_rows(source, [&] { return std::make_unique<PageSink>(args); });
-    if (!scanned) return std::unexpected(dataset_file_error(scanned.error(), found->file));
-    if (!*scanned) return tool_error("'" + found->name + "' holds no array of rows.");
-    auto& chosen = **scanned;
-    auto& sink = static_cast<PageSink&>(*chosen.sink);
+    int fd = opened->file.fd();
+    std::optional<Page> read;
+    if (!args.since && opened->beside) {
+        read = indexed_page(fd, opened->beside->fd(), args);
+        if (!read && ::lseek(fd, 0, SEEK_SET) != 0) return std::unexpected(export_::copy::read_failure(errno));
+    }
+    if (!read) {
+        FdSource source(fd);
+        auto scanned = scan_rows(source, [&] { return std::make_unique<PageSink>(args); });
+        if (!scanned) return std::unexpected(dataset_file_error(scanned.error(), found->file));
+        if (!*scanned) return tool_error("'" + found->name + "' holds no array of rows.");
+        auto& chosen = **scanned;
+        auto& sink = static_cast<PageSink&>(*chosen.sink);
+        read = Page {std::move(chosen.key), chosen.total, sink.matched, std::move(sink.page)};
+    }
 
     Json page = Json::array();
-    for (auto& row : sink.page)
+    for (auto& row : read->rows)
         page.push_back(Json::parse(row));
-    auto matched = sink.matched;
-    auto returned = static_cast<std::int64_t>(sink.page.size());
+    auto matched = read->matched;
+    auto returned = static_cast<std::int64_t>(read->rows.size());
 
     Json result = {
         {"name", found->name},
         {"file", found->file},
-        {"key", chosen.key},
+        {"key", read->key},
         {"syncedAt", found->syncedAt},
-        {"total", chosen.total},
+        {"total", read->total},
         {"matched", matched},
         {"offset", args.offset},
         {"limit", args.limit},

@@ -19,7 +19,7 @@ namespace {
 // a finished value, so every check may read this far ahead without asking
 // where the data ends, and a check that fails this close to the end may
 // only have run out of data.
-constexpr std::size_t PAD = 16;
+constexpr std::size_t PAD = SCAN_READ_AHEAD;
 
 bool is_digit(char c)
 {
@@ -138,6 +138,35 @@ public:
         if (auto done = drive(); !done) return std::unexpected(done.error());
         if (!rescanned_) return std::unexpected(ScanError {});
         return ChosenRows {std::move(rescanned_->key), rescanned_->info.total, std::move(rescanned_->sink)};
+    }
+
+    std::expected<void, ScanError> run_at(std::uint64_t offset, std::uint64_t count, RowSink& sink)
+    {
+        if (count == 0) return {};
+        if (!source_.seek(offset)) return std::unexpected(ScanError {ScanErrorKind::ReadFailed, errno});
+        base_ = offset;
+        outside_sink_ = &sink;
+        budget_ = count;
+        state_ = State::Row;
+        if (auto done = drive(); !done) return std::unexpected(done.error());
+        // The array ended before the rows asked for.
+        if (budget_ != 0) return std::unexpected(ScanError {});
+        return {};
+    }
+
+    // One value standing in memory, outside any block of the pass's own.
+    const char* value_at(const char* at, ScannedRow& row)
+    {
+        p_ = at;
+        row = {};
+        if (*p_ == '{') {
+            row.is_object = true;
+            if (!row_object(row)) return nullptr;
+        } else if (!skip_value()) {
+            return nullptr;
+        }
+        row.bytes = std::string_view(at, static_cast<std::size_t>(p_ - at));
+        return p_;
     }
 
 private:
@@ -334,10 +363,17 @@ private:
             return false;
         }
         row.bytes = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        row.offset = offset_of(start);
         skip_ws();
         if (*p_ != ',' && *p_ != ']') return false;
         bool last = *p_ == ']';
         ++p_;
+        if (outside_sink_) {
+            outside_sink_->row(row);
+            --budget_;
+            if (budget_ == 0 || last) state_ = State::Done;
+            return true;
+        }
         if (current_->info.total == 0) current_->info.preferred = row.is_object;
         ++current_->info.total;
         current_->sink->row(row);
@@ -653,6 +689,8 @@ private:
     std::string rescan_key_;
     bool rescanning_ = false;
     std::optional<Candidate> rescanned_;
+    RowSink* outside_sink_ = nullptr; // a bounded read's
+    std::uint64_t budget_ = 0; // rows a bounded read still wants
 
     std::string closers_;
     std::string key_scratch_;
@@ -750,6 +788,41 @@ std::expected<std::optional<ChosenRows>, ScanError> scan_rows(
     ByteSource& source, const MakeSink& make_sink, std::size_t block)
 {
     return Pass(source, make_sink, block).run();
+}
+
+namespace {
+
+class NoSource final : public ByteSource {
+public:
+    std::ptrdiff_t read(char*, std::size_t) override { return 0; }
+    bool seek(std::uint64_t) override { return false; }
+};
+
+} // namespace
+
+struct RowParser::Parts {
+    NoSource source;
+    MakeSink no_sinks = [] { return std::unique_ptr<RowSink> {}; };
+    Pass pass {source, no_sinks, 1};
+};
+
+RowParser::RowParser()
+    : parts_(std::make_unique<Parts>())
+{
+}
+
+RowParser::~RowParser() = default;
+
+const char* RowParser::parse(const char* at, ScannedRow& row)
+{
+    return parts_->pass.value_at(at, row);
+}
+
+std::expected<void, ScanError> scan_rows_at(
+    ByteSource& source, std::uint64_t offset, std::uint64_t count, RowSink& sink, std::size_t block)
+{
+    static const MakeSink none = [] { return std::unique_ptr<RowSink> {}; };
+    return Pass(source, none, block).run_at(offset, count, sink);
 }
 
 } // namespace quendry::localdata::mcp

@@ -30,6 +30,7 @@ struct RawText {
 // One row as the pass sees it. The views last only for the sink's call.
 struct ScannedRow {
     std::string_view bytes; // the whole row, a JSON value
+    std::uint64_t offset = 0; // where its first byte stands in the file
     bool is_object = false;
     bool has_content = false; // "content" is a string
     bool has_timestamp = false; // as row_timestamp: the first time key holding a non-empty string
@@ -111,5 +112,35 @@ inline constexpr std::size_t SCAN_BLOCK = std::size_t {1} << 20;
 // Reads the whole document. None when it holds no array of rows.
 std::expected<std::optional<ChosenRows>, ScanError> scan_rows(
     ByteSource& source, const MakeSink& make_sink, std::size_t block = SCAN_BLOCK);
+
+// How far past the end of a value the parser may look; zero bytes there
+// are fine.
+inline constexpr std::size_t SCAN_READ_AHEAD = 16;
+
+// Rows standing in memory, parsed as the pass parses them.
+class RowParser {
+public:
+    RowParser();
+    RowParser(const RowParser&) = delete;
+    RowParser& operator=(const RowParser&) = delete;
+    ~RowParser();
+
+    // The value that begins at `at`, which must be readable up to
+    // SCAN_READ_AHEAD bytes past its end. Returns where the value ends, or
+    // null when no whole value stands there. `row.offset` is left to the
+    // caller.
+    const char* parse(const char* at, ScannedRow& row);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// Reads `count` rows of an array from the row that starts at `offset`, and
+// no further. Fails when the bytes there are not that many rows of one
+// array (the array ending first among them), so an offset that does not
+// stand where a row starts is noticed rather than believed.
+std::expected<void, ScanError> scan_rows_at(
+    ByteSource& source, std::uint64_t offset, std::uint64_t count, RowSink& sink, std::size_t block = SCAN_BLOCK);
 
 } // namespace quendry::localdata::mcp

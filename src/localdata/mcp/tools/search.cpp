@@ -2,12 +2,14 @@
 
 #include "core/gobj.hpp"
 #include "localdata/export/copy/json_value.hpp"
+#include "localdata/mcp/tools/indexed_search.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
+
+#include <glib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <glib.h>
 
 namespace quendry::localdata::mcp {
 
@@ -181,7 +183,7 @@ private:
 };
 
 // The rows of one array: the matches counted, the newest kept.
-class MessageSink final : public RowSink {
+class MessageSink final : public RowSink, public PlacedRowSink {
 public:
     MessageSink(Matcher& matcher, std::size_t file, std::size_t limit)
         : newest(limit)
@@ -190,9 +192,10 @@ public:
     {
     }
 
-    void row(const ScannedRow& row) override
+    void row(const ScannedRow& row) override { row_at(row, index_++); }
+
+    void row_at(const ScannedRow& row, std::uint64_t index) override
     {
-        auto index = index_++;
         if (!row.has_content || !matcher_.matches(decode_text(row.content, content_scratch_))) return;
         ++matched;
         auto stamp = row.has_timestamp ? decode_text(row.timestamp, stamp_scratch_) : std::string_view {};
@@ -265,18 +268,31 @@ ToolResult tool_search_messages(const McpContext& context, const SearchArgs& arg
     Matcher matcher {lower_case(args.query)};
     Newest newest(limit);
     std::size_t matched = 0;
+    MatchProbe probe {lower_case(args.query)};
     for (std::size_t file = 0; file < sets.size(); ++file) {
         auto* d = sets[file];
-        auto opened = export_::copy::open_dataset_file(context.dirs, copy.generation, d->file);
+        auto opened = export_::copy::open_dataset_with(context.dirs, copy.generation, d->file, row_index_name(d->file));
         if (!opened) return std::unexpected(opened.error());
-        FdSource source(opened->fd());
+        int fd = opened->file.fd();
+        auto take = [&](MessageSink& sink) {
+            matched += sink.matched;
+            for (auto& found : sink.newest.take_in_order())
+                newest.offer(std::move(found));
+        };
+        if (opened->beside) {
+            if (auto index = RowIndex::open(fd, opened->beside->fd())) {
+                MessageSink sink(matcher, file, limit);
+                if (search_indexed(fd, *index, probe, sink)) {
+                    take(sink);
+                    continue;
+                }
+            }
+        }
+        FdSource source(fd);
         auto scanned = scan_rows(source, [&] { return std::make_unique<MessageSink>(matcher, file, limit); });
         if (!scanned) return std::unexpected(dataset_file_error(scanned.error(), d->file));
         if (!*scanned) continue;
-        auto& sink = static_cast<MessageSink&>(*(*scanned)->sink);
-        matched += sink.matched;
-        for (auto& found : sink.newest.take_in_order())
-            newest.offer(std::move(found));
+        take(static_cast<MessageSink&>(*(*scanned)->sink));
     }
 
     Json out = Json::array();

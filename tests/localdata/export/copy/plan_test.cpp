@@ -1,6 +1,8 @@
 #include "localdata/export/copy/plan.hpp"
 
+#include "localdata/export/copy/file_read.hpp"
 #include "localdata/export/copy/open.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "storage/local_data.hpp"
 
 #include "copy_fixture.hpp"
@@ -53,7 +55,8 @@ TEST_F(WriteGenerationTest, FreshWriteIsPrivateAndCurrent)
     std::uint64_t bytes = 0;
     for (const auto& name : test::list_dir(gen)) {
         EXPECT_EQ(test::mode_of(gen / name), 0600u) << name;
-        if (name != "manifest.json") bytes += fs::file_size(gen / name);
+        // Row indexes are hidden and counted with no dataset.
+        if (name != "manifest.json" && !name.starts_with(".")) bytes += fs::file_size(gen / name);
     }
     EXPECT_EQ(outcome->bytes, bytes);
     EXPECT_EQ(test::mode_of(dirs.copy_root / "current.json"), 0600u);
@@ -70,6 +73,19 @@ TEST_F(WriteGenerationTest, FreshWriteIsPrivateAndCurrent)
     EXPECT_EQ(manifest->profile->bytes, PROFILE.size());
     EXPECT_EQ(test::read_file(gen / "profile.json"), PROFILE);
     EXPECT_EQ(manifest->datasets.size(), outcome->files);
+    // Every dataset with an array of rows gets an index that describes it.
+    std::size_t indexed = 0;
+    for (const auto& dataset : manifest->datasets) {
+        auto index_path = gen / localdata::mcp::row_index_name(dataset.file);
+        if (!fs::exists(index_path)) continue;
+        ++indexed;
+        EXPECT_EQ(test::mode_of(index_path), 0600u);
+        auto file = open_file(gen / dataset.file);
+        auto index = open_file(index_path);
+        ASSERT_TRUE(file && index);
+        EXPECT_TRUE(localdata::mcp::RowIndex::open(file->fd(), index->fd())) << dataset.file;
+    }
+    EXPECT_GT(indexed, 0u);
 }
 
 TEST_F(WriteGenerationTest, ReplacesThePreviousGeneration)

@@ -3,6 +3,7 @@
 #include "localdata/export/copy/relocate/stage.hpp"
 
 #include "localdata/export/copy/access.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "storage/local_data.hpp"
 
 #include "copy_fixture.hpp"
@@ -48,14 +49,23 @@ protected:
 
     localdata::NamespaceRecord record() const { return storage::local_data_entry_str(dirs.config_dir, NS); }
 
-    void expect_private_generation(const fs::path& folder)
+    // A moved copy's files are new files, so they come with new row indexes.
+    void expect_private_generation(const fs::path& folder, bool moved = true)
     {
         ASSERT_TRUE(fs::exists(folder / GEN));
         EXPECT_EQ(test::mode_of(folder / GEN), 0700u);
-        EXPECT_EQ(test::list_dir(folder / GEN),
-            (std::vector<std::string> {"heart.rate.json", "manifest.json", "profile.json", "sleep.json"}));
+        std::vector<std::string> files = {"heart.rate.json", "manifest.json", "profile.json", "sleep.json"};
+        if (moved) files.insert(files.begin(), {".heart.rate.json.rows", ".sleep.json.rows"});
+        EXPECT_EQ(test::list_dir(folder / GEN), files);
         for (const auto& name : test::list_dir(folder / GEN))
             EXPECT_EQ(test::mode_of(folder / GEN / name), 0600u) << name;
+        for (const auto* name : {"heart.rate.json", "sleep.json"}) {
+            if (!moved) continue;
+            auto file = open_file(folder / GEN / name);
+            auto index = open_file(folder / GEN / localdata::mcp::row_index_name(name));
+            ASSERT_TRUE(file && index);
+            EXPECT_TRUE(localdata::mcp::RowIndex::open(file->fd(), index->fd())) << name;
+        }
     }
 };
 
@@ -149,7 +159,7 @@ TEST_F(RelocateTest, UndoRemovesTheStagedCopy)
     EXPECT_FALSE(fs::exists(plan.to.folder));
     EXPECT_FALSE(record().retire);
     EXPECT_FALSE(record().location);
-    expect_private_generation(dirs.copy_root);
+    expect_private_generation(dirs.copy_root, false);
 
     // An undo whose entry no longer names the staged copy touches nothing.
     auto again = ready(parent);

@@ -3,6 +3,7 @@
 #include "localdata/export/copy/file_read.hpp"
 #include "localdata/export/copy/records.hpp"
 #include "localdata/export/copy/relocate/disk.hpp"
+#include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/remove_tree.hpp"
 #include "storage/private_dir.hpp"
 
@@ -55,6 +56,12 @@ RelocateFailure stage(const RelocationPlan& plan, const MoveTicket& ticket, cons
         if (auto copied = copy_private_file(source, staging, name); copied != RelocateFailure::Done) return copied;
     }
     if (auto modes = check_private_modes(staging, *names); modes != RelocateFailure::Done) return modes;
+    // The copied files are new files, which the old indexes no longer
+    // describe; new ones are made for them.
+    std::vector<std::string> datasets;
+    for (const auto& dataset : manifest->datasets)
+        datasets.push_back(dataset.file);
+    mcp::write_row_indexes(staging, datasets);
     if (auto synced = storage::fsync_path(staging); !synced) return classify_io_error(synced.error());
     if (std::rename(staging.c_str(), final_dir.c_str()) != 0) {
         return classify_io_error(storage::IoError::from_errno(errno));
