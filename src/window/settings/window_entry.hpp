@@ -9,6 +9,7 @@
 #include "window/settings/privacy/export.hpp"
 #include "window/settings/profile.hpp"
 #include "window/settings/view.hpp"
+#include "window/settings/wipe.hpp"
 
 #include <adwaita.h>
 
@@ -37,6 +38,7 @@ struct SettingsWindow {
     DesktopRef desktop;
     AnalyticsRef analytics;
     privacy::ExportRef export_copy;
+    WipeRef wipe;
 };
 
 PageRow page_row();
