@@ -1,5 +1,6 @@
 #include "support/folder_rights.hpp"
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,6 +45,16 @@ WithoutFolderRights::~WithoutFolderRights()
     if (!read_caps(caps)) return;
     caps.data[0].effective = effective_;
     write_caps(caps);
+}
+
+bool can_write_in(const std::filesystem::path& dir)
+{
+    auto probe = dir / ".write-probe";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 } // namespace quendry::test

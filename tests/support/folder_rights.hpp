@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace quendry::test {
 
@@ -19,5 +20,9 @@ private:
     bool dropped_ = false;
     std::uint32_t effective_ = 0;
 };
+
+// Whether the calling thread may create a file in `dir` now (access() asks
+// about the permitted rights, not the ones in effect).
+bool can_write_in(const std::filesystem::path& dir);
 
 } // namespace quendry::test

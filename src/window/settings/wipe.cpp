@@ -53,13 +53,14 @@ std::optional<core::SecretString> take_credential(WipeController& wipe)
 
 WipeRef build_wipe_controller(AdwApplicationWindow* window, AdwActionRow* row, AdwToastOverlay* toasts,
     std::optional<std::string_view> api_base_url, std::weak_ptr<auth::SignInController> sign_in,
-    page::common::CredentialCell credential, page::common::CredentialEpoch epoch)
+    page::common::CredentialCell credential, page::common::CredentialEpoch epoch, GtkLabel* sign_in_notice)
 {
     core::assert_main_thread();
     auto wipe = std::make_shared<WipeController>();
     wipe->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
     wipe->row = Ref<AdwActionRow>::retain(row);
     if (toasts) wipe->toasts = Ref<AdwToastOverlay>::retain(toasts);
+    if (sign_in_notice) wipe->sign_in_notice = Ref<GtkLabel>::retain(sign_in_notice);
     wipe->sign_in = std::move(sign_in);
     wipe->credential = std::move(credential);
     wipe->epoch = std::move(epoch);
@@ -121,6 +122,10 @@ void show_wipe_result(WipeController& wipe, const WipeMessage& message)
     core::assert_main_thread();
     auto result = page::settings::wipe_result(message);
     wipe.last_result = result;
+    if (wipe.sign_in_notice) {
+        gtk_label_set_text(wipe.sign_in_notice.get(), result.title.c_str());
+        gtk_widget_set_visible(GTK_WIDGET(wipe.sign_in_notice.get()), TRUE);
+    }
     if (!wipe.toasts) return;
     auto* toast = ui_glue::plain_toast(result.title);
     if (result.show_files) {

@@ -26,6 +26,9 @@ struct WipeController {
     core::gobj::WeakRef<AdwApplicationWindow> window;
     core::gobj::Ref<AdwActionRow> row;
     core::gobj::Ref<AdwToastOverlay> toasts;
+    // The sign-in screen's notice line: the removal signs out, so the
+    // sign-in screen is what the person sees when the result comes.
+    core::gobj::Ref<GtkLabel> sign_in_notice;
     std::optional<account::provisioning::ProvisioningClient> client;
     // The sign-in it takes the session from; the cell is what every page
     // reads, and what is cleared when no sign-in controller holds a session.
@@ -47,7 +50,7 @@ using WipeRef = std::shared_ptr<WipeController>;
 // Without a usable API address nothing is wired and the row stays hidden.
 WipeRef build_wipe_controller(AdwApplicationWindow* window, AdwActionRow* row, AdwToastOverlay* toasts,
     std::optional<std::string_view> api_base_url, std::weak_ptr<auth::SignInController> sign_in,
-    page::common::CredentialCell credential, page::common::CredentialEpoch epoch);
+    page::common::CredentialCell credential, page::common::CredentialEpoch epoch, GtkLabel* sign_in_notice);
 
 void confirm_remove_data(const WipeRef& wipe);
 void on_remove_data_response(WipeController& wipe, std::string_view response);

@@ -163,6 +163,7 @@ TEST_F(WipeJobTest, UnreachableKeyringIsReportedFirstAndTheRestStillGoes)
 {
     keyring::set_default_alias("/");
     auto m = run();
+    keyring::set_default_alias(login);
     EXPECT_TRUE(m.keyring_failed);
     EXPECT_EQ(m.revoke, RevokeOutcome::NotConfirmed);
     EXPECT_FALSE(m.copy_failed);
@@ -180,7 +181,7 @@ TEST_F(WipeJobTest, ReadOnlyConfigurationFolderLeavesItsFilesAndSaysSo)
     WipeMessage m;
     {
         test::WithoutFolderRights rights;
-        if (::access(dirs.config->c_str(), W_OK) == 0) {
+        if (test::can_write_in(*dirs.config)) {
             ::chmod(dirs.config->c_str(), 0700);
             GTEST_SKIP() << "running with rights over every folder";
         }

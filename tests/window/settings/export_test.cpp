@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quendry::window::settings {
@@ -108,9 +109,12 @@ TEST_F(ExportRowTest, AQuarterInThenCancelled)
     EXPECT_TRUE(running_shown());
     ASSERT_TRUE(run_until([&] { return label() == "25%"; }, 15000)) << label();
     EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(row().progress.get()), 0.25);
-    auto request = api.last_request();
+    std::optional<test::RecordedRequest> request;
+    for (auto& r : api.requests()) {
+        if (r.path == "/device/export") request = r;
+    }
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->path, "/device/export");
+    EXPECT_EQ(request->method, "GET");
     EXPECT_EQ(request->query, "format=json");
     EXPECT_EQ(request->header("authorization"), "Bearer device-cred-export");
     shot("settings-export-quarter");
@@ -158,7 +162,8 @@ TEST_F(ExportRowTest, FailuresAndAMissingSignInAreToasts)
     privacy::on_export_file_chosen(settings->export_copy, destination);
     EXPECT_TRUE(idle_shown());
     ASSERT_TRUE(run_until([&] { return toast_shows("This device is no longer signed in."); }, 10000));
-    EXPECT_TRUE(api.requests().empty() || api.last_request()->path != "/device/export");
+    for (const auto& r : api.requests())
+        EXPECT_NE(r.path, "/device/export");
 
     auto context = handles()->context;
     *context->credential = core::SecretString("device-cred-export");

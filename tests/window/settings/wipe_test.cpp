@@ -6,6 +6,7 @@
 #include "support/fake_api.hpp"
 #include "support/folder_rights.hpp"
 #include "support/keyring.hpp"
+#include "support/log_guard.hpp"
 #include "support/screenshot.hpp"
 #include "window/auth/controller.hpp"
 #include "window/settings/window_entry.hpp"
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quendry::window::settings {
@@ -85,6 +87,9 @@ protected:
     AdwAlertDialog* confirm()
     {
         EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(settings->page.remove_data.get())));
+        // The heading is longer than the first line libadwaita tries it on;
+        // it warns while it measures.
+        heading_noise.emplace("Trying to measure GtkLabel");
         g_signal_emit_by_name(settings->page.remove_data.get(), "activated");
         auto dialog = settings->wipe->dialog.upgrade();
         EXPECT_TRUE(dialog);
@@ -94,6 +99,8 @@ protected:
     {
         g_signal_emit_by_name(dialog, "response", response);
         adw_dialog_force_close(ADW_DIALOG(dialog));
+        test::settle(100);
+        heading_noise.reset();
     }
     bool toast_shows(const std::string& text) const
     {
@@ -121,6 +128,7 @@ protected:
     test::FixtureCopy copy;
     storage::AppDirs dirs;
     SettingsWindow* settings = nullptr;
+    std::optional<test::ToleratedWarning> heading_noise;
 };
 
 TEST_F(WipeWindowTest, ConfirmedRemovalSignsOutAndLeavesNothingBehind)
@@ -159,7 +167,15 @@ TEST_F(WipeWindowTest, ConfirmedRemovalSignsOutAndLeavesNothingBehind)
     const char* all_gone = "This computer no longer holds your data or credentials.";
     ASSERT_TRUE(run_until([&] { return toast_shows(all_gone); }, 20000));
     EXPECT_EQ(revokes(), 1u);
-    EXPECT_EQ(api->last_request()->header("authorization"), "Bearer " + CREDENTIAL);
+    // The sign-in screen is what shows now: its notice line says it too.
+    auto* notice = auth::controller_of(window_)->shell.steps.message.get();
+    EXPECT_STREQ(gtk_label_get_text(notice), all_gone);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(notice)));
+    for (const auto& r : api->requests()) {
+        if (r.path == "/device/linux/revoke") {
+            EXPECT_EQ(r.header("authorization"), "Bearer " + CREDENTIAL);
+        }
+    }
     EXPECT_TRUE(keyring::credential_items().empty());
     EXPECT_FALSE(fs::exists(copy.gen_dir));
     for (const auto& name : CONFIG_FILES)
@@ -198,7 +214,7 @@ TEST_F(WipeWindowTest, ReadOnlyConfigurationFolderGivesThePartialResult)
     test::WithoutFolderRights rights;
     start();
     ::chmod(dirs.config->c_str(), 0500);
-    if (::access(dirs.config->c_str(), W_OK) == 0) {
+    if (test::can_write_in(*dirs.config)) {
         ::chmod(dirs.config->c_str(), 0700);
         GTEST_SKIP() << "running with rights over every folder";
     }
