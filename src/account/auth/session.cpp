@@ -90,10 +90,7 @@ SignOutFinished sign_out(const SessionRef& session, credential::CredentialRecord
     const bool removal_failed = !credential::delete_device_credential(session->store).has_value();
     auto answer = provisioning::post_credential_action("revoke", session->client.base_url, session->client.long_client,
         record.credential.expose(), core::CancelToken());
-    // A 401 means the server no longer knows the credential: revoked as well.
-    const bool revoke_confirmed
-        = answer.has_value() || (answer.error().kind == api::ClientError::Kind::Api && answer.error().status == 401);
-    return {session_number, revoke_confirmed, removal_failed, local_copy_failed};
+    return {session_number, provisioning::revoke_confirmed(answer), removal_failed, local_copy_failed};
 }
 
 } // namespace session

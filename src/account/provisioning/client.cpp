@@ -28,4 +28,9 @@ std::expected<OkResponse, api::ClientError> post_credential_action(std::string_v
     return api::fetch_sign_in<OkResponse>(client, request, read_error_detail, cancel);
 }
 
+bool revoke_confirmed(const std::expected<OkResponse, api::ClientError>& answer)
+{
+    return answer.has_value() || (answer.error().kind == api::ClientError::Kind::Api && answer.error().status == 401);
+}
+
 } // namespace quendry::account::provisioning

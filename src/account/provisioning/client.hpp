@@ -46,4 +46,8 @@ std::string read_error_detail(const api::Response& response);
 std::expected<OkResponse, api::ClientError> post_credential_action(std::string_view action, std::string_view base_url,
     const api::HttpClient& client, std::string_view credential, const core::CancelToken& cancel);
 
+// Whether a "revoke" answer shows the credential is no longer accepted: a
+// success, or a 401 (the server no longer knows it).
+bool revoke_confirmed(const std::expected<OkResponse, api::ClientError>& answer);
+
 } // namespace quendry::account::provisioning

@@ -144,6 +144,8 @@ void init(WindowContext& context, PageSlot& slot)
     GtkLabel* notice = sign_in ? sign_in->shell.steps.message.get() : nullptr;
     settings->account = build_account_controller(
         window.get(), settings->page, toasts, api, context.credential, context.epoch, notice);
+    settings->wipe = build_wipe_controller(window.get(), settings->page.remove_data.get(), toasts, api, sign_in,
+        context.credential, context.epoch, notice);
     settings->desktop
         = wire_desktop_switches(window.get(), settings->page, context.desktop_prefs, context.notifications_allowed,
             DesktopSetup {.launch_path = page::settings::launch_command_path(),
@@ -168,6 +170,7 @@ void shutdown(PageSlot& slot)
     if (settings->profile) settings->profile->pump = {};
     if (settings->privacy) privacy::shutdown_controller(*settings->privacy);
     if (settings->export_copy) privacy::remove_export_pump(*settings->export_copy);
+    if (settings->wipe) settings->wipe->pump = {};
 }
 
 } // namespace

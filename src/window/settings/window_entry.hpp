@@ -10,6 +10,7 @@
 #include "window/settings/privacy/export.hpp"
 #include "window/settings/profile.hpp"
 #include "window/settings/view.hpp"
+#include "window/settings/wipe.hpp"
 
 #include <adwaita.h>
 
@@ -39,6 +40,7 @@ struct SettingsWindow {
     AnalyticsRef analytics;
     privacy::PrivacyRef privacy;
     privacy::ExportRef export_copy;
+    WipeRef wipe;
 };
 
 PageRow page_row();

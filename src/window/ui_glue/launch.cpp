@@ -1,6 +1,7 @@
 #include "window/ui_glue/launch.hpp"
 
 #include "core/gobj.hpp"
+#include "window/ui_glue/toast.hpp"
 
 #include <string>
 
@@ -49,7 +50,7 @@ void open_folder(GtkWindow* parent, AdwToastOverlay* overlay, const std::filesys
     std::error_code error;
     auto resolved = std::filesystem::canonical(path, error);
     if (error) {
-        if (overlay) adw_toast_overlay_add_toast(overlay, adw_toast_new(FOLDER_UNAVAILABLE_TOAST));
+        show_toast(overlay, FOLDER_UNAVAILABLE_TOAST);
         return;
     }
     auto file = core::gobj::Ref<GFile>::adopt(g_file_new_for_path(resolved.c_str()));

@@ -5,6 +5,7 @@
 #include "page/settings/export_progress.hpp"
 #include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/rows.hpp"
+#include "window/ui_glue/toast.hpp"
 
 #include <string>
 #include <type_traits>
@@ -27,8 +28,7 @@ template <typename T> Ref<T> keep(T* widget)
 
 void toast(ExportController& controller, const std::string& text)
 {
-    if (!controller.toasts) return;
-    adw_toast_overlay_add_toast(controller.toasts.get(), adw_toast_new(text.c_str()));
+    ui_glue::show_toast(controller.toasts.get(), text);
 }
 
 // The dialog's completion runs after the person chose; the controller may be
