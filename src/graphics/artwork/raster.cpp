@@ -179,7 +179,8 @@ struct Packed {
 
 // Depth test, texture and light of the first `count` packed pixels (all of
 // them covered), eight at a time, each lane with the very operations of the
-// formulas.
+// formulas. Inlined into each processor variant of its caller, so that it
+// runs in that variant's registers.
 [[gnu::always_inline]] inline void shade_packed(
     Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Packed& packed, size_t count)
 {
