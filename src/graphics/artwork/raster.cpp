@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace quendry::graphics::artwork {
@@ -101,7 +102,8 @@ inline bool any_lane(const Mask& mask)
 }
 
 // A triangle ready to fill: its vertices, the pixel-independent parts of its
-// edge values, and its bounding box in pixels.
+// edge values, its bounding box in pixels, and the depth below which it
+// cannot reach a pixel.
 struct Triangle {
     ScreenVertex a, b, c;
     float ea_dx = 0.0f, eb_dx = 0.0f, ec_dx = 0.0f;
@@ -110,16 +112,82 @@ struct Triangle {
     float sign = 1.0f;
     float abs_area = 0.0f;
     float light = 0.0f;
+    float hidden_at = -std::numeric_limits<float>::infinity();
 };
 
-// Where the processor has them, the lanes run in wide registers (no fused
-// multiply-add is enabled, so every product and sum still rounds on its own).
-__attribute__((target_clones("avx2", "default"))) void shade_triangle(
-    Framebuffer& fb, const Triangle& t, const RgbaImage& texture)
+// A pixel whose stored depth is at most this is certainly kept by the depth
+// test, whatever this triangle's depth there turns out to be, so its
+// divisions can be spared. The depth the formulas give is 1 / s with s a sum
+// of b / depth; the weights b sum to 1 up to the rounding of the edge values,
+// whose error is bounded by the products they are made of (at most the box's
+// extents multiplied, a few units in the last place each). The margin used
+// here is many times that bound, plus a thousandth; a triangle for which the
+// bound is not small (a sliver, a number that is not finite) gets no limit.
+float hidden_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float abs_area)
 {
-    // A scalar added to a vector is broadcast to every lane.
+    const float reach_x = std::max({a.px, b.px, c.px}) - std::min({a.px, b.px, c.px}) + 1.5f;
+    const float reach_y = std::max({a.py, b.py, c.py}) - std::min({a.py, b.py, c.py}) + 1.5f;
+    constexpr float UNIT = 1.0f / 16777216.0f;
+    const float factor = 1.0f - 0.001f - 64.0f * UNIT * reach_x * reach_y / abs_area;
+    const float nearest = std::min({a.depth, b.depth, c.depth});
+    if (!(factor > 0.0f) || !(nearest > 0.0f) || !std::isfinite(nearest)) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return nearest * factor;
+}
+
+// For each set of covered lanes (one bit per lane), the lanes in order, so
+// that covered pixels are packed side by side.
+constexpr auto PACKING = [] {
+    std::array<std::array<int32_t, LANES>, size_t(1) << LANES> table {};
+    for (size_t bits = 0; bits < table.size(); ++bits) {
+        size_t n = 0;
+        for (size_t lane = 0; lane < LANES; ++lane) {
+            if (bits & (size_t(1) << lane)) {
+                table[bits][n++] = int32_t(lane);
+            }
+        }
+        for (; n < LANES; ++n) {
+            table[bits][n] = 0;
+        }
+    }
+    return table;
+}();
+
+// One bit per set lane, lane 0 lowest: the lanes' own bits folded together
+// in three register-wide steps.
+inline unsigned lane_bits(const Mask& mask)
+{
+    const Mask weights = {1, 2, 4, 8, 16, 32, 64, 128};
+    Mask bits = mask & weights;
+    bits |= __builtin_shuffle(bits, Mask {4, 5, 6, 7, 0, 1, 2, 3});
+    bits |= __builtin_shuffle(bits, Mask {2, 3, 0, 1, 6, 7, 4, 5});
+    bits |= __builtin_shuffle(bits, Mask {1, 0, 3, 2, 5, 4, 7, 6});
+    return unsigned(bits[0]);
+}
+
+// Covered pixels of one triangle, packed: a wide step evaluates eight of them
+// whichever rows they lie on, so few lanes idle on a triangle's edges. The
+// pixels of one triangle are all different, so their order does not matter.
+// Shading starts once this many wait; one more chunk may have been packed
+// by then, and the last group is padded to whole lanes.
+constexpr size_t PACK_CAPACITY = 512;
+struct Packed {
+    alignas(32) int32_t xs[PACK_CAPACITY + 2 * LANES];
+    alignas(32) int32_t ys[PACK_CAPACITY + 2 * LANES];
+};
+
+// Depth test, texture and light of the first `count` packed pixels (all of
+// them covered), eight at a time, each lane with the very operations of the
+// formulas. Inlined into each processor variant of its caller, so that it
+// runs in that variant's registers.
+[[gnu::always_inline]] inline void shade_packed(
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Packed& packed, size_t count)
+{
     const Floats none = {};
     const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
+    const Floats bpy = none + t.b.py, cpy = none + t.c.py, apy = none + t.a.py;
+    const Floats ea_dx = none + t.ea_dx, eb_dx = none + t.eb_dx, ec_dx = none + t.ec_dx;
     const Floats ea_dy = none + t.ea_dy, eb_dy = none + t.eb_dy, ec_dy = none + t.ec_dy;
     const Floats sign = none + t.sign, abs_area = none + t.abs_area;
     const Floats da = none + t.a.depth, db = none + t.b.depth, dc = none + t.c.depth;
@@ -133,124 +201,188 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
     const bool lane_texels = texture.width > 0 && texture.height > 0 && texture.width < (1u << 24)
         && texture.height < (1u << 24) && texture.pixels.size() >= size_t(texture.width) * texture.height * 4;
     const uint8_t* const texels = texture.pixels.data();
-    Floats lane_offset;
+    float* const depths = fb.depth.data();
+    uint8_t* const colors = fb.color.data();
+    Mask lane_index;
     for (size_t i = 0; i < LANES; ++i) {
-        lane_offset[i] = float(i);
+        lane_index[i] = int32_t(i);
+    }
+    // Lanes past the end repeat the first pixel, so that every read stays
+    // inside the picture; they are never drawn.
+    for (size_t i = count; i < count + LANES; ++i) {
+        packed.xs[i] = packed.xs[0];
+        packed.ys[i] = packed.ys[0];
     }
 
+    for (size_t k = 0; k < count; k += LANES) {
+        Mask xs, ys;
+        std::memcpy(&xs, packed.xs + k, sizeof(xs));
+        std::memcpy(&ys, packed.ys + k, sizeof(ys));
+        const Mask valid = lane_index < int32_t(count - k);
+        // Pixel centres; small integers and halves are exact in float.
+        const Floats cx = __builtin_convertvector(xs, Floats) + 0.5f;
+        const Floats cy = __builtin_convertvector(ys, Floats) + 0.5f;
+        const Floats e_a = ((cy - bpy) * ea_dx - (cx - bpx) * ea_dy) * sign;
+        const Floats e_b = ((cy - cpy) * eb_dx - (cx - cpx) * eb_dy) * sign;
+        const Floats e_c = ((cy - apy) * ec_dx - (cx - apx) * ec_dy) * sign;
+        const Floats b_a = e_a / abs_area;
+        const Floats b_b = e_b / abs_area;
+        const Floats b_c = e_c / abs_area;
+        const Floats s = b_a / da + b_b / db + b_c / dc;
+        const Floats depth = one / s;
+
+        size_t at[LANES];
+        Floats stored;
+        for (size_t i = 0; i < LANES; ++i) {
+            at[i] = size_t(ys[i]) * fb.width + size_t(xs[i]);
+            stored[i] = depths[at[i]];
+        }
+        const Mask drawn = valid & (s > zero) & (stored > depth);
+        if (!any_lane(drawn)) {
+            continue;
+        }
+        const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
+        const Floats v = ((b_a * va) / da + (b_b * vb) / db + (b_c * vc) / dc) * depth;
+        if (!lane_texels) {
+            for (size_t i = 0; i < LANES; ++i) {
+                if (drawn[i] == 0) {
+                    continue;
+                }
+                depths[at[i]] = depth[i];
+                const auto texel = sample_texture(texture, u[i], v[i]);
+                uint8_t* out = colors + at[i] * 4;
+                out[0] = lit_channel(texel[0], t.light);
+                out[1] = lit_channel(texel[1], t.light);
+                out[2] = lit_channel(texel[2], t.light);
+                out[3] = 255;
+            }
+            continue;
+        }
+
+        // The texel of every lane, as sample_texture finds it: a coordinate
+        // in [0, 1) is its own remainder, and the few others take the scalar
+        // path. Every index stays inside the texture, drawn lane or not.
+        const Floats coords[2] = {u, v};
+        const uint32_t sides[2] = {texture.width, texture.height};
+        Mask index[2];
+        for (size_t k2 = 0; k2 < 2; ++k2) {
+            const Floats side = none + float(sides[k2]);
+            const Mask last = Mask {} + int32_t(sides[k2] - 1);
+            const Floats scaled = side * coords[k2];
+            const Floats bounded = (scaled >= zero && scaled < side) ? scaled : zero;
+            Mask index_at = __builtin_convertvector(bounded, Mask);
+            index_at = scaled >= side ? last : index_at;
+            index_at = index_at < last ? index_at : last;
+            const Mask in_unit = coords[k2] >= zero && coords[k2] < one;
+            for (size_t i = 0; i < LANES; ++i) {
+                if (!in_unit[i]) {
+                    index_at[i] = int32_t(texel_index(coords[k2][i], sides[k2]));
+                }
+            }
+            index[k2] = index_at;
+        }
+        Floats red, green, blue;
+        for (size_t i = 0; i < LANES; ++i) {
+            const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
+            red[i] = float(texel[0]);
+            green[i] = float(texel[1]);
+            blue[i] = float(texel[2]);
+        }
+        // round(texel x light), halves away from zero, within [0, 255]: as
+        // lit_channel, clamping first (a value that is not a number gives 0).
+        Floats channels[3] = {red * light, green * light, blue * light};
+        Mask lit[3];
+        for (size_t k2 = 0; k2 < 3; ++k2) {
+            Floats value = channels[k2] > zero ? channels[k2] : zero;
+            value = value < byte_max ? value : byte_max;
+            const Mask whole = __builtin_convertvector(value, Mask);
+            const Floats fraction = value - __builtin_convertvector(whole, Floats);
+            // A true comparison is -1 in every bit.
+            lit[k2] = whole - (fraction >= half);
+        }
+        for (size_t i = 0; i < LANES; ++i) {
+            if (drawn[i] == 0) {
+                continue;
+            }
+            depths[at[i]] = depth[i];
+            uint8_t* out = colors + at[i] * 4;
+            out[0] = uint8_t(std::min(lit[0][i], 255));
+            out[1] = uint8_t(std::min(lit[1][i], 255));
+            out[2] = uint8_t(std::min(lit[2][i], 255));
+            out[3] = 255;
+        }
+    }
+}
+
+// Where the processor has them, the lanes run in wide registers (no fused
+// multiply-add is enabled, so every product and sum still rounds on its own).
+__attribute__((target_clones("avx2", "default"))) void shade_triangle(
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Packed& packed)
+{
+    // A scalar added to a vector is broadcast to every lane.
+    const Floats none = {};
+    const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
+    const Floats ea_dy = none + t.ea_dy, eb_dy = none + t.eb_dy, ec_dy = none + t.ec_dy;
+    const Floats sign = none + t.sign;
+    const Floats zero = none;
+    const Floats hidden_at = none + t.hidden_at;
+    Floats lane_offset;
+    Mask lane_index;
+    for (size_t i = 0; i < LANES; ++i) {
+        lane_offset[i] = float(i);
+        lane_index[i] = int32_t(i);
+    }
+    size_t waiting = 0;
+
     // Every pixel of the bounding box is tested with the edge values as
-    // written; eight at a time, lanes outside the triangle cost only those
-    // few products.
+    // written, eight at a time; the covered ones are packed for shading.
     for (long y = t.y0; y <= t.y1; ++y) {
         const float cy = float(y) + 0.5f;
         const Floats row_a = none + (cy - t.b.py) * t.ea_dx;
         const Floats row_b = none + (cy - t.c.py) * t.eb_dx;
         const Floats row_c = none + (cy - t.a.py) * t.ec_dx;
-        float* const depth_row = fb.depth.data() + size_t(y) * fb.width;
-        uint8_t* const color_row = fb.color.data() + size_t(y) * fb.width * 4;
+        const float* const depth_row = fb.depth.data() + size_t(y) * fb.width;
+        const Mask row_index = Mask {} + int32_t(y);
         for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
             const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
-            // Pixel centres; small integers and halves are exact in float.
             const Floats cx = (lane_offset + float(x0)) + 0.5f;
             const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
             const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
             const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
             // Lanes past the box's right end are never covered.
-            const Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (lane_offset < float(count));
-            if (!any_lane(covered)) {
+            Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (lane_offset < float(count));
+            // Lanes past the box's end are not covered whatever they read;
+            // only at the picture's right edge do fewer than eight remain.
+            Floats stored = none + std::numeric_limits<float>::infinity();
+            if (size_t(x0) + LANES <= fb.width) {
+                std::memcpy(&stored, depth_row + x0, sizeof(stored));
+            } else {
+                std::memcpy(&stored, depth_row + x0, count * sizeof(float));
+            }
+            covered &= ~(stored <= hidden_at);
+            const unsigned bits = lane_bits(covered);
+            if (bits == 0) {
                 continue;
             }
-            const Floats b_a = e_a / abs_area;
-            const Floats b_b = e_b / abs_area;
-            const Floats b_c = e_c / abs_area;
-            const Floats s = b_a / da + b_b / db + b_c / dc;
-            const Floats depth = one / s;
-
-            // Lanes past the box's end read as nearer than anything.
-            Floats stored = zero;
-            std::memcpy(&stored, depth_row + x0, count * sizeof(float));
-            const Mask drawn = covered & (s > zero) & (stored > depth);
-            if (!any_lane(drawn)) {
-                continue;
-            }
-            const Floats u = ((b_a * ua) / da + (b_b * ub) / db + (b_c * uc) / dc) * depth;
-            const Floats v = ((b_a * va) / da + (b_b * vb) / db + (b_c * vc) / dc) * depth;
-            if (!lane_texels) {
-                for (size_t i = 0; i < count; ++i) {
-                    if (drawn[i] == 0) {
-                        continue;
-                    }
-                    const size_t x = size_t(x0) + i;
-                    depth_row[x] = depth[i];
-                    const auto texel = sample_texture(texture, u[i], v[i]);
-                    uint8_t* out = color_row + x * 4;
-                    out[0] = lit_channel(texel[0], t.light);
-                    out[1] = lit_channel(texel[1], t.light);
-                    out[2] = lit_channel(texel[2], t.light);
-                    out[3] = 255;
-                }
-                continue;
-            }
-
-            // The texel of every lane, as sample_texture finds it: a coordinate
-            // in [0, 1) is its own remainder, and the few others take the scalar
-            // path. Every index stays inside the texture, drawn lane or not.
-            const Floats coords[2] = {u, v};
-            const uint32_t sides[2] = {texture.width, texture.height};
-            Mask index[2];
-            for (size_t k = 0; k < 2; ++k) {
-                const Floats side = none + float(sides[k]);
-                const Mask last = Mask {} + int32_t(sides[k] - 1);
-                const Floats scaled = side * coords[k];
-                const Floats bounded = (scaled >= zero && scaled < side) ? scaled : zero;
-                Mask at = __builtin_convertvector(bounded, Mask);
-                at = scaled >= side ? last : at;
-                at = at < last ? at : last;
-                const Mask in_unit = coords[k] >= zero && coords[k] < one;
-                for (size_t i = 0; i < LANES; ++i) {
-                    if (!in_unit[i]) {
-                        at[i] = int32_t(texel_index(coords[k][i], sides[k]));
-                    }
-                }
-                index[k] = at;
-            }
-            Floats red, green, blue;
-            for (size_t i = 0; i < LANES; ++i) {
-                const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
-                red[i] = float(texel[0]);
-                green[i] = float(texel[1]);
-                blue[i] = float(texel[2]);
-            }
-            // round(texel x light), halves away from zero, within [0, 255]: as
-            // lit_channel, clamping first (a value that is not a number gives 0).
-            Floats channels[3] = {red * light, green * light, blue * light};
-            Mask lit[3];
-            for (size_t k = 0; k < 3; ++k) {
-                Floats value = channels[k] > zero ? channels[k] : zero;
-                value = value < byte_max ? value : byte_max;
-                const Mask whole = __builtin_convertvector(value, Mask);
-                const Floats fraction = value - __builtin_convertvector(whole, Floats);
-                // A true comparison is -1 in every bit.
-                lit[k] = whole - (fraction >= half);
-            }
-            for (size_t i = 0; i < count; ++i) {
-                if (drawn[i] == 0) {
-                    continue;
-                }
-                const size_t x = size_t(x0) + i;
-                depth_row[x] = depth[i];
-                uint8_t* out = color_row + x * 4;
-                out[0] = uint8_t(std::min(lit[0][i], 255));
-                out[1] = uint8_t(std::min(lit[1][i], 255));
-                out[2] = uint8_t(std::min(lit[2][i], 255));
-                out[3] = 255;
+            Mask lanes;
+            std::memcpy(&lanes, PACKING[bits].data(), sizeof(lanes));
+            const Mask xs = __builtin_shuffle(lane_index + int32_t(x0), lanes);
+            std::memcpy(packed.xs + waiting, &xs, sizeof(xs));
+            std::memcpy(packed.ys + waiting, &row_index, sizeof(row_index));
+            waiting += size_t(__builtin_popcount(bits));
+            if (waiting >= PACK_CAPACITY) {
+                shade_packed(fb, t, texture, packed, waiting);
+                waiting = 0;
             }
         }
+    }
+    if (waiting > 0) {
+        shade_packed(fb, t, texture, packed, waiting);
     }
 }
 
 void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float light,
-    const RgbaImage& texture)
+    const RgbaImage& texture, Packed& packed)
 {
     const float area = (b.px - a.px) * (c.py - a.py) - (c.px - a.px) * (b.py - a.py);
     if (!(std::fabs(area) >= 0.000001f)) {
@@ -267,9 +399,10 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
     if (!(x0f <= x1f) || !(y0f <= y1f)) {
         return;
     }
+    const float abs_area = std::fabs(area);
     const Triangle t {a, b, c, c.px - b.px, a.px - c.px, b.px - a.px, c.py - b.py, a.py - c.py, b.py - a.py, long(x0f),
-        long(x1f), long(y0f), long(y1f), sign, std::fabs(area), light};
-    shade_triangle(fb, t, texture);
+        long(x1f), long(y0f), long(y1f), sign, abs_area, light, hidden_depth(a, b, c, abs_area)};
+    shade_triangle(fb, t, texture, packed);
 }
 
 } // namespace
@@ -326,6 +459,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         projected[i] = project_point(view, positions[i]);
     }
 
+    Packed packed;
     const size_t triangles = indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
@@ -356,7 +490,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         if (dot(n, sub(CAMERA_EYE, A)) < 0.0f) {
             n = {-n[0], -n[1], -n[2]};
         }
-        fill_triangle(fb, a, b, c, shade_face(n), texture);
+        fill_triangle(fb, a, b, c, shade_face(n), texture, packed);
     }
 }
 

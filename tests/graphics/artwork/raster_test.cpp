@@ -267,3 +267,41 @@ TEST(Raster, MatchesThePlainPixelByPixelRules)
     EXPECT_EQ(fast.depth, plain.depth);
     EXPECT_GT(covered_count(fast), 1500u);
 }
+
+// Surfaces drawn from the back to the front, each a hair nearer than the
+// last, some tilted: every nearer one must still win its pixels, however
+// small the step, and the result must equal the plain rules. A shortcut that
+// skipped pixels by the stored depth with too loose a margin would leave the
+// farther surface showing.
+TEST(Raster, ASlightlyNearerSurfaceDrawnLaterStillWins)
+{
+    const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+    struct Case {
+        float step;
+        float tilt;
+    };
+    const Case cases[] = {{1e-2f, 0.0f}, {1e-3f, 0.0f}, {1e-4f, 0.0f}, {1e-5f, 0.0f}, {1e-3f, 0.3f}, {1e-5f, 0.3f}};
+    for (const Case& c : cases) {
+        std::vector<Vec3> positions;
+        std::vector<std::array<float, 2>> uvs;
+        std::vector<uint32_t> indices;
+        for (int layer = 0; layer < 6; ++layer) {
+            const float z = -3.0f * (1.0f - c.step * float(layer));
+            const float u = layer % 2 == 0 ? 0.25f : 0.75f;
+            for (const Vec3& p : {at(0, 0, z), at(10, 0, z - c.tilt), at(0, 10, z), at(10, 10, z - c.tilt)}) {
+                positions.push_back(p);
+                uvs.push_back({u, 0.0f});
+            }
+            const uint32_t base = uint32_t(layer * 4);
+            indices.insert(indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
+        }
+        const Framebuffer fb = draw(positions, indices, red_blue, uvs);
+        quendry::test::ReferenceImage plain = quendry::test::reference_image(10, 10);
+        quendry::test::reference_rasterize(plain, positions, uvs, indices, red_blue, MAT4_IDENTITY, PIXELS);
+        EXPECT_EQ(fb.color, plain.color) << "step " << c.step << ", tilt " << c.tilt;
+        EXPECT_EQ(fb.depth, plain.depth) << "step " << c.step << ", tilt " << c.tilt;
+        // The last layer drawn is the nearest, and blue.
+        EXPECT_EQ(pixel(fb, 5, 5)[0], 0) << "step " << c.step << ", tilt " << c.tilt;
+        EXPECT_GT(pixel(fb, 5, 5)[2], 0) << "step " << c.step << ", tilt " << c.tilt;
+    }
+}
