@@ -32,17 +32,28 @@ constexpr PageRow placeholder(std::string_view id, std::optional<std::string_vie
     };
 }
 
+PageRow with_window(PageRow row)
+{
+    row.built_with_window = true;
+    return row;
+}
+
+// Built with the window: Today refreshes while hidden and feeds the
+// background services; Sources' "Sync all sources" is in every page's menu,
+// the accelerators and the tray; Settings asks for the account's profile at
+// each sign-in and links to the local calendars' page; Ask's prompt action
+// serves the prompt buttons of the other pages.
 const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
-    today::page_row(),
+    with_window(today::page_row()),
     placeholder("twin", "win.refresh-twin", ShutdownStep::Understory),
     metric::page_row(),
-    sources::page_row(),
-    settings::page_row(),
+    with_window(sources::page_row()),
+    with_window(settings::page_row()),
     money::page_row(),
-    calendar::page_row(),
+    with_window(calendar::page_row()),
     people::page_row(),
     places::page_row(),
-    chat::page_row(),
+    with_window(chat::page_row()),
 }};
 
 } // namespace

@@ -39,6 +39,11 @@ struct PageRow {
     // to stop.
     ui_glue::ShutdownStep shutdown_step = ui_glue::ShutdownStep::Resident;
     void (*shutdown)(PageSlot& slot) = nullptr;
+    // A page is built the first time something needs it (navigation,
+    // restore, a lookup of its slot), so the first frame pays only for what
+    // it shows. A page whose controller works, or whose actions serve,
+    // while another page shows is built with the window instead.
+    bool built_with_window = false;
 };
 
 inline constexpr std::size_t PAGE_COUNT = 10;
