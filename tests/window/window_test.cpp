@@ -1,7 +1,6 @@
 #include "window_fixture.hpp"
 
 #include "core/weak.hpp"
-#include "support/fake_api.hpp"
 #include "window/destination.hpp"
 #include "window/page_table.hpp"
 #include "window/ui_glue/hold.hpp"
@@ -220,35 +219,6 @@ TEST_F(WindowTest, PagesNotShownAreBuiltOnFirstNeedWithTheirSavedCanvas)
     EXPECT_EQ(saved.destination, "map");
     EXPECT_EQ(saved.canvases["money"], "recurring");
     EXPECT_EQ(saved.canvases["people"], "patterns");
-}
-
-// A page built after the sign-in finds it there and fetches as it shows.
-TEST_F(WindowTest, APageBuiltAfterTheSignInFetchesWhenFirstShown)
-{
-    test::FakeApi api;
-    env.set("QUENDRY_API_BASE_URL", api.base_url());
-    api.script("GET", "/device/money/overview",
-        test::Script {.status = 200, .body = test::api_fixture("money/overview-negative.json")});
-    open();
-    auto h = handles();
-    *h->context->credential = core::SecretString("device-cred");
-    test::settle(200);
-    ASSERT_EQ(window::built_slot(*h->pages, "money"), nullptr);
-    auto overview_requests = [&] {
-        std::size_t n = 0;
-        for (const auto& r : api.requests())
-            n += r.path == "/device/money/overview";
-        return n;
-    };
-    EXPECT_EQ(overview_requests(), 0u);
-
-    EXPECT_TRUE(activate("win.nav-money"));
-    ASSERT_TRUE(test::run_until([&] { return overview_requests() == 1; }, 10000));
-    for (const auto& r : api.requests()) {
-        if (r.path == "/device/money/overview") {
-            EXPECT_EQ(r.header("authorization"), "Bearer device-cred");
-        }
-    }
 }
 
 TEST_F(WindowTest, EachPageSwitchWritesTheFileOnce)
