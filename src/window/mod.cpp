@@ -53,25 +53,78 @@ void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& ta
     }
 }
 
-// Runs the shutdown of every page whose row names this step.
+// What building a page on first need takes. The window build sets
+// `window_ready` once the window, the sign-in and the shared cells exist;
+// from then on a page's controller starts as soon as its page is built,
+// until the window goes: nothing would stop a controller started later.
+struct PageBuilder {
+    ContextRef context;
+    std::shared_ptr<restore::NavRecord> saved_record;
+    std::shared_ptr<CanvasStacks> canvas_stacks;
+    bool window_ready = false;
+    bool window_gone = false;
+};
+
+void build_page(PageBuilder& builder, const PageRow& row, PageSlot& slot)
+{
+    row.build(*builder.context, *destination_by_id(row.id), slot);
+    // The saved canvas shows from the page's first frame. Saving changes a
+    // page's canvas in the record only once the page is built, so a page
+    // built late still finds the one saved in an earlier run.
+    if (!row.canvases.empty()) {
+        if (auto name = restore::saved_canvas(*builder.saved_record, row.id, row.canvases);
+            name && row.restore_canvas) {
+            row.restore_canvas(slot, *name);
+        }
+    }
+    if (auto* stack = row.canvas_stack ? row.canvas_stack(slot) : nullptr) {
+        builder.canvas_stacks->emplace_back(row.id, Ref<AdwViewStack>::retain(stack));
+    }
+}
+
+void start_page(PageBuilder& builder, const PageRow& row, PageSlot& slot)
+{
+    if (slot.started || !slot.page) return;
+    // Marked first: an init that looks up another page never restarts this one.
+    slot.started = true;
+    if (row.init) row.init(*builder.context, slot);
+}
+
+void realize_page(const std::weak_ptr<PageRegistry>& weak_pages, PageBuilder& builder, std::string_view id)
+{
+    auto pages = weak_pages.lock();
+    if (!pages) return;
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        if (row.id != id) continue;
+        auto& slot = pages->slots[i];
+        if (!slot.page) build_page(builder, row, slot);
+        if (builder.window_ready && !builder.window_gone) start_page(builder, row, slot);
+        return;
+    }
+}
+
+// Runs the shutdown of every started page whose row names this step; a page
+// never built has nothing to stop.
 void stop_pages(const std::weak_ptr<PageRegistry>& weak_pages, ui_glue::ShutdownStep step)
 {
     auto pages = weak_pages.lock();
     if (!pages) return;
-    for (const auto& row : page_table()) {
-        if (row.shutdown_step != step || !row.shutdown) continue;
-        if (auto* slot = slot_for_destination(*pages, row.id)) row.shutdown(*slot);
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        if (row.shutdown_step != step || !row.shutdown || !pages->slots[i].started) continue;
+        row.shutdown(pages->slots[i]);
     }
 }
 
-// Every page, whatever its step: the window is going.
+// Every started page, whatever its step: the window is going.
 void stop_all_pages(const std::weak_ptr<PageRegistry>& weak_pages)
 {
     auto pages = weak_pages.lock();
     if (!pages) return;
-    for (const auto& row : page_table()) {
-        if (!row.shutdown) continue;
-        if (auto* slot = slot_for_destination(*pages, row.id)) row.shutdown(*slot);
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        if (row.shutdown && pages->slots[i].started) row.shutdown(pages->slots[i]);
     }
 }
 
@@ -112,14 +165,23 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     handles->split_view = Ref<AdwNavigationSplitView>::sink(ADW_NAVIGATION_SPLIT_VIEW(adw_navigation_split_view_new()));
     handles->current = std::make_shared<std::string>();
     handles->saved_record = std::make_shared<restore::NavRecord>(storage::load_navigation_file(state_dir));
+    handles->canvas_stacks = std::make_shared<CanvasStacks>();
 
-    // The pages, in the table's order.
+    // The pages built with the window, in the table's order; the others
+    // wait for their first need.
     auto pages = std::make_shared<PageRegistry>();
+    auto builder = std::make_shared<PageBuilder>(PageBuilder {
+        .context = handles->context,
+        .saved_record = handles->saved_record,
+        .canvas_stacks = handles->canvas_stacks,
+    });
+    pages->realize = [weak = std::weak_ptr<PageRegistry>(pages), builder](
+                         std::string_view id) { realize_page(weak, *builder, id); };
     for (std::size_t i = 0; i < page_table().size(); ++i) {
         const auto& row = page_table()[i];
         auto& slot = pages->slots[i];
         slot.id = row.id;
-        row.build(context, *destination_by_id(row.id), slot);
+        if (row.built_with_window) build_page(*builder, row, slot);
     }
     handles->pages = pages;
 
@@ -183,11 +245,10 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     g_object_set_data_full(G_OBJECT(window), HANDLES_KEY, new std::shared_ptr<WindowHandles>(handles), free_handles);
 
     // Controllers with their stop handlers, then the background services,
-    // whose handler runs last.
-    for (std::size_t i = 0; i < page_table().size(); ++i) {
-        const auto& row = page_table()[i];
-        if (row.init) row.init(context, pages->slots[i]);
-    }
+    // whose handler runs last. A page built later starts as it is built.
+    builder->window_ready = true;
+    for (std::size_t i = 0; i < page_table().size(); ++i)
+        start_page(*builder, page_table()[i], pages->slots[i]);
     connect_controller_shutdowns(G_APPLICATION(application), pages);
     // The background services last: their shutdown handler runs after every
     // other, so the hold goes only once everything else has stopped.
@@ -196,8 +257,11 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     // The window's action group goes with the window, while the page state
     // holding its actions may outlive it: a controller still ticking would
     // announce an action's state to a group that no longer exists.
-    core::gobj::connect<void(GtkWidget*)>(GTK_WIDGET(window), "destroy",
-        [weak = std::weak_ptr<PageRegistry>(pages)](GtkWidget*) { stop_all_pages(weak); });
+    core::gobj::connect<void(GtkWidget*)>(
+        GTK_WIDGET(window), "destroy", [weak = std::weak_ptr<PageRegistry>(pages), builder](GtkWidget*) {
+            builder->window_gone = true;
+            stop_all_pages(weak);
+        });
     return owned;
 }
 

@@ -12,10 +12,17 @@
 #include <adwaita.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quendry::window {
 
 inline constexpr const char* WINDOW_TITLE = "Quendry";
+
+// The canvas stacks of the pages built so far that have them, by
+// destination id; navigation saving reads them.
+using CanvasStacks = std::vector<std::pair<std::string_view, core::gobj::Ref<AdwViewStack>>>;
 
 // The shell's widgets, its page slots and the context every page shares.
 // Members are references; cloning the bundle copies references.
@@ -30,6 +37,7 @@ struct WindowHandles {
     std::shared_ptr<PageRegistry> pages;
     CurrentDestination current;
     std::shared_ptr<restore::NavRecord> saved_record;
+    std::shared_ptr<CanvasStacks> canvas_stacks;
     storage::OptPath state_dir;
     ui_glue::HoldCell hold;
 };

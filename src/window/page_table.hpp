@@ -39,6 +39,11 @@ struct PageRow {
     // to stop.
     ui_glue::ShutdownStep shutdown_step = ui_glue::ShutdownStep::Resident;
     void (*shutdown)(PageSlot& slot) = nullptr;
+    // A page is built the first time something needs it (navigation,
+    // restore, a lookup of its slot), so the first frame pays only for what
+    // it shows. A page whose controller works, or whose actions serve,
+    // while another page shows is built with the window instead.
+    bool built_with_window = false;
 };
 
 inline constexpr std::size_t PAGE_COUNT = 10;
@@ -47,10 +52,6 @@ inline constexpr std::size_t PAGE_COUNT = 10;
 // people, map, chat.
 const std::array<PageRow, PAGE_COUNT>& page_table();
 const PageRow* page_row(std::string_view id);
-
-// The row of a page not built yet: an empty page titled after its
-// destination.
-void build_placeholder_page(WindowContext& context, const Destination& destination, PageSlot& slot);
 
 // Which action refreshes a page, given whether its secondary view shows.
 std::optional<std::string_view> refresh_action_for_page(std::string_view page_id, bool secondary_showing);

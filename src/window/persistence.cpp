@@ -34,7 +34,7 @@ void save_navigation(const PersistenceContext& context)
     if (context.current && !context.current->empty()) {
         if (auto changed = with_destination(next, *context.current)) next = std::move(*changed);
     }
-    for (const auto& [destination, stack] : context.canvas_stacks) {
+    for (const auto& [destination, stack] : *context.canvas_stacks) {
         if (auto name = visible_canvas(stack)) {
             if (auto changed = with_canvas(next, destination, *name)) next = std::move(*changed);
         }
@@ -56,10 +56,9 @@ void wire_navigation_persistence(
         auto pages = weak_pages.lock();
         const auto* row = page_row(id);
         if (!pages || !row || !row->secondary_showing) return false;
-        for (const auto& slot : pages->slots) {
-            if (slot.id == id) return row->secondary_showing(slot);
-        }
-        return false;
+        // A page never built shows nothing.
+        const auto* slot = built_slot(*pages, id);
+        return slot && row->secondary_showing(*slot);
     });
     actions::install_fullscreen(window);
 
@@ -67,19 +66,9 @@ void wire_navigation_persistence(
         .top_stack = handles.top_stack,
         .saved_record = handles.saved_record,
         .current = handles.current,
-        .canvas_stacks = {},
+        .canvas_stacks = handles.canvas_stacks,
         .state_dir = handles.state_dir,
     };
-    const auto& record = *handles.saved_record;
-    for (const auto& row : page_table()) {
-        auto* slot = slot_for_destination(*handles.pages, row.id);
-        if (row.canvases.empty() || !slot) continue;
-        if (auto name = restore::saved_canvas(record, row.id, row.canvases); name && row.restore_canvas) {
-            row.restore_canvas(*slot, *name);
-        }
-        auto* stack = row.canvas_stack ? row.canvas_stack(*slot) : nullptr;
-        if (stack) context.canvas_stacks.emplace_back(row.id, Ref<AdwViewStack>::retain(stack));
-    }
 
     core::gobj::connect<void(AdwNavigationSplitView*, GParamSpec*)>(handles.split_view.get(), "notify::content",
         [context](AdwNavigationSplitView*, GParamSpec*) { restore::save_navigation(context); });

@@ -1,5 +1,6 @@
-// Restoring the saved sub-views at build and saving navigation.json when
-// the page changes, the window goes away or the application quits.
+// Saving navigation.json when the page changes, the window goes away or
+// the application quits. Saved sub-views are restored as their pages are
+// built (window/mod).
 #pragma once
 
 #include "window/mod.hpp"
@@ -14,8 +15,8 @@ struct PersistenceContext {
     core::gobj::Ref<GtkStack> top_stack;
     std::shared_ptr<restore::NavRecord> saved_record;
     CurrentDestination current;
-    // The canvas stacks of the pages that have them, by destination id.
-    std::vector<std::pair<std::string_view, core::gobj::Ref<AdwViewStack>>> canvas_stacks;
+    // Grows as pages are built; a page never built keeps its saved canvas.
+    std::shared_ptr<const CanvasStacks> canvas_stacks;
     storage::OptPath state_dir;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/weak.hpp"
 #include "window/destination.hpp"
+#include "window/page_table.hpp"
 #include "window/ui_glue/hold.hpp"
 #include "window/ui_glue/shutdown.hpp"
 #include "window/ui_glue/window_signals.hpp"
@@ -185,6 +186,41 @@ TEST_F(WindowTest, NavigationFileNamingMoneyOpensMoney)
     EXPECT_EQ(selected_index(h->primary_list.get()), 6);
 }
 
+// The first frame pays only for what it shows: a page that works while
+// hidden is built with the window, any other the first time it is needed,
+// with the canvas saved in an earlier run, and saving keeps the saved canvas
+// of a page that was never built.
+TEST_F(WindowTest, PagesNotShownAreBuiltOnFirstNeedWithTheirSavedCanvas)
+{
+    std::filesystem::create_directories(state_dir());
+    test::write_file(state_dir() / "navigation.json",
+        R"({"destination": "today", "canvases": {"money": "spending", "people": "patterns"}})");
+    open();
+    auto h = handles();
+    for (const auto& row : window::page_table()) {
+        bool built = window::built_slot(*h->pages, row.id) != nullptr;
+        EXPECT_EQ(built, row.built_with_window || row.id == "today") << row.id;
+    }
+    ASSERT_EQ(window::built_slot(*h->pages, "money"), nullptr);
+
+    EXPECT_TRUE(activate("win.nav-money"));
+    const auto* money = window::built_slot(*h->pages, "money");
+    ASSERT_NE(money, nullptr);
+    EXPECT_TRUE(money->started);
+    EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), money->page.get());
+    auto* tabs = window::page_row("money")->canvas_stack(*money);
+    EXPECT_STREQ(adw_view_stack_get_visible_child_name(tabs), "spending");
+
+    adw_view_stack_set_visible_child_name(tabs, "recurring");
+    EXPECT_TRUE(activate("win.nav-map"));
+    test::settle(100);
+    EXPECT_EQ(window::built_slot(*h->pages, "people"), nullptr);
+    auto saved = storage::load_navigation_file(state_dir());
+    EXPECT_EQ(saved.destination, "map");
+    EXPECT_EQ(saved.canvases["money"], "recurring");
+    EXPECT_EQ(saved.canvases["people"], "patterns");
+}
+
 TEST_F(WindowTest, EachPageSwitchWritesTheFileOnce)
 {
     WriteCounter writes(state_dir());
@@ -258,6 +294,9 @@ TEST_F(WindowTest, SecondActivationPresentsTheExistingWindow)
 TEST_F(WindowTest, RefreshPageReachesTheVisiblePagesAction)
 {
     open();
+    // A page adds its actions as it is built; built first, Money's own
+    // actions give way to the counting ones.
+    ASSERT_NE(page("money"), nullptr);
     int money = 0, money_sheet = 0, today = 0;
     auto add = [&](const char* name, int& counter) {
         auto* action = g_simple_action_new(name, nullptr);

@@ -49,11 +49,22 @@ bool in_flight_now(const AccountGate& gate, const std::optional<std::uint64_t>& 
     return mark && *mark == generation(gate);
 }
 
+void connect_handlers(const std::weak_ptr<AccountGate>& weak, GateDialog& ui);
+
+GateDialog& dialog(AccountGate& gate)
+{
+    if (!gate.ui.dialog) {
+        gate.ui = build_account_gate_dialog();
+        connect_handlers(gate.self, gate.ui);
+    }
+    return gate.ui;
+}
+
 void present(AccountGate& gate)
 {
     auto window = gate.window.upgrade();
     if (!window) return;
-    adw_dialog_present(gate.ui.dialog.get(), GTK_WIDGET(window.get()));
+    adw_dialog_present(dialog(gate).dialog.get(), GTK_WIDGET(window.get()));
     gate.presented = true;
 }
 
@@ -115,7 +126,7 @@ void apply_profile(AccountGate& gate, ProfileChecked& message)
         present(gate);
     } else if (!profile.ai_processing) {
         gate.ai_pending = true;
-        gtk_stack_set_visible_child_name(gate.ui.stack.get(), PAGE_AI_CHOICE);
+        gtk_stack_set_visible_child_name(dialog(gate).stack.get(), PAGE_AI_CHOICE);
         present(gate);
     } else {
         gate.ai_pending = false;
@@ -188,10 +199,8 @@ void on_day_selected(AccountGate& gate)
     gtk_editable_set_text(GTK_EDITABLE(gate.ui.entry.get()), format_date(date).c_str());
 }
 
-void connect_handlers(const GateRef& gate)
+void connect_handlers(const std::weak_ptr<AccountGate>& weak, GateDialog& ui)
 {
-    std::weak_ptr<AccountGate> weak = gate;
-    auto& ui = gate->ui;
     connect<void(GtkButton*)>(ui.continue_button.get(), "clicked", [weak](GtkButton*) {
         if (auto g = weak.lock()) continue_clicked(*g);
     });
@@ -359,14 +368,13 @@ GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_ba
     auth::CredentialEpoch epoch)
 {
     auto gate = std::make_shared<AccountGate>();
+    gate->self = gate;
     gate->window = core::gobj::WeakRef<AdwApplicationWindow>(window);
     gate->credential = std::move(credential);
     gate->epoch = std::move(epoch);
     gate->client = page::settings::new_client(api_base_url);
     gate->worker = core::spawn_worker();
-    gate->ui = build_account_gate_dialog();
     g_object_set_data_full(G_OBJECT(window), GATE_KEY, new GateRef(gate), free_gate);
-    connect_handlers(gate);
 
     auto [sender, receiver] = core::channel::make_channel<AccountGateMessage>();
     gate->results = sender;
@@ -412,7 +420,8 @@ void apply_gate_message(AccountGate& gate, AccountGateMessage message)
                 apply_ai_choice_saved(gate, m);
             } else {
                 force_close(gate);
-                reset_dialog(gate);
+                // A dialog never built has nothing to forget.
+                if (gate.ui.dialog) reset_dialog(gate);
             }
         },
         message);
@@ -420,7 +429,7 @@ void apply_gate_message(AccountGate& gate, AccountGateMessage message)
 
 void reset_dialog(AccountGate& gate)
 {
-    auto& ui = gate.ui;
+    auto& ui = dialog(gate);
     gtk_editable_set_text(GTK_EDITABLE(ui.entry.get()), "");
     ui_glue::set_input_busy(GTK_WIDGET(ui.entry.get()), false);
     gtk_widget_set_tooltip_text(GTK_WIDGET(ui.entry.get()), nullptr);
@@ -436,6 +445,7 @@ void reset_dialog(AccountGate& gate)
 
 void continue_clicked(AccountGate& gate)
 {
+    dialog(gate);
     gtk_widget_set_visible(GTK_WIDGET(gate.ui.birth_error.get()), FALSE);
     gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.entry.get()), nullptr);
     auto date = parse_birth_date(gtk_editable_get_text(GTK_EDITABLE(gate.ui.entry.get())));
@@ -469,6 +479,7 @@ void continue_clicked(AccountGate& gate)
 
 void ai_choice_clicked(AccountGate& gate, AiChoice choice)
 {
+    dialog(gate);
     gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.allow.get()), nullptr);
     gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.not_now.get()), nullptr);
     if (in_flight_now(gate, gate.ai_in_flight)) return;

@@ -69,7 +69,10 @@ struct GateDialog {
 GateDialog build_account_gate_dialog();
 
 struct AccountGate {
+    std::weak_ptr<AccountGate> self;
     core::gobj::WeakRef<AdwApplicationWindow> window;
+    // Empty until the dialog is first needed: most starts find the profile
+    // complete and never show it.
     GateDialog ui;
     auth::CredentialCell credential;
     auth::CredentialEpoch epoch;

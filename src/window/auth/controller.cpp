@@ -223,17 +223,35 @@ void on_activate(GtkEntry* entry, GtkButton* button, const std::weak_ptr<SignInC
     });
 }
 
-void connect_handlers(const ControllerRef& controller)
+void build_steps(SignInController& c, const std::weak_ptr<SignInController>& weak)
 {
-    std::weak_ptr<SignInController> weak = controller;
-    auto& phone = controller->shell.steps.phone;
-    auto& code = controller->shell.steps.code;
+    auto& steps = c.shell.steps;
+    if (steps.phone.box) return;
+    build_step_forms(steps);
+    auto* note_label = steps.code.note.get();
+    gtk_label_set_text(note_label, c.delivery_note ? c.delivery_note->c_str() : "");
+    gtk_widget_set_visible(GTK_WIDGET(note_label), c.delivery_note.has_value());
+    auto& phone = steps.phone;
+    auto& code = steps.code;
     on_click(phone.send.get(), weak, send_code_clicked);
     on_activate(phone.entry.get(), phone.send.get(), weak, send_code_clicked);
     on_click(code.verify.get(), weak, verify_clicked);
     on_activate(code.entry.get(), code.verify.get(), weak, verify_clicked);
     on_click(code.change_number.get(), weak, change_number_clicked);
     on_click(code.resend.get(), weak, resend_clicked);
+}
+
+void connect_handlers(const ControllerRef& controller)
+{
+    std::weak_ptr<SignInController> weak = controller;
+    // The steps are built as the sign-in page first shows, whoever shows
+    // it, before the caller picks a step or moves the focus.
+    connect<void(GtkStack*, GParamSpec*)>(
+        controller->shell.window_stack.get(), "notify::visible-child", [weak](GtkStack* stack, GParamSpec*) {
+            const char* name = gtk_stack_get_visible_child_name(stack);
+            auto c = weak.lock();
+            if (c && name && std::string_view(name) == STACK_SIGN_IN) build_steps(*c, weak);
+        });
     connect<void(AdwBanner*)>(controller->shell.banner.get(), "button-clicked", [weak](AdwBanner*) {
         if (auto c = weak.lock()) retry_clicked(*c);
     });
@@ -268,11 +286,10 @@ ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell
     g_simple_action_set_enabled(c.sign_out.get(), FALSE);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(c.sign_out.get()));
 
-    auto note = core_auth::delivery::local_delivery_note(
-        api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt);
-    auto* note_label = c.shell.steps.code.note.get();
-    gtk_label_set_text(note_label, note ? std::string(*note).c_str() : "");
-    gtk_widget_set_visible(GTK_WIDGET(note_label), note.has_value());
+    if (auto note = core_auth::delivery::local_delivery_note(
+            api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt)) {
+        c.delivery_note = std::string(*note);
+    }
 
     if (auto id = storage::load_installation_id()) c.state.installation_id = *id;
 

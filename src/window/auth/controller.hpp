@@ -39,6 +39,9 @@ struct SignInController {
     core::channel::Sender<account::auth::SignInMessage> results;
     core::gobj::SourceId pump;
     Ticker ticker;
+    // What the code step says about where codes go on this server, kept for
+    // the step, which is built when the sign-in page first shows.
+    std::optional<std::string> delivery_note;
     // The welcome page and its button, once built.
     Ref<AdwNavigationPage> welcome_page;
     Ref<GtkButton> welcome_button;

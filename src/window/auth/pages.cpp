@@ -395,14 +395,9 @@ CodeStep build_code_step()
 SignInSteps build_sign_in_steps()
 {
     SignInSteps steps;
-    steps.phone = build_phone_step();
-    steps.code = build_code_step();
     auto* stack = GTK_STACK(gtk_stack_new());
     gtk_stack_set_hhomogeneous(stack, FALSE);
     gtk_stack_set_vhomogeneous(stack, FALSE);
-    gtk_stack_add_named(stack, step_column(GTK_WIDGET(steps.phone.box.get())), STEP_PHONE);
-    gtk_stack_add_named(stack, step_column(GTK_WIDGET(steps.code.box.get())), STEP_OTP);
-    gtk_stack_set_visible_child_name(stack, STEP_PHONE);
 
     auto* message = GTK_WIDGET(ui_glue::styled_label("", {.align = ui_glue::TextAlign::Centre}));
     gtk_widget_set_margin_top(message, 12);
@@ -419,6 +414,16 @@ SignInSteps build_sign_in_steps()
     steps.stack = Ref<GtkStack>::retain(stack);
     steps.message = Ref<GtkLabel>::retain(GTK_LABEL(message));
     return steps;
+}
+
+void build_step_forms(SignInSteps& steps)
+{
+    if (steps.phone.box) return;
+    steps.phone = build_phone_step();
+    steps.code = build_code_step();
+    gtk_stack_add_named(steps.stack.get(), step_column(GTK_WIDGET(steps.phone.box.get())), STEP_PHONE);
+    gtk_stack_add_named(steps.stack.get(), step_column(GTK_WIDGET(steps.code.box.get())), STEP_OTP);
+    gtk_stack_set_visible_child_name(steps.stack.get(), STEP_PHONE);
 }
 
 AdwBanner* build_verify_banner()

@@ -75,6 +75,8 @@ struct SignInSteps {
     Ref<AdwNavigationPage> page;
     Ref<GtkStack> stack;
     Ref<GtkLabel> message;
+    // Empty until build_step_forms: a start that restores a sign-in never
+    // shows them, and the country list is the costliest part of the window.
     PhoneStep phone;
     CodeStep code;
 };
@@ -87,7 +89,10 @@ struct SignInShell {
 };
 
 SignInShell build_sign_in_page(GtkWidget* shell);
+// The page, its message and the (empty) stack of the two steps.
 SignInSteps build_sign_in_steps();
+// Adds the phone and code steps to the stack, on the phone step; once.
+void build_step_forms(SignInSteps& steps);
 PhoneStep build_phone_step();
 CodeStep build_code_step();
 AdwBanner* build_verify_banner();

@@ -68,7 +68,8 @@ protected:
             n += r.path == path;
         return n;
     }
-    bool dialog_shown() const { return gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())); }
+    // The dialog is built only when first needed.
+    bool dialog_shown() const { return gate->ui.dialog && gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())); }
     std::string page() const { return visible(gate->ui.stack.get()); }
     void type_date(const char* text) { gtk_editable_set_text(GTK_EDITABLE(gate->ui.entry.get()), text); }
     static void press(GtkButton* button)
@@ -206,6 +207,8 @@ TEST_F(GateTest, ACompleteProfileOpensNothingAndSignOutClosesAnOpenDialog)
 {
     open_with_profile("profile-complete.json");
     EXPECT_FALSE(dialog_shown());
+    // Nothing to ask: the dialog was never built.
+    EXPECT_FALSE(gate->ui.dialog);
     gtk_window_destroy(window_);
     test::settle(50);
 

@@ -433,11 +433,16 @@ TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
     open();
     ASSERT_TRUE(wait_for_screen("shell"));
     ASSERT_TRUE(sign_out_enabled());
+    // A restored sign-in never needed the steps: they are built as the
+    // sign-in page first shows.
+    EXPECT_FALSE(phone().box);
     auto epoch = controller()->state.epoch->load();
 
     api.reset(); // the server goes down
     EXPECT_TRUE(activate("win.sign-out"));
     EXPECT_EQ(visible(window_stack()), "sign_in");
+    EXPECT_EQ(visible(steps_stack()), "phone");
+    EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
     EXPECT_FALSE(sign_out_enabled());
     EXPECT_FALSE(controller()->state.credential->has_value());
     EXPECT_GT(controller()->state.epoch->load(), epoch);

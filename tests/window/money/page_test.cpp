@@ -284,5 +284,21 @@ TEST_F(MoneyPageTest, WithoutAnAddressNothingIsAsked)
     EXPECT_TRUE(api.requests().empty());
 }
 
+// Money is built the first time it is needed; built after the sign-in, it
+// finds the credential there and fetches as it first shows.
+TEST_F(MoneyPageTest, BuiltAfterTheSignInItFetchesWhenFirstShown)
+{
+    script("/device/money/overview", "money/overview-negative.json");
+    open(1024, 760);
+    *handles()->context->credential = core::SecretString("device-cred");
+    test::settle(200);
+    ASSERT_EQ(window::built_slot(*handles()->pages, "money"), nullptr);
+    EXPECT_TRUE(requests("/device/money/overview").empty());
+
+    EXPECT_TRUE(activate("win.nav-money"));
+    ASSERT_TRUE(run_until([&] { return requests("/device/money/overview").size() == 1; }, 10000));
+    EXPECT_EQ(requests("/device/money/overview").front().header("authorization"), "Bearer device-cred");
+}
+
 } // namespace
 } // namespace quendry::window::money
