@@ -10,12 +10,9 @@
 
 namespace quendry::window::settings {
 
-namespace {
+using core::gobj::retain;
 
-template <typename T> Ref<T> keep(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
+namespace {
 
 AdwPreferencesGroup* group(const char* title = nullptr, const char* description = nullptr)
 {
@@ -104,10 +101,10 @@ AgentPageWidgets build_agent_page()
     adw_toolbar_view_set_content(toolbar, GTK_WIDGET(prefs));
 
     w.toolbar = Ref<AdwToolbarView>::sink(toolbar);
-    w.agent = keep(combo);
-    w.instruction = keep(instruction);
-    w.snippet = keep(snippet);
-    w.copy = keep(GTK_BUTTON(copy));
+    w.agent = retain(combo);
+    w.instruction = retain(instruction);
+    w.snippet = retain(snippet);
+    w.copy = retain(GTK_BUTTON(copy));
     return w;
 }
 
@@ -118,14 +115,14 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     auto* intro = group(nullptr, "What Quendry copies to this computer, in plain words.");
 
     auto* copy_group = group();
-    w.copy_switch = keep(ui_glue::switch_row("Keep a local copy of my data", KEEP_COPY_SUBTITLE));
-    w.location = keep(value_row("Location"));
+    w.copy_switch = retain(ui_glue::switch_row("Keep a local copy of my data", KEEP_COPY_SUBTITLE));
+    w.location = retain(value_row("Location"));
     adw_action_row_set_subtitle(w.location.get(), "No copy on this computer yet.");
-    w.show_files = keep(ui_glue::title_row_settings("Show files"));
-    w.choose_folder = keep(ui_glue::go_next_subtitle_row("Choose a folder…", CHOOSE_FOLDER_SUBTITLE));
+    w.show_files = retain(ui_glue::title_row_settings("Show files"));
+    w.choose_folder = retain(ui_glue::go_next_subtitle_row("Choose a folder…", CHOOSE_FOLDER_SUBTITLE));
     gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(w.choose_folder.get()), TRUE);
-    w.use_default_folder = keep(ui_glue::title_row_settings("Use the default folder"));
-    w.copy = keep(value_row("Copy"));
+    w.use_default_folder = retain(ui_glue::title_row_settings("Use the default folder"));
+    w.copy = retain(value_row("Copy"));
     adw_action_row_set_subtitle(w.copy.get(), "No copy on this computer yet.");
     for (auto* row : {ADW_ACTION_ROW(w.copy_switch.get()), w.location.get(), w.show_files.get(), w.choose_folder.get(),
              w.use_default_folder.get(), w.copy.get()})
@@ -134,13 +131,13 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     add(copy_group, w.export_copy.row.get());
 
     auto* agents = group("Agents");
-    w.mcp_switch = keep(ui_glue::switch_row("MCP server", MCP_SERVER_SUBTITLE));
+    w.mcp_switch = retain(ui_glue::switch_row("MCP server", MCP_SERVER_SUBTITLE));
     auto* connect_agent = ui_glue::go_next_row("Connect an agent");
     add(agents, w.mcp_switch.get());
     add(agents, connect_agent);
 
     auto* removal = group();
-    w.delete_copy = keep(ui_glue::styled_title_row("Delete local copy", {"error"}));
+    w.delete_copy = retain(ui_glue::styled_title_row("Delete local copy", {"error"}));
     add(removal, w.delete_copy.get());
 
     auto* prefs = ADW_PREFERENCES_PAGE(adw_preferences_page_new());
@@ -150,10 +147,10 @@ LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
     adw_preferences_page_add(prefs, removal);
     w.toolbar = Ref<AdwToolbarView>::sink(
         toolbar_around(GTK_WIDGET(prefs), ui_glue::page_header_bar(REFRESH_LOCAL_DATA_ACTION)));
-    w.page = keep(prefs);
-    w.local_copy_group = keep(copy_group);
-    w.agents_group = keep(agents);
-    w.connect_agent = keep(connect_agent);
+    w.page = retain(prefs);
+    w.local_copy_group = retain(copy_group);
+    w.agents_group = retain(agents);
+    w.connect_agent = retain(connect_agent);
     return w;
 }
 
@@ -167,25 +164,26 @@ ProfileSectionWidgets build_profile_section()
     gtk_widget_set_size_request(spinner, 32, 32);
     gtk_stack_add_named(stack, ui_glue::status_page({.title = "Reading your settings…", .child = spinner}), "loading");
 
-    w.name = keep(value_row("Name"));
-    w.handle = keep(value_row("Handle"));
-    w.region = keep(value_row("Region"));
-    w.time_zone = keep(value_row("Time zone"));
-    w.account = keep(value_row("Account"));
+    w.name = retain(value_row("Name"));
+    w.handle = retain(value_row("Handle"));
+    w.region = retain(value_row("Region"));
+    w.time_zone = retain(value_row("Time zone"));
+    w.account = retain(value_row("Account"));
     auto* yours = group("Your profile");
     for (auto* row : {w.name.get(), w.handle.get(), w.region.get(), w.time_zone.get(), w.account.get()})
         add(yours, row);
-    w.wearable = keep(value_row("Preferred wearable"));
-    w.morning_recap = keep(value_row("Morning recap"));
-    w.env_briefings = keep(value_row("Environmental briefings"));
-    w.correspondence = keep(value_row("Correspondence access"));
+    w.wearable = retain(value_row("Preferred wearable"));
+    w.morning_recap = retain(value_row("Morning recap"));
+    w.env_briefings = retain(value_row("Environmental briefings"));
+    w.correspondence = retain(value_row("Correspondence access"));
     auto* behaves = group("How quendry behaves");
     for (auto* row : {w.wearable.get(), w.morning_recap.get(), w.env_briefings.get(), w.correspondence.get()})
         add(behaves, row);
-    w.reminders = keep(ui_glue::go_next_subtitle_row("Reminders", "Ask quendry to set, change or cancel a reminder."));
+    w.reminders
+        = retain(ui_glue::go_next_subtitle_row("Reminders", "Ask quendry to set, change or cancel a reminder."));
     gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(w.reminders.get()), TRUE);
-    w.ask = keep(ui_glue::go_next_row("Ask quendry"));
-    w.browser = keep(ui_glue::go_next_row("Change these in your browser"));
+    w.ask = retain(ui_glue::go_next_row("Ask quendry"));
+    w.browser = retain(ui_glue::go_next_row("Change these in your browser"));
     auto* changing = group("Changing any of this");
     for (auto* row : {w.reminders.get(), w.ask.get(), w.browser.get()})
         add(changing, row);
@@ -214,9 +212,9 @@ ProfileSectionWidgets build_profile_section()
     adw_toolbar_view_add_top_bar(toolbar, adw_header_bar_new());
     adw_toolbar_view_set_content(toolbar, GTK_WIDGET(stack));
     w.toolbar = Ref<AdwToolbarView>::sink(toolbar);
-    w.stack = keep(stack);
-    w.failed = keep(ADW_STATUS_PAGE(failed));
-    w.retry = keep(GTK_BUTTON(retry));
+    w.stack = retain(stack);
+    w.failed = retain(ADW_STATUS_PAGE(failed));
+    w.retry = retain(GTK_BUTTON(retry));
     return w;
 }
 
@@ -231,18 +229,18 @@ void push_unless_visible(const SettingsNav& nav, AdwNavigationPage* page)
 SettingsPage build_page()
 {
     SettingsPage s;
-    s.desktop.keep_running = keep(ui_glue::switch_row("Keep Quendry running", KEEP_RUNNING_SUBTITLE));
-    s.desktop.notifications = keep(ui_glue::switch_row("Notifications", NOTIFICATIONS_SUBTITLE));
-    s.desktop.launch_at_login = keep(ui_glue::switch_row("Launch at login", LAUNCH_AT_LOGIN_SUBTITLE));
+    s.desktop.keep_running = retain(ui_glue::switch_row("Keep Quendry running", KEEP_RUNNING_SUBTITLE));
+    s.desktop.notifications = retain(ui_glue::switch_row("Notifications", NOTIFICATIONS_SUBTITLE));
+    s.desktop.launch_at_login = retain(ui_glue::switch_row("Launch at login", LAUNCH_AT_LOGIN_SUBTITLE));
     s.local_data = build_local_data_group(s.agent);
     s.profile = build_profile_section();
 
     // Account.
     auto* account = group("Account");
-    s.profile_row = keep(ui_glue::go_next_row("Profile"));
-    s.ai_processing = keep(ui_glue::switch_row("AI processing", AI_PROCESSING_SUBTITLE));
-    s.sign_out = keep(destructive_row("Sign out", "destructive-action"));
-    s.delete_account = keep(destructive_row("Delete account…", "destructive-action"));
+    s.profile_row = retain(ui_glue::go_next_row("Profile"));
+    s.ai_processing = retain(ui_glue::switch_row("AI processing", AI_PROCESSING_SUBTITLE));
+    s.sign_out = retain(destructive_row("Sign out", "destructive-action"));
+    s.delete_account = retain(destructive_row("Delete account…", "destructive-action"));
     add(account, s.profile_row.get());
     add(account, s.ai_processing.get());
     add(account, s.sign_out.get());
@@ -256,10 +254,10 @@ SettingsPage build_page()
 
     // Privacy.
     auto* privacy = group("Privacy");
-    s.analytics = keep(ui_glue::switch_row("Share anonymous app activity", ANALYTICS_SUBTITLE));
-    s.local_sources_row = keep(ui_glue::go_next_row("Local sources"));
-    s.local_data_row = keep(ui_glue::go_next_row("Local data and agents"));
-    s.remove_data = keep(destructive_row("Remove data and credentials from this computer…", "destructive-action"));
+    s.analytics = retain(ui_glue::switch_row("Share anonymous app activity", ANALYTICS_SUBTITLE));
+    s.local_sources_row = retain(ui_glue::go_next_row("Local sources"));
+    s.local_data_row = retain(ui_glue::go_next_row("Local data and agents"));
+    s.remove_data = retain(destructive_row("Remove data and credentials from this computer…", "destructive-action"));
     gtk_widget_set_visible(GTK_WIDGET(s.remove_data.get()), FALSE);
     add(privacy, s.analytics.get());
     add(privacy, s.local_sources_row.get());
@@ -268,10 +266,10 @@ SettingsPage build_page()
 
     // Status.
     auto* status = group("Status", "As of when this page was opened.");
-    s.status.this_device = keep(status_row("This device"));
-    s.status.keyring = keep(status_row("Keyring"));
-    s.status.last_refresh = keep(status_row("Last refresh"));
-    s.status.other_devices = keep(status_row("Other devices"));
+    s.status.this_device = retain(status_row("This device"));
+    s.status.keyring = retain(status_row("Keyring"));
+    s.status.last_refresh = retain(status_row("Last refresh"));
+    s.status.other_devices = retain(status_row("Other devices"));
     for (auto* row :
         {s.status.this_device.get(), s.status.keyring.get(), s.status.last_refresh.get(), s.status.other_devices.get()})
         add(status, row);
@@ -282,7 +280,7 @@ SettingsPage build_page()
     auto* main_toolbar = toolbar_around(GTK_WIDGET(prefs), header_with_menu());
 
     // The navigation tree.
-    s.nav.main = keep(navigation_page(GTK_WIDGET(main_toolbar), "Settings", "settings-main"));
+    s.nav.main = retain(navigation_page(GTK_WIDGET(main_toolbar), "Settings", "settings-main"));
     s.nav.local_data = Ref<AdwNavigationPage>::sink(
         navigation_page(GTK_WIDGET(s.local_data.toolbar.get()), "Local data and agents", "settings-local-data"));
     s.nav.agent = Ref<AdwNavigationPage>::sink(
@@ -291,7 +289,7 @@ SettingsPage build_page()
         navigation_page(GTK_WIDGET(s.profile.toolbar.get()), "Profile", "settings-profile"));
     auto* view = ADW_NAVIGATION_VIEW(adw_navigation_view_new());
     adw_navigation_view_add(view, s.nav.main.get());
-    s.nav.view = keep(view);
+    s.nav.view = retain(view);
     s.page = Ref<AdwNavigationPage>::sink(navigation_page(GTK_WIDGET(view), "Settings", "settings-page"));
     return s;
 }

@@ -21,11 +21,6 @@ namespace {
 constexpr const char* NOT_SIGNED_IN_TOAST = "This device is no longer signed in.";
 constexpr const char* STARTING_TEXT = "Starting…";
 
-template <typename T> Ref<T> keep(T* widget)
-{
-    return Ref<T>::retain(widget);
-}
-
 void toast(ExportController& controller, const std::string& text)
 {
     ui_glue::show_toast(controller.toasts.get(), text);
@@ -103,9 +98,9 @@ ExportRowWidgets build_export_row()
         adw_action_row_add_suffix(row, suffix);
     }
     w.row = Ref<AdwActionRow>::sink(row);
-    w.progress = keep(bar);
-    w.progress_label = keep(label);
-    w.cancel = keep(cancel);
+    w.progress = core::gobj::retain(bar);
+    w.progress_label = core::gobj::retain(label);
+    w.cancel = core::gobj::retain(cancel);
     return w;
 }
 
