@@ -132,7 +132,8 @@ TEST_F(UnderstoryPageTest, FirstLoadThenLoadedWithAnimalStoryAndFindings)
     EXPECT_EQ(adw_navigation_page_get_title(u->page->page.get()), std::string("Understory"));
     ASSERT_TRUE(api.wait_for_requests(2, std::chrono::seconds(10)));
     EXPECT_TRUE(run_until([&] { return g_action_get_enabled(G_ACTION(u->page->find_action.get())); }));
-    EXPECT_EQ(text(u->page->twin.header.subtitle), "Loading…");
+    // Drawn by the page's next tick, which may come after the requests went.
+    EXPECT_TRUE(run_until([&] { return text(u->page->twin.header.subtitle) == "Loading…"; }));
     EXPECT_FALSE(g_action_get_enabled(G_ACTION(u->page->refresh_action.get())));
     shot("understory-first-load");
 

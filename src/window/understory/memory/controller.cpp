@@ -175,7 +175,7 @@ void memory_find(const MemoryWidgets& widgets, AdwViewStack* stack, bool has_con
     core::assert_main_thread();
     if (evidence_showing(widgets)) adw_navigation_view_pop(widgets.navigation.get());
     if (stack) adw_view_stack_set_visible_child_name(stack, "memory");
-    if (has_controller) ui_glue::focus_later(GTK_WIDGET(widgets.search_entry.get()));
+    if (has_controller) ui_glue::focus_select_all_later(GTK_EDITABLE(widgets.search_entry.get()));
 }
 
 void shutdown_memory_search(MemoryController& controller)

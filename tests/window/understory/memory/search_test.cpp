@@ -398,6 +398,11 @@ TEST_F(MemorySearchWindow, FindLeavesTheSavedMemoryAndShowsTheMemoryTab)
         auto* focus = gtk_window_get_focus(GTK_WINDOW(window.get()));
         return focus && (focus == entry || gtk_widget_is_ancestor(focus, entry));
     }));
+    // The whole query is selected, so typing replaces it.
+    EXPECT_TRUE(test::run_until([&] {
+        int start = -1, end = -1;
+        return gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) && start == 0 && end == 4;
+    }));
 }
 
 TEST(MemoryController, NoneWithoutAUsableAddress)
