@@ -1,5 +1,7 @@
 #include "page/money/prompts.hpp"
 
+#include "page/common/month.hpp"
+
 #include <charconv>
 #include <cstdint>
 #include <format>
@@ -7,9 +9,6 @@
 namespace quendry::page::money {
 
 namespace {
-
-constexpr std::array<std::string_view, 12> MONTH_NAMES {"January", "February", "March", "April", "May", "June", "July",
-    "August", "September", "October", "November", "December"};
 
 template <typename T> std::optional<T> read_number(std::string_view text)
 {
@@ -57,7 +56,7 @@ void EarliestDated::offer(const Stream& stream)
 
 std::string day_text(std::chrono::year_month_day day)
 {
-    return std::format("{} {}", MONTH_NAMES[static_cast<unsigned>(day.month()) - 1], static_cast<unsigned>(day.day()));
+    return std::format("{} {}", common::month_name(day.month()), static_cast<unsigned>(day.day()));
 }
 
 std::optional<std::string> month_text(std::string_view month)
@@ -69,7 +68,7 @@ std::optional<std::string> month_text(std::string_view month)
     if (!year || !number || *number < 1 || *number > 12) return std::nullopt;
     if (*year < static_cast<int>(std::chrono::year::min()) || *year > static_cast<int>(std::chrono::year::max()))
         return std::nullopt;
-    return std::format("{} {}", MONTH_NAMES[*number - 1], *year);
+    return std::format("{} {}", common::month_name(std::chrono::month(*number)), *year);
 }
 
 std::optional<std::string> attention_prompt(std::span<const AttentionNotice> notices)

@@ -1,6 +1,7 @@
 #include "page/places/texts.hpp"
 
 #include "core/trim.hpp"
+#include "page/common/month.hpp"
 #include "page/sources/catalog.hpp"
 
 #include <glib.h>
@@ -19,9 +20,6 @@ std::string counted(std::uint64_t n, std::string_view word)
 {
     return std::format("{} {}{}", n, word, n == 1 ? "" : "s");
 }
-
-constexpr std::array<std::string_view, 12> MONTHS {"January", "February", "March", "April", "May", "June", "July",
-    "August", "September", "October", "November", "December"};
 
 // The leading date of a timestamp: its first ten bytes when more follows on
 // a character boundary, else the whole text.
@@ -47,11 +45,6 @@ std::optional<std::chrono::year_month_day> leading_date(std::string_view timesta
         std::chrono::day(static_cast<unsigned>(*d))};
     if (!date.ok()) return std::nullopt;
     return date;
-}
-
-std::string_view month_name(const std::chrono::year_month_day& date)
-{
-    return MONTHS.at(static_cast<unsigned>(date.month()) - 1);
 }
 
 std::string lower(std::string_view text)
@@ -94,22 +87,22 @@ std::string last_seen_text(std::string_view timestamp)
 {
     auto date = leading_date(timestamp);
     if (!date) return std::string(timestamp);
-    return std::format(
-        "{} {} {}", static_cast<unsigned>(date->day()), month_name(*date).substr(0, 3), static_cast<int>(date->year()));
+    return std::format("{} {} {}", static_cast<unsigned>(date->day()), common::month_name(date->month()).substr(0, 3),
+        static_cast<int>(date->year()));
 }
 
 std::string short_date_text(std::string_view timestamp)
 {
     auto date = leading_date(timestamp);
     if (!date) return std::string(timestamp);
-    return std::format("{} {}", static_cast<unsigned>(date->day()), month_name(*date).substr(0, 3));
+    return std::format("{} {}", static_cast<unsigned>(date->day()), common::month_name(date->month()).substr(0, 3));
 }
 
 std::string month_year_text(std::string_view timestamp)
 {
     auto date = leading_date(timestamp);
     if (!date) return std::string(timestamp);
-    return std::format("{} {}", month_name(*date), static_cast<int>(date->year()));
+    return std::format("{} {}", common::month_name(date->month()), static_cast<int>(date->year()));
 }
 
 std::string place_display_name(const RankedPlace& place)

@@ -1,6 +1,7 @@
 #include "page/today/texts.hpp"
 
 #include "graphics/charts/labels.hpp"
+#include "page/common/month.hpp"
 #include "page/settings/elapsed.hpp"
 
 #include <glib.h>
@@ -21,9 +22,6 @@ using page::common::LocalDateTime;
 
 constexpr std::array<const char*, 7> WEEKDAYS {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-constexpr std::array<const char*, 12> MONTHS {"January", "February", "March", "April", "May", "June", "July", "August",
-    "September", "October", "November", "December"};
-
 std::int64_t round_saturating(double value)
 {
     if (std::isnan(value)) return 0;
@@ -71,7 +69,7 @@ std::string date_text(const LocalDateTime& now)
     auto local = to_local(now);
     int weekday = local ? g_date_time_get_day_of_week(local.get()) : 1;
     return std::string(WEEKDAYS[static_cast<std::size_t>(weekday - 1)]) + " " + std::to_string(now.day) + " "
-        + MONTHS[static_cast<std::size_t>(std::clamp(now.month, 1, 12) - 1)];
+        + std::string(common::month_name(std::chrono::month(static_cast<unsigned>(std::clamp(now.month, 1, 12)))));
 }
 
 std::optional<std::string> updated_text(std::optional<std::chrono::seconds> since_last_success)

@@ -1,5 +1,7 @@
 #include "page/understory/memory/texts.hpp"
 
+#include "page/common/month.hpp"
+
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -20,9 +22,6 @@ constexpr std::string_view TRUNCATED_DETAIL = "Showing the first 30 matches. Add
 constexpr std::string_view SHORTENED_NOTE = "This memory is shortened for display.";
 constexpr std::string_view GONE_MESSAGE = "This memory is no longer available. It may have been replaced or ended.";
 constexpr std::string_view FAILED_MESSAGE = "Couldn't open this memory. Try again.";
-
-constexpr std::array<std::string_view, 12> MONTHS {"January", "February", "March", "April", "May", "June", "July",
-    "August", "September", "October", "November", "December"};
 
 std::optional<int> read_digits(std::string_view text)
 {
@@ -53,7 +52,7 @@ std::string learned_date(std::string_view learned_at)
     std::chrono::year_month_day date {std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
         std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok()) return std::string(learned_at);
-    return std::format("{} {}, {:04}", MONTHS[static_cast<std::size_t>(*month - 1)], *day, *year);
+    return std::format("{} {}, {:04}", common::month_name(date.month()), *day, *year);
 }
 
 SearchTexts search_texts(const RecallView& view)
