@@ -1,6 +1,11 @@
 #include "localdata/eds/real_eds.hpp"
 
+#include "support/patience.hpp"
 #include "support/temp_env.hpp"
+
+#include <gio/gio.h>
+
+#include <string_view>
 
 namespace quendry::test {
 
@@ -49,6 +54,42 @@ RealEds::RealEds(const std::filesystem::path& root, const std::vector<EdsCalenda
             {"XDG_CACHE_HOME", (home / ".cache").string()}, {"XDG_RUNTIME_DIR", runtime.string()},
             {"GSETTINGS_BACKEND", "memory"}},
     });
+}
+
+bool RealEds::wait_for_sources() const
+{
+    GError* error = nullptr;
+    auto* bus = g_dbus_connection_new_for_address_sync(address().c_str(),
+        static_cast<GDBusConnectionFlags>(
+            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    const int limit = static_cast<int>(patience(std::chrono::seconds(60)).count());
+    bool answered = false;
+    if (GVariant* names
+        = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, limit, nullptr, nullptr)) {
+        GVariantIter* iter = nullptr;
+        const char* name = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        while (!answered && g_variant_iter_next(iter, "&s", &name)) {
+            if (!std::string_view(name).starts_with("org.gnome.evolution.dataserver.Sources")) continue;
+            GVariant* reply = g_dbus_connection_call_sync(bus, name, "/org/gnome/evolution/dataserver/SourceManager",
+                "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                limit, nullptr, nullptr);
+            if (reply) {
+                answered = true;
+                g_variant_unref(reply);
+            }
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(names);
+    }
+    g_object_unref(bus);
+    return answered;
 }
 
 } // namespace quendry::test

@@ -30,6 +30,12 @@ public:
 
     const std::string& address() const { return bus_->address(); }
 
+    // Starts the sources service and waits until it answers with its
+    // sources, so that a test's first read does not also pay for the
+    // service's start-up (which a busy machine can stretch past the read's
+    // own time limit). False when it never answers.
+    bool wait_for_sources() const;
+
 private:
     std::unique_ptr<PrivateBus> bus_;
 };

@@ -60,6 +60,7 @@ protected:
                     test::eds_vevent(
                         "h1", "SUMMARY:Private\r\nDTSTART:" + d + "T100000Z\r\nDTEND:" + d + "T110000Z\r\n")},
             });
+        ASSERT_TRUE(eds_->wait_for_sources());
     }
     static void TearDownTestSuite()
     {
