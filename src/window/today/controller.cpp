@@ -36,8 +36,8 @@ void update_status_line(const TodayView& view, const page::common::LocalDateTime
 
 Clocks system_clocks()
 {
-    return Clocks {
-        [] { return std::chrono::steady_clock::now(); }, [] { return page::common::local_now(); }, [] { return jitter_factor(); }};
+    return Clocks {[] { return std::chrono::steady_clock::now(); }, [] { return page::common::local_now(); },
+        [] { return jitter_factor(); }};
 }
 
 TodayController::TodayController(const TodayPage& page, TodayClient client, CredentialCell credential,
