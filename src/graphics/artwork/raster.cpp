@@ -160,9 +160,9 @@ inline unsigned lane_bits(const Mask& mask)
 {
     const Mask weights = {1, 2, 4, 8, 16, 32, 64, 128};
     Mask bits = mask & weights;
-    bits |= __builtin_shuffle(bits, Mask {4, 5, 6, 7, 0, 1, 2, 3});
-    bits |= __builtin_shuffle(bits, Mask {2, 3, 0, 1, 6, 7, 4, 5});
-    bits |= __builtin_shuffle(bits, Mask {1, 0, 3, 2, 5, 4, 7, 6});
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
     return unsigned(bits[0]);
 }
 
@@ -327,10 +327,8 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
     const Floats zero = none;
     const Floats hidden_at = none + t.hidden_at;
     Floats lane_offset;
-    Mask lane_index;
     for (size_t i = 0; i < LANES; ++i) {
         lane_offset[i] = float(i);
-        lane_index[i] = int32_t(i);
     }
     size_t waiting = 0;
 
@@ -366,7 +364,9 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
             }
             Mask lanes;
             std::memcpy(&lanes, PACKING[bits].data(), sizeof(lanes));
-            const Mask xs = __builtin_shuffle(lane_index + int32_t(x0), lanes);
+            // Lane i of the run is column x0 + i, so the packed columns are the
+            // packing table's lanes offset by x0.
+            const Mask xs = lanes + int32_t(x0);
             std::memcpy(packed.xs + waiting, &xs, sizeof(xs));
             std::memcpy(packed.ys + waiting, &row_index, sizeof(row_index));
             waiting += size_t(__builtin_popcount(bits));
