@@ -56,7 +56,7 @@ protected:
                  GTK_WIDGET(row().cancel.get())}) {
             if (!gtk_widget_get_visible(w)) return false;
         }
-        return !gtk_widget_get_sensitive(GTK_WIDGET(row().row.get()));
+        return !gtk_list_box_row_get_activatable(GTK_LIST_BOX_ROW(row().row.get()));
     }
     bool idle_shown() const
     {
@@ -64,7 +64,8 @@ protected:
                  GTK_WIDGET(row().cancel.get())}) {
             if (gtk_widget_get_visible(w)) return false;
         }
-        return gtk_widget_get_sensitive(GTK_WIDGET(row().row.get()));
+        return gtk_list_box_row_get_activatable(GTK_LIST_BOX_ROW(row().row.get()))
+            && gtk_widget_get_sensitive(GTK_WIDGET(row().row.get()));
     }
     std::string label() const { return gtk_label_get_text(row().progress_label.get()); }
     bool toast_shows(const std::string& text) const
@@ -125,6 +126,8 @@ TEST_F(ExportRowTest, AQuarterInThenCancelled)
     test::settle(200);
     EXPECT_EQ(toplevels(), windows);
 
+    // The person can reach Cancel: nothing above it is insensitive.
+    EXPECT_TRUE(gtk_widget_is_sensitive(GTK_WIDGET(row().cancel.get())));
     g_signal_emit_by_name(row().cancel.get(), "clicked");
     EXPECT_TRUE(idle_shown());
     EXPECT_FALSE(controller.job);

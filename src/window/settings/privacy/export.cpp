@@ -161,7 +161,9 @@ void set_export_running(ExportController& controller, bool running)
     auto& w = controller.widgets;
     for (auto* suffix : {GTK_WIDGET(w.progress.get()), GTK_WIDGET(w.progress_label.get()), GTK_WIDGET(w.cancel.get())})
         gtk_widget_set_visible(suffix, running);
-    gtk_widget_set_sensitive(GTK_WIDGET(w.row.get()), !running);
+    // Not made insensitive: that would also turn off its own Cancel suffix.
+    // A running export only stops the row from starting another.
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(w.row.get()), !running);
     if (running) {
         gtk_progress_bar_set_fraction(w.progress.get(), 0.0);
         gtk_label_set_text(w.progress_label.get(), STARTING_TEXT);
