@@ -3,6 +3,7 @@
 // content and the same timestamps, wherever the blocks end. The same bytes
 // also go through the server as one input line.
 #include "localdata/mcp/server.hpp"
+#include "localdata/mcp/tools/compact_row.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
 #include "localdata/mcp/tools/match_probe.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
@@ -36,7 +37,12 @@ public:
         places.emplace_back(row.offset, row.bytes.size());
         contents.push_back(row.has_content ? std::optional(mcp::decoded_text(row.content)) : std::nullopt);
         stamps.push_back(row.has_timestamp ? std::optional(mcp::decoded_text(row.timestamp)) : std::nullopt);
+        std::string text;
+        writer.append(text, row.bytes);
+        compacts.push_back(std::move(text));
     }
+    mcp::CompactWriter writer;
+    std::vector<std::string> compacts; // each row as read_dataset writes it
     std::vector<Json> values;
     std::vector<std::pair<std::uint64_t, std::size_t>> places; // offset and length
     std::vector<std::optional<std::string>> contents;
@@ -80,6 +86,11 @@ void compare_roads(std::string_view doc)
     auto full = Json::parse(doc, nullptr, false);
     check(quick.has_value() == !full.is_discarded());
     if (!quick) return;
+    // Any value the direct writer takes on comes out as the full parser
+    // and writer give it.
+    mcp::CompactWriter writer;
+    std::string direct;
+    if (writer.append_direct(direct, doc)) check(direct == mcp::compact(full));
     auto rows = mcp::dataset_rows(full);
     check(quick->has_value() == rows.has_value());
     if (!rows) return;
@@ -90,6 +101,7 @@ void compare_roads(std::string_view doc)
     for (std::size_t i = 0; i < chosen.total; ++i) {
         auto& r = (*rows->rows)[i];
         check(seen.values[i] == r);
+        check(seen.compacts[i] == mcp::compact(r));
         auto content = r.is_object() ? r.find("content") : r.end();
         bool has_content = r.is_object() && content != r.end() && content->is_string();
         check(seen.contents[i].has_value() == has_content);

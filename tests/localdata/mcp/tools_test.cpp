@@ -539,7 +539,11 @@ TEST_F(McpToolsTest, ReadDatasetGivesTheSameAnswerOnBothRoads)
     for (Json args : {Json {{"limit", 2}}, Json {{"offset", 1}, {"limit", 3}}, Json {{"since", "2026-08"}},
              Json {{"since", "2026-07-31"}, {"limit", 1}}}) {
         args["name"] = "quick";
-        auto quick = call("read_dataset", args).body();
+        auto quick_text = call("read_dataset", args).texts.back();
+        // Rows are written straight from their bytes: out of order, escaped
+        // and repeated members still come out in the tools' compact form.
+        EXPECT_EQ(quick_text, compact(Json::parse(quick_text))) << args.dump();
+        auto quick = Json::parse(quick_text);
         args["name"] = "full";
         auto full = call("read_dataset", args).body();
         for (auto* member : {"name", "file"}) {

@@ -2,6 +2,7 @@
 
 #include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
+#include "localdata/mcp/tools/compact_row.hpp"
 #include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
@@ -15,6 +16,8 @@ namespace quendry::localdata::mcp {
 namespace {
 
 using export_::copy::CopyAccessKind;
+
+constexpr std::size_t PAGE_BLOCK = 64 * 1024;
 
 std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 {
@@ -58,14 +61,19 @@ public:
             if (!row.has_timestamp || !at_or_after(decode_text(row.timestamp, scratch_), *args_.since)) return;
         }
         auto index = matched++;
-        if (index >= args_.offset && index - args_.offset < args_.limit) page.emplace_back(row.bytes);
+        if (index >= args_.offset && index - args_.offset < args_.limit) {
+            if (returned++ > 0) rows += ',';
+            writer_.append(rows, row.bytes);
+        }
     }
 
     std::int64_t matched = 0;
-    std::vector<std::string> page;
+    std::int64_t returned = 0;
+    std::string rows = "["; // the page's rows in compact form, still open
 
 private:
     const ReadDatasetArgs& args_;
+    CompactWriter writer_;
     std::string scratch_;
 };
 
@@ -73,7 +81,8 @@ struct Page {
     std::string key;
     std::uint64_t total = 0;
     std::int64_t matched = 0;
-    std::vector<std::string> rows;
+    std::int64_t returned = 0;
+    std::string rows; // "[" and the rows so far
 };
 
 // A page without "since" through the file's row index: from the noted row
@@ -87,13 +96,16 @@ std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& ar
     auto total = indexed->total();
     auto start = std::min(static_cast<std::uint64_t>(args.offset), total);
     auto end = total - start < static_cast<std::uint64_t>(args.limit) ? total : start + args.limit;
-    Page page {indexed->key(), total, static_cast<std::int64_t>(total), {}};
+    Page page {indexed->key(), total, static_cast<std::int64_t>(total), 0, "["};
     if (start == end) return page;
     auto from = indexed->from();
     PageSink sink(args, static_cast<std::int64_t>(from.row));
     FdSource source(fd);
-    if (!scan_rows_at(source, from.offset, end - from.row, sink)) return std::nullopt;
-    page.rows = std::move(sink.page);
+    // A page is a small part of a large file: blocks much larger than the
+    // page would only be cleared and filled for nothing.
+    if (!scan_rows_at(source, from.offset, end - from.row, sink, PAGE_BLOCK)) return std::nullopt;
+    page.returned = sink.returned;
+    page.rows = std::move(sink.rows);
     return page;
 }
 
@@ -103,6 +115,29 @@ std::string compact(const Json& value)
 {
     // Objects are maps ordered by unsigned bytes: members come out sorted.
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string compact_with(const Json& object, std::string_view key, std::string_view value)
+{
+    std::string out = "{";
+    out.reserve(value.size() + 1024);
+    bool placed = false;
+    auto member = [&](const std::string& name, std::string_view text) {
+        if (out.size() > 1) out += ',';
+        out += compact(Json(name));
+        out += ':';
+        out += text;
+    };
+    for (auto& [name, member_value] : object.items()) {
+        if (!placed && key < name) {
+            member(std::string(key), value);
+            placed = true;
+        }
+        member(name, compact(member_value));
+    }
+    if (!placed) member(std::string(key), value);
+    out += '}';
+    return out;
 }
 
 CopyAccessError dataset_file_error(const ScanError& error, std::string_view file)
@@ -265,14 +300,11 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         if (!*scanned) return tool_error("'" + found->name + "' holds no array of rows.");
         auto& chosen = **scanned;
         auto& sink = static_cast<PageSink&>(*chosen.sink);
-        read = Page {std::move(chosen.key), chosen.total, sink.matched, std::move(sink.page)};
+        read = Page {std::move(chosen.key), chosen.total, sink.matched, sink.returned, std::move(sink.rows)};
     }
 
-    Json page = Json::array();
-    for (auto& row : read->rows)
-        page.push_back(Json::parse(row));
     auto matched = read->matched;
-    auto returned = static_cast<std::int64_t>(read->rows.size());
+    auto returned = read->returned;
 
     Json result = {
         {"name", found->name},
@@ -284,10 +316,9 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         {"offset", args.offset},
         {"limit", args.limit},
         {"returned", returned},
-        {"rows", std::move(page)},
     };
     if (returned > 0 && args.offset + returned < matched) result["nextOffset"] = args.offset + returned;
-    return tool_text(compact(drop_null_fields(std::move(result))));
+    return tool_text(compact_with(drop_null_fields(std::move(result)), "rows", read->rows += ']'));
 }
 
 ToolResult tool_get_profile(const McpContext& context, const OpenedCopy& copy)
