@@ -1,8 +1,10 @@
 #include "localdata/mcp/tools/compact_row.hpp"
 
 #include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quendry::localdata::mcp {
 
@@ -18,76 +20,24 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hex_digit(char c)
+// What the shared pieces read past p: four hex digits, or one UTF-8
+// sequence. A row's last bytes are copied out with zeros after them.
+template <typename F> auto within(const char* p, const char* end, std::size_t reads, F read)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    if (static_cast<std::size_t>(end - p) >= reads) return read(p);
+    char copy[8] = {};
+    std::memcpy(copy, p, static_cast<std::size_t>(end - p));
+    return read(copy);
 }
 
 int hex4(const char* p, const char* end)
 {
-    if (end - p < 4) return -1;
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int d = hex_digit(p[i]);
-        if (d < 0) return -1;
-        value = value * 16 + d;
-    }
-    return value;
+    return within(p, end, 4, json_hex4);
 }
 
-void append_utf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-bool cont(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF)
-{
-    return c >= lo && c <= hi;
-}
-
-// The length of the well-formed UTF-8 sequence at p, or 0.
 std::size_t utf8_length(const char* p, const char* end)
 {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-    auto left = static_cast<std::size_t>(end - p);
-    unsigned char c = at(0);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (left < n || !cont(at(1), lo, hi)) return 0;
-    for (std::size_t i = 2; i < n; ++i) {
-        if (!cont(at(i))) return 0;
-    }
-    return n;
+    return within(p, end, 4, utf8_sequence);
 }
 
 // As the writer escapes a text: the two that must be, the short forms of
@@ -128,50 +78,6 @@ void append_escaped(std::string& out, std::string_view text)
             } else {
                 out += ch;
             }
-        }
-    }
-}
-
-// The bytes a text stands for; `raw` passed scan_string, so every escape
-// in it is whole.
-void decode(std::string_view raw, std::string& out)
-{
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\') {
-            out += raw[i];
-            continue;
-        }
-        char e = raw[++i];
-        switch (e) {
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            auto end = raw.data() + raw.size();
-            auto code = static_cast<std::uint32_t>(hex4(raw.data() + i + 1, end));
-            i += 4;
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                auto low = static_cast<std::uint32_t>(hex4(raw.data() + i + 3, end));
-                i += 6;
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            }
-            append_utf8(out, code);
-            break;
-        }
-        default: // '"', '\\' and '/' stand for themselves
-            out += e;
         }
     }
 }
@@ -307,7 +213,7 @@ bool CompactWriter::string(std::string& out)
     out += '"';
     if (escaped) {
         decoded_.clear();
-        decode(raw, decoded_);
+        append_decoded(raw, decoded_);
         append_escaped(out, decoded_);
     } else {
         out += raw;
@@ -371,7 +277,7 @@ bool CompactWriter::object(std::string& out, std::size_t depth)
             auto& keys = levels_[depth].keys;
             member.key_at = keys.size();
             if (escaped) {
-                decode(raw, keys);
+                append_decoded(raw, keys);
             } else {
                 keys += raw;
             }

@@ -26,45 +26,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Four hexadecimal digits, or -1.
-int hex4(const char* p)
-{
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int d = hex_digit(p[i]);
-        if (d < 0) return -1;
-        value = value * 16 + d;
-    }
-    return value;
-}
-
-void append_utf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 int time_key_index(std::string_view key)
 {
     for (std::size_t i = 0; i < DATASET_TIME_KEYS.size(); ++i) {
@@ -411,28 +372,12 @@ private:
             ++p_;
     }
 
-    static bool cont(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) { return c >= lo && c <= hi; }
-
     // One UTF-8 sequence beginning with a byte of 0x80 or more.
     bool utf8()
     {
-        auto at = [&](int i) { return static_cast<unsigned char>(p_[i]); };
-        unsigned char c = at(0);
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (!cont(at(1))) return false;
-            p_ += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-            if (!cont(at(1), lo, hi) || !cont(at(2))) return false;
-            p_ += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-            if (!cont(at(1), lo, hi) || !cont(at(2)) || !cont(at(3))) return false;
-            p_ += 4;
-        } else {
-            return false;
-        }
-        return true;
+        auto n = utf8_sequence(p_);
+        p_ += n;
+        return n != 0;
     }
 
     bool string(RawText& out)
@@ -481,11 +426,11 @@ private:
                 p_ += 2;
                 break;
             case 'u': {
-                int code = hex4(p_ + 2);
+                int code = json_hex4(p_ + 2);
                 if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return false;
                 if (code >= 0xD800 && code <= 0xDBFF) {
                     // A high surrogate must be followed by a low one.
-                    int low = p_[6] == '\\' && p_[7] == 'u' ? hex4(p_ + 8) : -1;
+                    int low = p_[6] == '\\' && p_[7] == 'u' ? json_hex4(p_ + 8) : -1;
                     if (low < 0xDC00 || low > 0xDFFF) return false;
                     p_ += 12;
                 } else {
@@ -699,12 +644,72 @@ private:
 
 } // namespace
 
-std::string_view decode_text(const RawText& text, std::string& out)
+namespace {
+
+int hex_digit(char c)
 {
-    if (!text.escaped) return text.raw;
-    out.clear();
-    auto raw = text.raw;
-    // The pass accepted these bytes as one string: every escape is whole.
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool cont(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF)
+{
+    return c >= lo && c <= hi;
+}
+
+} // namespace
+
+int json_hex4(const char* p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        int d = hex_digit(p[i]);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+std::size_t utf8_sequence(const char* p)
+{
+    auto at = [&](int i) { return static_cast<unsigned char>(p[i]); };
+    unsigned char c = at(0);
+    if (c >= 0xC2 && c <= 0xDF) return cont(at(1)) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        return cont(at(1), lo, hi) && cont(at(2)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return cont(at(1), lo, hi) && cont(at(2)) && cont(at(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+void append_decoded(std::string_view raw, std::string& out)
+{
+    // Every escape is whole: the bytes passed as one string.
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
         if (c != '\\') {
@@ -729,10 +734,10 @@ std::string_view decode_text(const RawText& text, std::string& out)
             out += '\t';
             break;
         case 'u': {
-            auto code = static_cast<std::uint32_t>(hex4(raw.data() + i + 1));
+            auto code = static_cast<std::uint32_t>(json_hex4(raw.data() + i + 1));
             i += 4;
             if (code >= 0xD800 && code <= 0xDBFF) {
-                auto low = static_cast<std::uint32_t>(hex4(raw.data() + i + 3));
+                auto low = static_cast<std::uint32_t>(json_hex4(raw.data() + i + 3));
                 i += 6;
                 code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             }
@@ -743,6 +748,13 @@ std::string_view decode_text(const RawText& text, std::string& out)
             out += e;
         }
     }
+}
+
+std::string_view decode_text(const RawText& text, std::string& out)
+{
+    if (!text.escaped) return text.raw;
+    out.clear();
+    append_decoded(text.raw, out);
     return out;
 }
 

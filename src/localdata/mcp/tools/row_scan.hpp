@@ -38,6 +38,18 @@ struct ScannedRow {
     RawText timestamp;
 };
 
+// Pieces of JSON text shared by the readers of rows. Each may read a few
+// bytes past `p`, which the caller makes sure are readable.
+// Four hexadecimal digits (4 bytes read), or -1.
+int json_hex4(const char* p);
+// The length of the well-formed UTF-8 sequence whose first byte, 0x80 or
+// more, stands at p (up to 4 bytes read, none past a byte that breaks it),
+// or 0.
+std::size_t utf8_sequence(const char* p);
+// What the bytes between a string's quotes stand for, after `out`; the
+// bytes must have passed as one string, so every escape in them is whole.
+void append_decoded(std::string_view raw, std::string& out);
+
 // The text a string value stands for, escapes resolved. The first form
 // reuses `out`, so a warm buffer costs no allocation.
 std::string_view decode_text(const RawText& text, std::string& out);
