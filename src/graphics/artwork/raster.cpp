@@ -158,6 +158,9 @@ float hidden_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
     return nearest * factor;
 }
 
+// How finely triangles are sorted by depth before filling.
+constexpr size_t FILL_BANDS = 256;
+
 // For each set of covered lanes (one bit per lane), the lanes in order, so
 // that covered pixels are packed side by side.
 constexpr auto PACKING = [] {
@@ -451,17 +454,15 @@ std::optional<Triangle> prepare_triangle(const Framebuffer& fb, const ScreenVert
         long(x1f), long(y0f), long(y1f), sign, abs_area, light, hidden_depth(a, b, c, abs_area), stamp};
 }
 
-// The order triangles are filled in: faces turned towards the camera first,
-// each group roughly from the nearest to the farthest, so that most pixels
-// of surfaces further back are found hidden before their divisions. Any
-// order leaves the same picture (see Owners); the order only saves work, so
-// a rough depth is enough. Triangles that will not be drawn go anywhere.
-void fill_order(
-    RasterScratch& scratch, std::span<const Vec3> positions, std::span<const uint32_t> indices, size_t triangles)
+// The order triangles are filled in: roughly from the nearest to the
+// farthest, so that most pixels of surfaces further back are found hidden
+// before their edge values and divisions. Any order leaves the same picture
+// (see Owners); the order only saves work, so the depth of a triangle's
+// nearest vertex, in bands, is enough. Triangles that will not be drawn go
+// anywhere.
+void fill_order(RasterScratch& scratch, std::span<const uint32_t> indices, size_t triangles)
 {
-    constexpr size_t BANDS = 64;
     const std::vector<ProjectedVertex>& projected = scratch.projected;
-    scratch.keys.resize(triangles);
     float nearest = std::numeric_limits<float>::infinity(), farthest = 0.0f;
     for (const ProjectedVertex& p : projected) {
         if (p.visible) {
@@ -469,20 +470,16 @@ void fill_order(
             farthest = std::max(farthest, p.depth);
         }
     }
-    const float scale = farthest > nearest ? float(BANDS - 1) / (farthest - nearest) : 0.0f;
-    std::array<uint32_t, 2 * BANDS + 1> starts {};
+    const float scale = farthest > nearest ? float(FILL_BANDS - 1) / (farthest - nearest) : 0.0f;
+    std::array<uint32_t, FILL_BANDS + 1> starts {};
+    scratch.keys.resize(triangles);
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
-        uint16_t key = 2 * BANDS - 1;
-        if (ia < positions.size() && ib < positions.size() && ic < positions.size()) {
-            const float depth = std::min({projected[ia].depth, projected[ib].depth, projected[ic].depth});
-            const float band = (depth - nearest) * scale;
-            key = band >= 0.0f && band < float(BANDS) ? uint16_t(band) : uint16_t(BANDS - 1);
-            const Vec3& A = positions[ia];
-            const Vec3 n = cross(sub(positions[ib], A), sub(positions[ic], A));
-            if (dot(n, sub(CAMERA_EYE, A)) < 0.0f) {
-                key += BANDS;
-            }
+        uint16_t key = FILL_BANDS - 1;
+        if (ia < projected.size() && ib < projected.size() && ic < projected.size()) {
+            const float band
+                = (std::min({projected[ia].depth, projected[ib].depth, projected[ic].depth}) - nearest) * scale;
+            key = band >= 0.0f && band < float(FILL_BANDS) ? uint16_t(band) : uint16_t(FILL_BANDS - 1);
         }
         scratch.keys[t] = key;
         ++starts[key + 1];
@@ -570,7 +567,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
     const int32_t first_stamp = reserve_stamps(scratch, fb.width * fb.height, triangles);
     const Owners owners {scratch.owners.data()};
     Packed packed;
-    fill_order(scratch, positions, indices, triangles);
+    fill_order(scratch, indices, triangles);
     for (const uint32_t t : scratch.order) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
         if (ia >= positions.size() || ib >= positions.size() || ic >= positions.size() || ia >= uvs.size()
