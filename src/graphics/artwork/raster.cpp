@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -337,17 +338,24 @@ struct Packed {
             // A true comparison is -1 in every bit.
             lit[k2] = whole - (fraction >= half);
         }
+        // The four bytes of each lane's pixel in memory order, written at once.
+        const Mask byte_top = Mask {} + 255;
+        Mask rgba = (lit[0] < byte_top ? lit[0] : byte_top);
+        if constexpr (std::endian::native == std::endian::little) {
+            rgba |= (lit[1] < byte_top ? lit[1] : byte_top) << 8;
+            rgba |= (lit[2] < byte_top ? lit[2] : byte_top) << 16;
+            rgba |= Mask {} + int32_t(0xff000000u);
+        } else {
+            rgba = rgba << 24 | (lit[1] < byte_top ? lit[1] : byte_top) << 16
+                | (lit[2] < byte_top ? lit[2] : byte_top) << 8 | 255;
+        }
         for (size_t i = 0; i < LANES; ++i) {
             if (drawn[i] == 0) {
                 continue;
             }
             depths[at[i]] = depth[i];
             owners.stamps[at[i]] = t.stamp;
-            uint8_t* out = colors + at[i] * 4;
-            out[0] = uint8_t(std::min(lit[0][i], 255));
-            out[1] = uint8_t(std::min(lit[1][i], 255));
-            out[2] = uint8_t(std::min(lit[2][i], 255));
-            out[3] = 255;
+            std::memcpy(colors + at[i] * 4, &rgba[i], 4);
         }
     }
 }
@@ -367,8 +375,10 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
     const Floats zero = none;
     const Floats hidden_at = none + t.hidden_at;
     Floats lane_offset;
+    Mask lane_number;
     for (size_t i = 0; i < LANES; ++i) {
         lane_offset[i] = float(i);
+        lane_number[i] = int32_t(i);
     }
     size_t waiting = 0;
     const size_t pixels = fb.depth.size();
@@ -383,6 +393,8 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
         const size_t row_start = size_t(y) * fb.width;
         const float* const depth_row = fb.depth.data() + row_start;
         const Mask row_index = Mask {} + int32_t(y);
+        // Whole numbers below 2^24, so stepping by eight is exact.
+        Floats column = lane_offset + float(t.x0);
         for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
             const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
             // Lanes past the box's right end are never covered, so they may
@@ -397,11 +409,12 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
                 std::memcpy(&stored, tail, sizeof(stored));
             }
             // Pixels certainly behind what is drawn need no edge values.
-            const Mask open = ~(stored <= hidden_at) & (lane_offset < float(count));
+            const Mask open = ~(stored <= hidden_at) & (lane_number < int32_t(count));
+            const Floats cx = column + 0.5f;
+            column += float(LANES);
             if (!any_lane(open)) {
                 continue;
             }
-            const Floats cx = (lane_offset + float(x0)) + 0.5f;
             const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
             const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
             const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
