@@ -355,7 +355,8 @@ struct Packed {
             }
             depths[at[i]] = depth[i];
             owners.stamps[at[i]] = t.stamp;
-            std::memcpy(colors + at[i] * 4, &rgba[i], 4);
+            const int32_t bytes = rgba[i];
+            std::memcpy(colors + at[i] * 4, &bytes, 4);
         }
     }
 }
