@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
+
+// Every product and sum of the formulas rounds on its own: a fused
+// multiply-add, which a processor variant with it could otherwise use, would
+// change depth and colour bits.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#define CONTRACT_OFF
+#else
+#define CONTRACT_OFF [[gnu::optimize("fp-contract=off")]]
+#endif
 
 namespace quendry::graphics::artwork {
 
@@ -113,6 +125,17 @@ struct Triangle {
     float abs_area = 0.0f;
     float light = 0.0f;
     float hidden_at = -std::numeric_limits<float>::infinity();
+    // Orders this triangle among the others of the same call (see Owners).
+    int32_t stamp = 0;
+};
+
+// Which triangle drew each pixel, so that triangles may be filled in any
+// order and still leave what filling them in index order leaves: on equal
+// depth the pixel belongs to the triangle that comes first in the index
+// list. Stamps only grow, so a pixel drawn by an earlier call (or never)
+// holds a stamp below every stamp of this call and is never taken on a tie.
+struct Owners {
+    int32_t* stamps = nullptr;
 };
 
 // A pixel whose stored depth is at most this is certainly kept by the depth
@@ -135,6 +158,9 @@ float hidden_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
     }
     return nearest * factor;
 }
+
+// How finely triangles are sorted by depth before filling.
+constexpr size_t FILL_BANDS = 256;
 
 // For each set of covered lanes (one bit per lane), the lanes in order, so
 // that covered pixels are packed side by side.
@@ -182,7 +208,7 @@ struct Packed {
 // formulas. Inlined into each processor variant of its caller, so that it
 // runs in that variant's registers.
 [[gnu::always_inline]] inline void shade_packed(
-    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Packed& packed, size_t count)
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Owners owners, Packed& packed, size_t count)
 {
     const Floats none = {};
     const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
@@ -195,6 +221,7 @@ struct Packed {
     const Floats va = none + t.a.v, vb = none + t.b.v, vc = none + t.c.v;
     const Floats zero = none, one = none + 1.0f, half = none + 0.5f, byte_max = none + 255.0f;
     const Floats light = none + t.light;
+    const Mask stamp = Mask {} + t.stamp;
     // The lanes' texel arithmetic holds exact integers in float and int32
     // only for textures up to 2^24 texels a side; a texture that is not
     // whole is sampled as sample_texture samples it.
@@ -237,7 +264,17 @@ struct Packed {
             at[i] = size_t(ys[i]) * fb.width + size_t(xs[i]);
             stored[i] = depths[at[i]];
         }
-        const Mask drawn = valid & (s > zero) & (stored > depth);
+        // The strictly nearer surface wins; on a tie, the one first in the
+        // index list, which only then needs reading.
+        Mask drawn = valid & (s > zero) & (stored > depth);
+        const Mask tied = valid & (s > zero) & (stored == depth);
+        if (any_lane(tied)) {
+            Mask owner;
+            for (size_t i = 0; i < LANES; ++i) {
+                owner[i] = owners.stamps[at[i]];
+            }
+            drawn |= tied & (owner > stamp);
+        }
         if (!any_lane(drawn)) {
             continue;
         }
@@ -249,6 +286,7 @@ struct Packed {
                     continue;
                 }
                 depths[at[i]] = depth[i];
+                owners.stamps[at[i]] = t.stamp;
                 const auto texel = sample_texture(texture, u[i], v[i]);
                 uint8_t* out = colors + at[i] * 4;
                 out[0] = lit_channel(texel[0], t.light);
@@ -300,24 +338,35 @@ struct Packed {
             // A true comparison is -1 in every bit.
             lit[k2] = whole - (fraction >= half);
         }
+        // The four bytes of each lane's pixel in memory order, written at once.
+        const Mask byte_top = Mask {} + 255;
+        Mask rgba = (lit[0] < byte_top ? lit[0] : byte_top);
+        if constexpr (std::endian::native == std::endian::little) {
+            rgba |= (lit[1] < byte_top ? lit[1] : byte_top) << 8;
+            rgba |= (lit[2] < byte_top ? lit[2] : byte_top) << 16;
+            rgba |= Mask {} + int32_t(0xff000000u);
+        } else {
+            rgba = rgba << 24 | (lit[1] < byte_top ? lit[1] : byte_top) << 16
+                | (lit[2] < byte_top ? lit[2] : byte_top) << 8 | 255;
+        }
         for (size_t i = 0; i < LANES; ++i) {
             if (drawn[i] == 0) {
                 continue;
             }
             depths[at[i]] = depth[i];
-            uint8_t* out = colors + at[i] * 4;
-            out[0] = uint8_t(std::min(lit[0][i], 255));
-            out[1] = uint8_t(std::min(lit[1][i], 255));
-            out[2] = uint8_t(std::min(lit[2][i], 255));
-            out[3] = 255;
+            owners.stamps[at[i]] = t.stamp;
+            const int32_t bytes = rgba[i];
+            std::memcpy(colors + at[i] * 4, &bytes, 4);
         }
     }
 }
 
-// Where the processor has them, the lanes run in wide registers (no fused
-// multiply-add is enabled, so every product and sum still rounds on its own).
-__attribute__((target_clones("avx2", "default"))) void shade_triangle(
-    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Packed& packed)
+// Where the processor has them, the lanes run in wide registers, and with
+// twice as many registers where it has the 512-bit extensions. Products are
+// never fused with a following sum (see the top of the file), so every one
+// still rounds on its own.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF void shade_triangle(
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Owners owners, Packed& packed)
 {
     // A scalar added to a vector is broadcast to every lane.
     const Floats none = {};
@@ -327,10 +376,13 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
     const Floats zero = none;
     const Floats hidden_at = none + t.hidden_at;
     Floats lane_offset;
+    Mask lane_number;
     for (size_t i = 0; i < LANES; ++i) {
         lane_offset[i] = float(i);
+        lane_number[i] = int32_t(i);
     }
     size_t waiting = 0;
+    const size_t pixels = fb.depth.size();
 
     // Every pixel of the bounding box is tested with the edge values as
     // written, eight at a time; the covered ones are packed for shading.
@@ -339,25 +391,35 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
         const Floats row_a = none + (cy - t.b.py) * t.ea_dx;
         const Floats row_b = none + (cy - t.c.py) * t.eb_dx;
         const Floats row_c = none + (cy - t.a.py) * t.ec_dx;
-        const float* const depth_row = fb.depth.data() + size_t(y) * fb.width;
+        const size_t row_start = size_t(y) * fb.width;
+        const float* const depth_row = fb.depth.data() + row_start;
         const Mask row_index = Mask {} + int32_t(y);
+        // Whole numbers below 2^24, so stepping by eight is exact.
+        Floats column = lane_offset + float(t.x0);
         for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
             const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
-            const Floats cx = (lane_offset + float(x0)) + 0.5f;
+            // Lanes past the box's right end are never covered, so they may
+            // read the next row; only the picture's last pixels need a copy.
+            Floats stored;
+            if (row_start + size_t(x0) + LANES <= pixels) {
+                std::memcpy(&stored, depth_row + x0, sizeof(stored));
+            } else {
+                alignas(32) float tail[LANES];
+                std::fill_n(tail, LANES, std::numeric_limits<float>::infinity());
+                std::memcpy(tail, depth_row + x0, count * sizeof(float));
+                std::memcpy(&stored, tail, sizeof(stored));
+            }
+            // Pixels certainly behind what is drawn need no edge values.
+            const Mask open = ~(stored <= hidden_at) & (lane_number < int32_t(count));
+            const Floats cx = column + 0.5f;
+            column += float(LANES);
+            if (!any_lane(open)) {
+                continue;
+            }
             const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
             const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
             const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
-            // Lanes past the box's right end are never covered.
-            Mask covered = (e_a >= zero) & (e_b >= zero) & (e_c >= zero) & (lane_offset < float(count));
-            // Lanes past the box's end are not covered whatever they read;
-            // only at the picture's right edge do fewer than eight remain.
-            Floats stored = none + std::numeric_limits<float>::infinity();
-            if (size_t(x0) + LANES <= fb.width) {
-                std::memcpy(&stored, depth_row + x0, sizeof(stored));
-            } else {
-                std::memcpy(&stored, depth_row + x0, count * sizeof(float));
-            }
-            covered &= ~(stored <= hidden_at);
+            const Mask covered = open & (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
             const unsigned bits = lane_bits(covered);
             if (bits == 0) {
                 continue;
@@ -371,22 +433,24 @@ __attribute__((target_clones("avx2", "default"))) void shade_triangle(
             std::memcpy(packed.ys + waiting, &row_index, sizeof(row_index));
             waiting += size_t(__builtin_popcount(bits));
             if (waiting >= PACK_CAPACITY) {
-                shade_packed(fb, t, texture, packed, waiting);
+                shade_packed(fb, t, texture, owners, packed, waiting);
                 waiting = 0;
             }
         }
     }
     if (waiting > 0) {
-        shade_packed(fb, t, texture, packed, waiting);
+        shade_packed(fb, t, texture, owners, packed, waiting);
     }
 }
 
-void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, float light,
-    const RgbaImage& texture, Packed& packed)
+// The triangle's fill parameters, or nothing when it covers no pixel centre
+// of the picture for certain (too small an area, an empty bounding box).
+std::optional<Triangle> prepare_triangle(const Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b,
+    const ScreenVertex& c, float light, int32_t stamp)
 {
     const float area = (b.px - a.px) * (c.py - a.py) - (c.px - a.px) * (b.py - a.py);
     if (!(std::fabs(area) >= 0.000001f)) {
-        return;
+        return std::nullopt;
     }
     const float sign = area < 0.0f ? -1.0f : 1.0f;
 
@@ -397,12 +461,65 @@ void fill_triangle(Framebuffer& fb, const ScreenVertex& a, const ScreenVertex& b
     const float y0f = std::max(std::floor(std::min({a.py, b.py, c.py})), 0.0f);
     const float y1f = std::min(std::ceil(std::max({a.py, b.py, c.py})), float(fb.height - 1));
     if (!(x0f <= x1f) || !(y0f <= y1f)) {
-        return;
+        return std::nullopt;
     }
     const float abs_area = std::fabs(area);
-    const Triangle t {a, b, c, c.px - b.px, a.px - c.px, b.px - a.px, c.py - b.py, a.py - c.py, b.py - a.py, long(x0f),
-        long(x1f), long(y0f), long(y1f), sign, abs_area, light, hidden_depth(a, b, c, abs_area)};
-    shade_triangle(fb, t, texture, packed);
+    return Triangle {a, b, c, c.px - b.px, a.px - c.px, b.px - a.px, c.py - b.py, a.py - c.py, b.py - a.py, long(x0f),
+        long(x1f), long(y0f), long(y1f), sign, abs_area, light, hidden_depth(a, b, c, abs_area), stamp};
+}
+
+// The order triangles are filled in: roughly from the nearest to the
+// farthest, so that most pixels of surfaces further back are found hidden
+// before their edge values and divisions. Any order leaves the same picture
+// (see Owners); the order only saves work, so the depth of a triangle's
+// nearest vertex, in bands, is enough. Triangles that will not be drawn go
+// anywhere.
+void fill_order(RasterScratch& scratch, std::span<const uint32_t> indices, size_t triangles)
+{
+    const std::vector<ProjectedVertex>& projected = scratch.projected;
+    float nearest = std::numeric_limits<float>::infinity(), farthest = 0.0f;
+    for (const ProjectedVertex& p : projected) {
+        if (p.visible) {
+            nearest = std::min(nearest, p.depth);
+            farthest = std::max(farthest, p.depth);
+        }
+    }
+    const float scale = farthest > nearest ? float(FILL_BANDS - 1) / (farthest - nearest) : 0.0f;
+    std::array<uint32_t, FILL_BANDS + 1> starts {};
+    scratch.keys.resize(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
+        uint16_t key = FILL_BANDS - 1;
+        if (ia < projected.size() && ib < projected.size() && ic < projected.size()) {
+            const float band
+                = (std::min({projected[ia].depth, projected[ib].depth, projected[ic].depth}) - nearest) * scale;
+            key = band >= 0.0f && band < float(FILL_BANDS) ? uint16_t(band) : uint16_t(FILL_BANDS - 1);
+        }
+        scratch.keys[t] = key;
+        ++starts[key + 1];
+    }
+    for (size_t k = 1; k < starts.size(); ++k) {
+        starts[k] += starts[k - 1];
+    }
+    scratch.order.resize(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        scratch.order[starts[scratch.keys[t]]++] = uint32_t(t);
+    }
+}
+
+// Stamps for this call's triangles, above every stamp already stored. When
+// they would run past the largest stamp (after some hundreds of thousands of
+// frames), every pixel's stamp is set back to 0 first.
+int32_t reserve_stamps(RasterScratch& scratch, size_t pixels, size_t triangles)
+{
+    constexpr int64_t MOST = std::numeric_limits<int32_t>::max();
+    if (scratch.owners.size() != pixels || int64_t(scratch.next_stamp) + int64_t(triangles) > MOST) {
+        scratch.owners.assign(pixels, 0);
+        scratch.next_stamp = 1;
+    }
+    const int32_t base = scratch.next_stamp;
+    scratch.next_stamp += int32_t(triangles);
+    return base;
 }
 
 } // namespace
@@ -439,13 +556,13 @@ std::array<uint8_t, 4> sample_texture(const RgbaImage& texture, float u, float v
 void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::span<const std::array<float, 2>> uvs,
     std::span<const uint32_t> indices, const RgbaImage& texture, const Mat4& view, const FrameRect& rect)
 {
-    std::vector<ProjectedVertex> projected;
-    rasterize_triangles(fb, positions, uvs, indices, texture, view, rect, projected);
+    RasterScratch scratch;
+    rasterize_triangles(fb, positions, uvs, indices, texture, view, rect, scratch);
 }
 
 void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::span<const std::array<float, 2>> uvs,
     std::span<const uint32_t> indices, const RgbaImage& texture, const Mat4& view, const FrameRect& rect,
-    std::vector<ProjectedVertex>& projected)
+    RasterScratch& scratch)
 {
     if (fb.width == 0 || fb.height == 0) {
         return;
@@ -454,14 +571,18 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
     const float ky = float(fb.height) / rect.h;
 
     // Each vertex is projected once; a triangle reads its three results.
+    std::vector<ProjectedVertex>& projected = scratch.projected;
     projected.resize(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         projected[i] = project_point(view, positions[i]);
     }
 
-    Packed packed;
     const size_t triangles = indices.size() / 3;
-    for (size_t t = 0; t < triangles; ++t) {
+    const int32_t first_stamp = reserve_stamps(scratch, fb.width * fb.height, triangles);
+    const Owners owners {scratch.owners.data()};
+    Packed packed;
+    fill_order(scratch, indices, triangles);
+    for (const uint32_t t : scratch.order) {
         const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
         if (ia >= positions.size() || ib >= positions.size() || ic >= positions.size() || ia >= uvs.size()
             || ib >= uvs.size() || ic >= uvs.size()) {
@@ -473,13 +594,6 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         if (!pa.visible || !pb.visible || !pc.visible) {
             continue;
         }
-        auto screen = [&](const ProjectedVertex& p, uint32_t index) {
-            return ScreenVertex {(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, p.depth, uvs[index][0], uvs[index][1]};
-        };
-        const ScreenVertex a = screen(pa, ia);
-        const ScreenVertex b = screen(pb, ib);
-        const ScreenVertex c = screen(pc, ic);
-
         const Vec3& A = positions[ia];
         Vec3 n = cross(sub(positions[ib], A), sub(positions[ic], A));
         const float length_squared = dot(n, n);
@@ -490,7 +604,14 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         if (dot(n, sub(CAMERA_EYE, A)) < 0.0f) {
             n = {-n[0], -n[1], -n[2]};
         }
-        fill_triangle(fb, a, b, c, shade_face(n), texture, packed);
+        auto screen = [&](const ProjectedVertex& p, uint32_t index) {
+            return ScreenVertex {(p.sx - rect.x) * kx, (p.sy - rect.y) * ky, p.depth, uvs[index][0], uvs[index][1]};
+        };
+        const auto triangle = prepare_triangle(
+            fb, screen(pa, ia), screen(pb, ib), screen(pc, ic), shade_face(n), first_stamp + int32_t(t));
+        if (triangle) {
+            shade_triangle(fb, *triangle, texture, owners, packed);
+        }
     }
 }
 

@@ -54,9 +54,21 @@ std::array<uint8_t, 4> sample_texture(const RgbaImage& texture, float u, float v
 void rasterize_triangles(Framebuffer& framebuffer, std::span<const Vec3> positions,
     std::span<const std::array<float, 2>> uvs, std::span<const uint32_t> indices, const RgbaImage& texture,
     const Mat4& view, const FrameRect& rect);
-// The same, projecting into a list the caller keeps between frames.
+
+// What filling works through, kept by a caller that draws frame after frame
+// so that nothing is allocated once it has grown.
+struct RasterScratch {
+    std::vector<ProjectedVertex> projected;
+    std::vector<uint16_t> keys;
+    std::vector<uint32_t> order;
+    // Per pixel, which triangle of which call drew it last.
+    std::vector<int32_t> owners;
+    int32_t next_stamp = 1;
+};
+
+// The same, through lists the caller keeps between frames.
 void rasterize_triangles(Framebuffer& framebuffer, std::span<const Vec3> positions,
     std::span<const std::array<float, 2>> uvs, std::span<const uint32_t> indices, const RgbaImage& texture,
-    const Mat4& view, const FrameRect& rect, std::vector<ProjectedVertex>& projected);
+    const Mat4& view, const FrameRect& rect, RasterScratch& scratch);
 
 } // namespace quendry::graphics::artwork

@@ -105,7 +105,7 @@ void render_frame(const Scene& scene, Framebuffer& framebuffer, float t, float a
     pose_positions(scene.model, t, scratch.pose, scratch.positions);
     place_vertices_in_place(scratch.positions, scene.fit_scale, scene.fit_offset, angle);
     rasterize_triangles(framebuffer, scratch.positions, scene.model.uvs, scene.model.indices, scene.model.texture,
-        scene.view, scene.frame, scratch.projected);
+        scene.view, scene.frame, scratch.raster);
 }
 
 } // namespace quendry::graphics::artwork

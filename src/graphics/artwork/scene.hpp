@@ -41,7 +41,7 @@ std::optional<Scene> prepare_scene_from_model(RiggedModel model, float factor);
 struct FrameScratch {
     PoseScratch pose;
     std::vector<Vec3> positions;
-    std::vector<ProjectedVertex> projected;
+    RasterScratch raster;
 };
 
 // Clears the framebuffer and draws the animal posed at time t (seconds) and

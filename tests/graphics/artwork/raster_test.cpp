@@ -182,6 +182,62 @@ TEST(Raster, OnEqualDepthTheFirstTriangleKeepsThePixel)
     EXPECT_GT(pixel(blue_first, 2, 2)[2], 0);
 }
 
+// Faces turned to the camera may be filled before those turned away, so a
+// tie must still go to the triangle first in the list whichever way each of
+// the two is wound.
+TEST(Raster, OnEqualDepthTheFirstInTheListKeepsThePixelWhicheverWayItFaces)
+{
+    const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+    const std::vector<Vec3> positions = {at(0, 0), at(10, 0), at(0, 10), at(0, 0), at(10, 0), at(0, 10)};
+    const std::vector<std::array<float, 2>> uvs
+        = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.75f, 0}, {0.75f, 0}, {0.75f, 0}};
+    struct Case {
+        std::vector<uint32_t> indices;
+        bool red_wins;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 5, 4}, true},
+        {{0, 2, 1, 3, 4, 5}, true},
+        {{3, 5, 4, 0, 1, 2}, false},
+        {{3, 4, 5, 0, 2, 1}, false},
+    };
+    for (const Case& c : cases) {
+        const Framebuffer fb = draw(positions, c.indices, red_blue, uvs);
+        quendry::test::ReferenceImage plain = quendry::test::reference_image(10, 10);
+        quendry::test::reference_rasterize(plain, positions, uvs, c.indices, red_blue, MAT4_IDENTITY, PIXELS);
+        EXPECT_EQ(fb.color, plain.color) << c.indices[1];
+        EXPECT_EQ(pixel(fb, 2, 2)[0] > 0, c.red_wins) << c.indices[1];
+        EXPECT_EQ(pixel(fb, 2, 2)[2] > 0, !c.red_wins) << c.indices[1];
+    }
+}
+
+// Drawing twice into one framebuffer: what the first call drew came first,
+// so it keeps every pixel the second call only ties, also when the second
+// call runs out of fresh triangle stamps and starts them over.
+TEST(Raster, AnEarlierCallKeepsThePixelsALaterOneTies)
+{
+    const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+    const std::vector<Vec3> positions = {at(0, 0), at(10, 0), at(0, 10), at(10, 10)};
+    const std::vector<std::array<float, 2>> red = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.25f, 0}};
+    const std::vector<std::array<float, 2>> blue = {{0.75f, 0}, {0.75f, 0}, {0.75f, 0}, {0.75f, 0}};
+    // The second half drawn first, so that the later call's first triangle
+    // would come before the pixels' owners if stamps restarted per call.
+    const std::vector<uint32_t> first = {1, 3, 2, 0, 1, 2};
+    const std::vector<uint32_t> second = {0, 1, 2, 1, 3, 2};
+    for (const int32_t first_stamp : {1, std::numeric_limits<int32_t>::max() - 3}) {
+        Framebuffer fb = framebuffer_new(10, 10);
+        RasterScratch scratch;
+        scratch.next_stamp = first_stamp;
+        rasterize_triangles(fb, positions, red, first, red_blue, MAT4_IDENTITY, PIXELS, scratch);
+        rasterize_triangles(fb, positions, blue, second, red_blue, MAT4_IDENTITY, PIXELS, scratch);
+        EXPECT_EQ(covered_count(fb), 100u) << first_stamp;
+        for (size_t i = 0; i < 100; ++i) {
+            EXPECT_GT(fb.color[i * 4], 0) << first_stamp << " at " << i;
+            EXPECT_EQ(fb.color[i * 4 + 2], 0) << first_stamp << " at " << i;
+        }
+    }
+}
+
 TEST(Raster, TheNearerSurfaceWinsWhateverTheOrder)
 {
     const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
