@@ -1,6 +1,7 @@
 #include "api/easy_request.hpp"
 
 #include "api/ca_bundle.hpp"
+#include "api/http_client.hpp"
 
 #include <charconv>
 
@@ -22,6 +23,7 @@ bool is_valid_header_value(std::string_view text)
 
 std::optional<std::string> prepare_easy(EasyRequest& e, const Request& request)
 {
+    start_http_library();
     // Refused before anything is set up, so nothing reaches the network.
     if (!is_valid_header_value(request.authorization.reveal()))
         return "the credential cannot be sent in a request header";

@@ -21,7 +21,11 @@ private:
     std::chrono::seconds timeout_;
 };
 
-// Stops the program when the HTTP library cannot start.
+// Stops the program when the built-in roots are missing.
 HttpClient build_http_client(std::chrono::seconds timeout);
+
+// Starts the HTTP library once per process, from any thread; every transfer
+// calls it first. Stops the program when the library cannot start.
+void start_http_library();
 
 } // namespace quendry::api

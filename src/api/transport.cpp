@@ -88,6 +88,7 @@ void finish(Transfer& t, CURLcode code)
 void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const core::CancelToken& cancel,
     std::chrono::milliseconds poll_interval = POLL_INTERVAL)
 {
+    start_http_library();
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) {
         for (auto& exchange : exchanges)

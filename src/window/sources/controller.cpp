@@ -31,14 +31,15 @@ bool visible(const SourcesPage& page, AdwNavigationPage* candidate)
 // has laid it out.
 void open_search(const SourcesPage& page, bool select_all)
 {
-    ui_glue::push_detail_page(page.navigation.get(), page.browse.page.get());
-    ui_glue::focus_editable_later(GTK_EDITABLE(page.browse.entry.get()), select_all);
+    const auto& browse = page.browse();
+    ui_glue::push_detail_page(page.navigation.get(), browse.page.get());
+    ui_glue::focus_editable_later(GTK_EDITABLE(browse.entry.get()), select_all);
 }
 
 void open_search_from_action(const SourcesPage& page)
 {
-    if (visible(page, page.browse.page.get())) {
-        ui_glue::focus_editable_later(GTK_EDITABLE(page.browse.entry.get()), true);
+    if (const auto* browse = page.built_browse(); browse && visible(page, browse->page.get())) {
+        ui_glue::focus_editable_later(GTK_EDITABLE(browse->entry.get()), true);
         return;
     }
     if (visible(page, page.detail.page.get())) {
@@ -79,6 +80,36 @@ template <typename F> auto with_page(const WeakPage& weak, F&& body)
     };
 }
 
+// The search page's handlers, connected as it is built.
+void wire_browse(const WeakPage& weak, const BrowseContext& browse)
+{
+    for (const auto& section : *browse.sections) {
+        for (const auto& [entry, row] : section.rows) {
+            core::gobj::connect<void(AdwActionRow*)>(row.get(), "activated",
+                with_page(weak, [key = entry->key](const SourcesPage& p, AdwActionRow*) { open_detail(p, key); }));
+        }
+    }
+    core::gobj::connect<void(GtkSearchEntry*)>(
+        browse.entry.get(), "stop-search", with_page(weak, [](const SourcesPage& p, GtkSearchEntry* entry) {
+            if (*gtk_editable_get_text(GTK_EDITABLE(entry)) != '\0') {
+                gtk_editable_set_text(GTK_EDITABLE(entry), "");
+            } else {
+                adw_navigation_view_pop(p.navigation.get());
+            }
+        }));
+    core::gobj::connect<void(GtkSearchEntry*)>(browse.entry.get(), "search-changed",
+        with_page(weak, [](const SourcesPage& p, GtkSearchEntry*) { on_search_changed(p.browse()); }));
+    for (const auto& [code, toggle] : browse.lenses) {
+        core::gobj::connect<void(GtkToggleButton*)>(
+            toggle.get(), "toggled", with_page(weak, [](const SourcesPage& p, GtkToggleButton* toggled) {
+                if (*p.browse().guard || !gtk_toggle_button_get_active(toggled)) return;
+                render_browse(p.browse());
+            }));
+    }
+    core::gobj::connect<void(GtkButton*)>(browse.clear.get(), "clicked",
+        with_page(weak, [](const SourcesPage& p, GtkButton*) { reset_search(p.browse()); }));
+}
+
 void wire_navigation(const PagePtr& shared, const SourcesLinks& links, GtkWindow* window)
 {
     const auto& page = *shared;
@@ -90,32 +121,7 @@ void wire_navigation(const PagePtr& shared, const SourcesLinks& links, GtkWindow
     *page.root.open_detail = [weak](const std::string& key) {
         if (auto p = weak.lock()) open_detail(*p, key);
     };
-    for (const auto& section : *page.browse.sections) {
-        for (const auto& [entry, row] : section.rows) {
-            core::gobj::connect<void(AdwActionRow*)>(row.get(), "activated",
-                with_page(weak, [key = entry->key](const SourcesPage& p, AdwActionRow*) { open_detail(p, key); }));
-        }
-    }
-    const auto& browse = page.browse;
-    core::gobj::connect<void(GtkSearchEntry*)>(
-        browse.entry.get(), "stop-search", with_page(weak, [](const SourcesPage& p, GtkSearchEntry* entry) {
-            if (*gtk_editable_get_text(GTK_EDITABLE(entry)) != '\0') {
-                gtk_editable_set_text(GTK_EDITABLE(entry), "");
-            } else {
-                adw_navigation_view_pop(p.navigation.get());
-            }
-        }));
-    core::gobj::connect<void(GtkSearchEntry*)>(browse.entry.get(), "search-changed",
-        with_page(weak, [](const SourcesPage& p, GtkSearchEntry*) { on_search_changed(p.browse); }));
-    for (const auto& [code, toggle] : browse.lenses) {
-        core::gobj::connect<void(GtkToggleButton*)>(
-            toggle.get(), "toggled", with_page(weak, [](const SourcesPage& p, GtkToggleButton* toggled) {
-                if (*p.browse.guard || !gtk_toggle_button_get_active(toggled)) return;
-                render_browse(p.browse);
-            }));
-    }
-    core::gobj::connect<void(GtkButton*)>(browse.clear.get(), "clicked",
-        with_page(weak, [](const SourcesPage& p, GtkButton*) { reset_search(p.browse); }));
+    set_browse_wiring(page, [weak](const BrowseContext& browse) { wire_browse(weak, browse); });
 
     *page.detail.links_available = links.web_base_url.has_value();
     core::gobj::WeakRef<GtkWindow> parent(window);
@@ -189,7 +195,7 @@ void InventoryController::tick()
     if (change == page::common::SignInChange::SignedOut || change == page::common::SignInChange::Switched) {
         adw_navigation_view_pop_to_page(page_->navigation.get(), page_->root_page.get());
         page_->selected->reset();
-        reset_search(page_->browse);
+        if (const auto* browse = page_->built_browse()) reset_search(*browse);
     }
     fetch_.render_if_changed();
     g_simple_action_set_enabled(page_->refresh.get(), fetch_.signed_in() && !fetch_.slot().loading());
@@ -203,7 +209,7 @@ void InventoryController::render(FetchStatus status, std::optional<ps::SourceRow
     snapshot.connectivity = connectivity_;
     snapshot.status = status;
     render_root_page(page_->root, status, snapshot.rows, snapshot.taken_at);
-    render_browse(page_->browse);
+    render_browse_if_built(*page_);
     render_detail(page_->detail);
 }
 

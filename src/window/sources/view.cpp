@@ -327,8 +327,6 @@ SourcesPage build_page()
     // of the page that shows, and other pages share it.
     page.find = new_action(SOURCES_FIND, "SOURCES_FIND");
     page.root = build_root_page();
-    page.browse.snapshot = page.snapshot;
-    build_browse(page.browse);
     page.detail.snapshot = page.snapshot;
     page.detail.selected = page.selected;
     build_detail(page.detail);
@@ -339,9 +337,33 @@ SourcesPage build_page()
     page.page = Ref<AdwNavigationPage>::sink(
         adw_navigation_page_new_with_tag(GTK_WIDGET(page.navigation.get()), "Sources", "sources-page"));
     gtk_widget_set_name(GTK_WIDGET(page.page.get()), "sources-page");
-    render_browse(page.browse);
     render_root_page(page.root, FetchStatus::NotLoaded, std::nullopt, page.snapshot->taken_at);
     return page;
+}
+
+const BrowseContext& SourcesPage::browse() const
+{
+    auto& slot = *browse_slot;
+    if (!slot.context) {
+        auto& context = slot.context.emplace();
+        context.snapshot = snapshot;
+        build_browse(context);
+        if (slot.wire) slot.wire(context);
+        render_browse(context);
+    }
+    return *slot.context;
+}
+
+void render_browse_if_built(const SourcesPage& page)
+{
+    if (const auto* browse = page.built_browse()) render_browse(*browse);
+}
+
+void set_browse_wiring(const SourcesPage& page, std::function<void(const BrowseContext&)> wire)
+{
+    auto& slot = *page.browse_slot;
+    slot.wire = std::move(wire);
+    if (slot.context && slot.wire) slot.wire(*slot.context);
 }
 
 void render_root_page(const RootPageWidgets& widgets, FetchStatus status, const std::optional<ps::SourceRows>& rows,

@@ -1,7 +1,8 @@
 // The Sources page's widgets: a navigation view with the root page of linked
 // sources, the search page over the whole catalogue and one source's detail
-// page. Built once; the render functions write the inventory snapshot into
-// them and may run any number of times.
+// page. Each is built once (the search page when it is first needed); the
+// render functions write the inventory snapshot into them and may run any
+// number of times.
 #pragma once
 
 #include "core/gobj.hpp"
@@ -77,6 +78,15 @@ struct BrowseContext {
     std::shared_ptr<std::string> last_query = std::make_shared<std::string>();
 };
 
+// The search page holds a row for every catalogue entry, which would cost the
+// window's first frame for a page few people open: it is built, wired and
+// rendered from the current snapshot the first time something needs it.
+struct BrowseSlot {
+    std::optional<BrowseContext> context;
+    // Connects the built page's handlers; set by the controller.
+    std::function<void(const BrowseContext&)> wire;
+};
+
 struct DetailPage {
     Ref<AdwNavigationPage> page;
     Ref<AdwBanner> banner;
@@ -98,10 +108,15 @@ struct SourcesPage {
     Ref<GSimpleAction> sync_all;
     Ref<GSimpleAction> find;
     RootPageWidgets root;
-    BrowseContext browse;
     DetailPage detail;
     SnapshotCell snapshot = std::make_shared<BrowseSnapshot>();
     std::shared_ptr<std::optional<std::string>> selected = std::make_shared<std::optional<std::string>>();
+    std::shared_ptr<BrowseSlot> browse_slot = std::make_shared<BrowseSlot>();
+
+    // The search page, built on this first call.
+    const BrowseContext& browse() const;
+    // The search page when it has been built, else none.
+    const BrowseContext* built_browse() const { return browse_slot->context ? &*browse_slot->context : nullptr; }
 };
 
 SourcesPage build_page();
@@ -109,6 +124,12 @@ SourcesPage build_page();
 void render_root_page(const RootPageWidgets& widgets, page::common::FetchStatus status,
     const std::optional<page::sources::SourceRows>& rows, const page::common::LocalDateTime& now);
 void render_browse(const BrowseContext& browse);
+// Renders the search page when it has been built; its first build renders
+// whatever the snapshot holds by then.
+void render_browse_if_built(const SourcesPage& page);
+// Hands the search page's handlers to the page; a page already built is
+// wired at once.
+void set_browse_wiring(const SourcesPage& page, std::function<void(const BrowseContext&)> wire);
 void render_detail(const DetailPage& detail);
 void sync_lens_toggles(const BrowseContext& browse, std::uint8_t lens);
 void reset_search(const BrowseContext& browse);

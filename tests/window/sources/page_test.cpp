@@ -75,22 +75,22 @@ protected:
     static std::string banner_title(AdwBanner* banner) { return adw_banner_get_title(banner); }
     static std::string caption(SourcesWindow* sources)
     {
-        return gtk_label_get_text(sources->page->browse.caption.get());
+        return gtk_label_get_text(sources->page->browse().caption.get());
     }
     void type(SourcesWindow* sources, const char* text)
     {
-        gtk_editable_set_text(GTK_EDITABLE(sources->page->browse.entry.get()), text);
+        gtk_editable_set_text(GTK_EDITABLE(sources->page->browse().entry.get()), text);
         // The entry reports a change after its own short delay; wait for it.
-        ASSERT_TRUE(run_until([&] { return *sources->page->browse.last_query == text; }, 10000));
+        ASSERT_TRUE(run_until([&] { return *sources->page->browse().last_query == text; }, 10000));
     }
     // Types at the end of the text, as a person adds a letter.
     void append(SourcesWindow* sources, const char* text)
     {
-        auto* editable = GTK_EDITABLE(sources->page->browse.entry.get());
+        auto* editable = GTK_EDITABLE(sources->page->browse().entry.get());
         std::string expected = std::string(gtk_editable_get_text(editable)) + text;
         int position = static_cast<int>(g_utf8_strlen(gtk_editable_get_text(editable), -1));
         gtk_editable_insert_text(editable, text, -1, &position);
-        ASSERT_TRUE(run_until([&] { return *sources->page->browse.last_query == expected; }, 10000));
+        ASSERT_TRUE(run_until([&] { return *sources->page->browse().last_query == expected; }, 10000));
     }
     bool toast_shows(const std::string& text)
     {
@@ -140,9 +140,11 @@ TEST_F(SourcesPageTest, LinkedSourcesInHealthOrderOpenTheirDetail)
     EXPECT_EQ(title(detail.link.get()), "Manage in the browser");
     shot("sources-detail-connected");
 
-    // The find shortcut from a detail page leaves it for the search page.
+    // The search page is built only when first needed: the find shortcut
+    // from a detail page builds it and leaves the detail page for it.
+    EXPECT_EQ(sources->page->built_browse(), nullptr);
     activate("win.sources-find");
-    EXPECT_TRUE(run_until([&] { return showing(sources, sources->page->browse.page.get()); }));
+    EXPECT_TRUE(run_until([&] { return showing(sources, sources->page->browse().page.get()); }));
 }
 
 TEST_F(SourcesPageTest, EmptyAccountThenAFailedRefreshKeepsTheList)
@@ -159,8 +161,10 @@ TEST_F(SourcesPageTest, EmptyAccountThenAFailedRefreshKeepsTheList)
     ASSERT_TRUE(run_until([&] { return revealed(root.banner.get()); }, 10000));
     EXPECT_EQ(banner_title(root.banner.get()), "Showing your last update. Couldn't refresh — try Refresh above.");
     EXPECT_EQ(test::visible(root.stack.get()), "loaded");
-    // The search page tells the same story with its own notice.
-    const auto& browse = sources->page->browse;
+    // The search page, built only now, tells the same story with its own
+    // notice.
+    EXPECT_EQ(sources->page->built_browse(), nullptr);
+    const auto& browse = sources->page->browse();
     EXPECT_TRUE(revealed(browse.banner.get()));
     EXPECT_EQ(banner_title(browse.banner.get()), "Showing your last update. Couldn't refresh — try Refresh above.");
 }
@@ -173,7 +177,7 @@ TEST_F(SourcesPageTest, FailedFirstLoad)
     ASSERT_TRUE(run_until([&] { return test::visible(root.stack.get()) == "error"; }, 10000));
     EXPECT_EQ(banner_title(root.banner.get()), "Couldn't refresh — try Refresh above.");
     shot("sources-root-error");
-    const auto& browse = sources->page->browse;
+    const auto& browse = sources->page->browse();
     EXPECT_EQ(banner_title(browse.banner.get()), "Couldn't check which sources are connected.");
     EXPECT_STREQ(adw_banner_get_button_label(browse.banner.get()), "Try again");
 
@@ -204,8 +208,9 @@ TEST_F(SourcesPageTest, SearchLensesAndEscape)
     script_connectors(test::api_fixture("sources/connectors-healthy.json"));
     auto* sources = start();
     ASSERT_TRUE(run_until([&] { return rows(sources->page->root.connected.get()) == 2; }, 10000));
-    const auto& browse = sources->page->browse;
     activate("win.sources-find");
+    ASSERT_NE(sources->page->built_browse(), nullptr);
+    const auto& browse = sources->page->browse();
     ASSERT_TRUE(run_until([&] { return showing(sources, browse.page.get()); }));
     EXPECT_EQ(caption(sources), "166 of 166 sources");
 
@@ -292,7 +297,7 @@ TEST_F(SourcesPageTest, SigningOutReturnsToTheRootAndClearsTheSearch)
     script_connectors(test::api_fixture("sources/connectors-healthy.json"));
     auto* sources = start();
     ASSERT_TRUE(run_until([&] { return rows(sources->page->root.connected.get()) == 2; }, 10000));
-    const auto& browse = sources->page->browse;
+    const auto& browse = sources->page->browse();
     activate("win.sources-find");
     type(sources, "oura");
     for (const auto& [entry, row] : (*browse.sections)[0].rows) {
@@ -320,7 +325,7 @@ TEST_F(SourcesPageTest, WithoutAnApiAddressTheCatalogueStillBrowses)
     EXPECT_FALSE(g_action_get_enabled(G_ACTION(sources->page->refresh.get())));
     EXPECT_FALSE(g_action_get_enabled(G_ACTION(sources->page->sync_all.get())));
     activate("win.sources-find");
-    ASSERT_TRUE(run_until([&] { return showing(sources, sources->page->browse.page.get()); }));
+    ASSERT_TRUE(run_until([&] { return showing(sources, sources->page->browse().page.get()); }));
     EXPECT_EQ(caption(sources), "166 of 166 sources");
     EXPECT_EQ(api.requests().size(), 0u);
 }
