@@ -27,6 +27,42 @@ void settle(int ms)
     }
 }
 
+namespace {
+
+// One attempt; on failure, `why` says which step gave nothing.
+bool render_png(GtkWidget* window, const std::filesystem::path& path, const char*& why)
+{
+    int width = gtk_widget_get_width(window);
+    int height = gtk_widget_get_height(window);
+    if (width <= 0 || height <= 0) {
+        why = "the window has no size";
+        return false;
+    }
+    GdkPaintable* paintable = gtk_widget_paintable_new(window);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) {
+        why = "the window drew nothing";
+        return false;
+    }
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = renderer ? gsk_renderer_render_texture(renderer, node, &bounds) : nullptr;
+    gsk_render_node_unref(node);
+    if (!texture) {
+        why = "the renderer gave no texture";
+        return false;
+    }
+    bool saved = gdk_texture_save_to_png(texture, path.c_str());
+    g_object_unref(texture);
+    if (!saved) why = "the PNG could not be written";
+    return saved;
+}
+
+} // namespace
+
 std::filesystem::path save_screenshot(GtkWidget* window, std::string_view name)
 {
     const char* dir_env = std::getenv("QUENDRY_SCREENSHOT_DIR");
@@ -34,22 +70,12 @@ std::filesystem::path save_screenshot(GtkWidget* window, std::string_view name)
     std::filesystem::create_directories(dir);
     auto path = dir / (std::string(name) + ".png");
 
-    int width = gtk_widget_get_width(window);
-    int height = gtk_widget_get_height(window);
-    if (width <= 0 || height <= 0) return {};
-    GdkPaintable* paintable = gtk_widget_paintable_new(window);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    if (!node) return {};
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    gsk_render_node_unref(node);
-    bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());
-    if (texture) g_object_unref(texture);
-    return saved ? path : std::filesystem::path();
+    // On a busy machine a window can be caught between two layouts with
+    // nothing to draw; it gets a few chances, with the main loop running.
+    const char* why = "";
+    if (run_until([&] { return render_png(window, path, why); }, 5000)) return path;
+    g_printerr("screenshot %s: %s\n", path.c_str(), why);
+    return {};
 }
 
 } // namespace quendry::test
