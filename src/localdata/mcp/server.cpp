@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <glib.h>
+#include <malloc.h>
 
 namespace quendry::localdata::mcp {
 
@@ -109,6 +110,13 @@ int mcp_serve_stdio()
     // An agent that goes away must end the loop through a failed write, not
     // kill the server with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // A reply is built in a few strings of a page or more each. Left to its
+    // defaults, the allocator maps each of those afresh and unmaps it when
+    // freed, so every reply faults its memory in again; kept on the heap,
+    // the next string reuses pages already there. The heap never holds more
+    // than the largest reply, which a page's limit bounds.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     McpContext context {.dirs = export_::copy::local_dirs_from_env(), .version = "1.0.0"};
     return serve(context, stdin, stdout, stderr);
 }
