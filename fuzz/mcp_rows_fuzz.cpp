@@ -1,7 +1,9 @@
 // The block-by-block pass over dataset files against the full JSON parser:
 // both must accept the same documents and see the same rows, the same
 // content and the same timestamps, wherever the blocks end. The same bytes
-// also go through the server as one input line.
+// also go through the server as one input line, and every row is written
+// as a reply would be, against the parser's own writer.
+#include "localdata/mcp/compact_json.hpp"
 #include "localdata/mcp/server.hpp"
 #include "localdata/mcp/tools/compact_row.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
@@ -34,6 +36,10 @@ public:
     void row(const mcp::ScannedRow& row) override
     {
         values.push_back(Json::parse(row.bytes));
+        // Replies are written by the server's own compact writer.
+        std::string reply_text;
+        check(mcp::append_compact(reply_text, values.back())
+            && reply_text == values.back().dump(-1, ' ', false, Json::error_handler_t::strict));
         places.emplace_back(row.offset, row.bytes.size());
         contents.push_back(row.has_content ? std::optional(mcp::decoded_text(row.content)) : std::nullopt);
         stamps.push_back(row.has_timestamp ? std::optional(mcp::decoded_text(row.timestamp)) : std::nullopt);

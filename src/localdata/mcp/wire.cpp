@@ -1,5 +1,7 @@
 #include "localdata/mcp/wire.hpp"
 
+#include "localdata/mcp/compact_json.hpp"
+
 #include <glib.h>
 
 namespace quendry::localdata::mcp {
@@ -84,14 +86,9 @@ Json error_reply(const std::optional<Json>& id, const RpcError& error)
 std::string encode_reply(const Json& reply)
 {
     std::string out;
-    out.reserve(128);
-    try {
-        // nlohmann's objects are ordered maps keyed by std::string, whose
-        // comparison is by unsigned bytes: the members come out sorted.
-        out = reply.dump(-1, ' ', false, Json::error_handler_t::strict);
-    } catch (const Json::exception&) {
-        return std::string(UNENCODABLE_REPLY);
-    }
+    // One more for the line feed the server puts after it.
+    out.reserve(compact_size_hint(reply) + 1);
+    if (!append_compact(out, reply)) return std::string(UNENCODABLE_REPLY);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "localdata/mcp/tools/compact_row.hpp"
 
+#include "localdata/mcp/compact_json.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
@@ -38,48 +39,6 @@ int hex4(const char* p, const char* end)
 std::size_t utf8_length(const char* p, const char* end)
 {
     return within(p, end, 4, utf8_sequence);
-}
-
-// As the writer escapes a text: the two that must be, the short forms of
-// five control characters, \u00xx in lower case for the other controls,
-// and everything else (non-ASCII included) as it is.
-void append_escaped(std::string& out, std::string_view text)
-{
-    static constexpr char HEX[] = "0123456789abcdef";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += HEX[c >> 4];
-                out += HEX[c & 0xF];
-            } else {
-                out += ch;
-            }
-        }
-    }
 }
 
 } // namespace
@@ -214,7 +173,7 @@ bool CompactWriter::string(std::string& out)
     if (escaped) {
         decoded_.clear();
         append_decoded(raw, decoded_);
-        append_escaped(out, decoded_);
+        if (!append_escaped_text(out, decoded_)) return false;
     } else {
         out += raw;
     }
@@ -320,7 +279,7 @@ bool CompactWriter::object(std::string& out, std::size_t depth)
         if (!first) out += ',';
         first = false;
         out += '"';
-        append_escaped(out, key_of(m));
+        if (!append_escaped_text(out, key_of(m))) return false;
         out += "\":";
         out.append(level.values, m.value_at, m.value_size);
     }
