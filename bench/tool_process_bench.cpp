@@ -9,8 +9,9 @@
 // largest peak resident memory of any run; for each pair: the ratio of the
 // medians and the 10th to 90th percentile of the per-round ratios.
 //
-// Arguments: [--rounds N] [--before PATH]. With --before, an older quendry
-// runs as a third side in the same rounds, for figures before and after.
+// Arguments: [--rounds N] [--before PATH] [--only TEXT]. With --before, an
+// older quendry runs as a third side in the same rounds, for figures before
+// and after; --only runs just the measures whose name holds TEXT.
 #include "large_copy.hpp"
 #include "process_rounds.hpp"
 
@@ -117,12 +118,15 @@ int main(int argc, char** argv)
 {
     int rounds = 30;
     std::optional<std::string> before;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--before" && i + 1 < argc) {
             before = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
         }
     }
 
@@ -188,6 +192,7 @@ int main(int argc, char** argv)
             late},
     };
     for (auto& m : measures) {
+        if (m.name.find(only) == std::string::npos) continue;
         bool slow = m.input == search || m.input == late;
         run_measure(m, slow ? std::max(5, rounds / 2) : rounds, copy.base);
     }
