@@ -63,4 +63,22 @@ TEST(CompactWriter, OneWriterForManyRows)
     EXPECT_EQ(out, R"({"a":4,"b":{"c":3,"d":{"e":2,"f":1}}}{"b":{"d":{}}}{"x":2.5,"y":1}{"b":1})");
 }
 
+// A page's answer: its members written around the rows already written,
+// exactly as the whole object written compactly.
+TEST(CompactWith, PlacesTheMemberAmongTheOthers)
+{
+    const Json objects[] = {
+        Json::object(),
+        Json {{"a", 1}},
+        Json {{"z", "last"}},
+        Json {{"total", 3}, {"file", "m.json"}, {"nextOffset", 2}, {"syncedAt", nullptr}, {"key", "rows\"x"}},
+    };
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object.dump());
+        auto whole = object;
+        whole["rows"] = Json::parse(R"([{"a":1},"t"])");
+        EXPECT_EQ(compact_with(object, "rows", R"([{"a":1},"t"])"), compact(whole));
+    }
+}
+
 } // namespace

@@ -61,7 +61,7 @@ std::expected<Json, RpcError> mcp_tools_call(const McpContext& context, const Js
     }
     auto output = call_tool(context, *name, *arguments, now);
     if (!output) return std::unexpected(output.error());
-    return tool_result(*output);
+    return tool_result(std::move(*output));
 }
 
 } // namespace quendry::localdata::mcp

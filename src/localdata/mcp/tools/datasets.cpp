@@ -17,7 +17,7 @@ namespace {
 
 using export_::copy::CopyAccessKind;
 
-constexpr std::size_t PAGE_BLOCK = 64 * 1024;
+constexpr std::size_t PAGE_BLOCK = 16 * 1024;
 
 std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 {
@@ -100,9 +100,17 @@ std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& ar
     if (start == end) return page;
     auto from = indexed->from();
     PageSink sink(args, static_cast<std::int64_t>(from.row));
+    // Room for the page at the rows' mean size from the mark on (compact
+    // rows are seldom larger than they stand in the file) and for the
+    // answer's other members, so the text is not built through a chain of
+    // ever larger copies. Only a hint.
+    auto left = indexed->end() - from.offset;
+    auto rows_bytes = std::min(left, left / (total - from.row) * (end - start) + left / 64);
+    sink.rows.reserve(static_cast<std::size_t>(rows_bytes) + 4096);
     FdSource source(fd);
     // A page is a small part of a large file: blocks much larger than the
-    // page would only be cleared and filled for nothing.
+    // page would only be cleared and filled for nothing, and every fresh
+    // page of memory is a fault.
     if (!scan_rows_at(source, from.offset, end - from.row, sink, PAGE_BLOCK)) return std::nullopt;
     page.returned = sink.returned;
     page.rows = std::move(sink.rows);
@@ -117,27 +125,24 @@ std::string compact(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string compact_with(const Json& object, std::string_view key, std::string_view value)
+std::string compact_with(const Json& object, std::string_view key, std::string value)
 {
-    std::string out = "{";
-    out.reserve(value.size() + 1024);
-    bool placed = false;
-    auto member = [&](const std::string& name, std::string_view text) {
-        if (out.size() > 1) out += ',';
-        out += compact(Json(name));
-        out += ':';
-        out += text;
-    };
+    // The members around `value` are written apart and put on either side
+    // of it in its own buffer: a page of rows is not copied whole again.
+    std::string before = "{", after;
     for (auto& [name, member_value] : object.items()) {
-        if (!placed && key < name) {
-            member(std::string(key), value);
-            placed = true;
+        auto text = compact(Json(name)) + ':' + compact(member_value);
+        if (name < key) {
+            before += text + ',';
+        } else {
+            after += ',' + text;
         }
-        member(name, compact(member_value));
     }
-    if (!placed) member(std::string(key), value);
-    out += '}';
-    return out;
+    before += compact(Json(std::string(key))) + ':';
+    value.insert(0, before);
+    value += after;
+    value += '}';
+    return value;
 }
 
 CopyAccessError dataset_file_error(const ScanError& error, std::string_view file)
@@ -318,7 +323,7 @@ ToolResult tool_read_dataset(const McpContext& context, const ReadDatasetArgs& a
         {"returned", returned},
     };
     if (returned > 0 && args.offset + returned < matched) result["nextOffset"] = args.offset + returned;
-    return tool_text(compact_with(drop_null_fields(std::move(result)), "rows", read->rows += ']'));
+    return tool_text(compact_with(drop_null_fields(std::move(result)), "rows", std::move(read->rows += ']')));
 }
 
 ToolResult tool_get_profile(const McpContext& context, const OpenedCopy& copy)

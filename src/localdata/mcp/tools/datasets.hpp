@@ -57,6 +57,6 @@ ToolResult tool_get_profile(const McpContext& context, const OpenedCopy& copy);
 std::string compact(const Json& value);
 // `object` in compact form with one more member, `key`, whose value is
 // already compact JSON text; `object` must not hold `key`.
-std::string compact_with(const Json& object, std::string_view key, std::string_view value);
+std::string compact_with(const Json& object, std::string_view key, std::string value);
 
 } // namespace quendry::localdata::mcp

@@ -147,7 +147,7 @@ private:
 
     int fd_;
     std::uint64_t offset_ = 0;
-    std::uint64_t block_[8192];
+    std::uint64_t block_[2048];
     std::size_t at_ = 0;
     std::size_t len_ = 0;
     Checksum sum_;

@@ -64,27 +64,48 @@ Json build_tool_list()
 
 } // namespace
 
+namespace {
+
+// Not through a braced list: its elements are constant, so the text (a
+// whole page of rows, perhaps) would be copied instead of moved.
+ToolOutput one_text(std::string text, bool is_error)
+{
+    ToolOutput output {.content = {}, .is_error = is_error};
+    output.content.push_back(std::move(text));
+    return output;
+}
+
+} // namespace
+
 ToolOutput tool_text(std::string text)
 {
-    return ToolOutput {{std::move(text)}, false};
+    return one_text(std::move(text), false);
 }
 
 ToolOutput tool_error(std::string text)
 {
-    return ToolOutput {{std::move(text)}, true};
+    return one_text(std::move(text), true);
 }
 
-Json text_content(const std::vector<std::string>& texts)
+Json text_content(std::vector<std::string> texts)
 {
+    // A page of rows is one long text: moved, not copied.
     Json items = Json::array();
-    for (auto& text : texts)
-        items.push_back(Json {{"type", "text"}, {"text", text}});
+    for (auto& text : texts) {
+        Json item = Json::object();
+        item["text"] = std::move(text);
+        item["type"] = "text";
+        items.push_back(std::move(item));
+    }
     return items;
 }
 
-Json tool_result(const ToolOutput& output)
+Json tool_result(ToolOutput output)
 {
-    return Json {{"content", text_content(output.content)}, {"isError", output.is_error}};
+    Json result = Json::object();
+    result["content"] = text_content(std::move(output.content));
+    result["isError"] = output.is_error;
+    return result;
 }
 
 Json mcp_tool_list()

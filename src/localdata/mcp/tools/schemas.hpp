@@ -23,8 +23,8 @@ ToolOutput tool_text(std::string text);
 ToolOutput tool_error(std::string text);
 
 // Each text as {"type": "text", "text": ...}.
-Json text_content(const std::vector<std::string>& texts);
-Json tool_result(const ToolOutput& output);
+Json text_content(std::vector<std::string> texts);
+Json tool_result(ToolOutput output);
 
 // list_datasets, read_dataset, get_profile, search_messages.
 Json mcp_tool_list();
