@@ -40,9 +40,9 @@ struct WindowContext {
     // The events read from this computer's own calendars, published by the
     // local calendar reader and merged into the Calendar page's agenda.
     page::calendar::LocalAgendaCell local_agenda = std::make_shared<page::calendar::LocalAgenda>();
-    // The "Local sources" page, built once by the local calendars controller
-    // during the window's init; Settings pushes it when the person asks. Empty
-    // until then, and in windows that run without local calendars.
+    // The "Local sources" page, built once with the Calendar page; Settings
+    // builds that page when the person first asks for this one, and pushes
+    // it. Empty until then, and in windows that run without local calendars.
     core::gobj::Ref<GtkWidget> local_sources_page;
 
     // Desktop integration.

@@ -44,6 +44,30 @@ GtkWidget* build_sidebar_page(GtkListBox* primary, GtkListBox* utility)
     return GTK_WIDGET(adw_navigation_page_new(toolbar, WINDOW_TITLE));
 }
 
+// The shell is not what the first frame shows: the window opens on the
+// sign-in stack's restoring page. Kept invisible until the stack first
+// shows it, the split view's tree costs the first frame no style work.
+void show_split_view_with_shell(GtkStack* top_stack, AdwNavigationSplitView* split_view)
+{
+    auto shows_shell = [](GtkStack* stack, GtkWidget* split) {
+        auto* child = gtk_stack_get_visible_child(stack);
+        return child && (child == split || gtk_widget_is_ancestor(split, child));
+    };
+    auto* split = GTK_WIDGET(split_view);
+    if (shows_shell(top_stack, split)) return;
+    gtk_widget_set_visible(split, FALSE);
+    auto connection = std::make_shared<core::gobj::SignalConnection>();
+    auto id = core::gobj::connect<void(GtkStack*, GParamSpec*)>(top_stack, "notify::visible-child",
+        [connection, weak = core::gobj::WeakRef<GtkWidget>(split), shows_shell](GtkStack* stack, GParamSpec*) {
+            auto split = weak.upgrade();
+            if (!split) return;
+            if (!shows_shell(stack, split.get())) return;
+            gtk_widget_set_visible(split.get(), TRUE);
+            connection->disconnect();
+        });
+    *connection = core::gobj::SignalConnection(G_OBJECT(top_stack), id);
+}
+
 void add_nav_actions(AdwApplicationWindow* window, const sidebar::NavTargets& targets)
 {
     for (const auto& destination : DESTINATIONS) {
@@ -241,12 +265,17 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     if (shell) sign_in = hooks::build_sign_in_controller(window, std::move(*shell), context);
     hooks::build_welcome_page(sign_in);
     hooks::build_account_gate(sign_in, context);
+    show_split_view_with_shell(handles->top_stack.get(), handles->split_view.get());
     handles->hold = std::make_shared<std::unique_ptr<ui_glue::HoldGuard>>();
     g_object_set_data_full(G_OBJECT(window), HANDLES_KEY, new std::shared_ptr<WindowHandles>(handles), free_handles);
 
     // Controllers with their stop handlers, then the background services,
     // whose handler runs last. A page built later starts as it is built.
     builder->window_ready = true;
+    for (std::size_t i = 0; i < page_table().size(); ++i) {
+        const auto& row = page_table()[i];
+        if (!pages->slots[i].page && row.serve_unbuilt) row.serve_unbuilt(context);
+    }
     for (std::size_t i = 0; i < page_table().size(); ++i)
         start_page(*builder, page_table()[i], pages->slots[i]);
     connect_controller_shutdowns(G_APPLICATION(application), pages);

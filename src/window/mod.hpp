@@ -40,6 +40,9 @@ struct WindowHandles {
     std::shared_ptr<CanvasStacks> canvas_stacks;
     storage::OptPath state_dir;
     ui_glue::HoldCell hold;
+    // Set once the tray and the session watches, which wait for the first
+    // painted frame, have started.
+    std::shared_ptr<bool> session_services_started = std::make_shared<bool>(false);
 };
 
 core::gobj::Ref<AdwApplicationWindow> open_main_window(AdwApplication* application);

@@ -27,8 +27,9 @@ PageRow with_window(PageRow row)
 // Built with the window: Today refreshes while hidden and feeds the
 // background services; Sources' "Sync all sources" is in every page's menu,
 // the accelerators and the tray; Settings asks for the account's profile at
-// each sign-in and links to the local calendars' page; Ask's prompt action
-// serves the prompt buttons of the other pages.
+// each sign-in. Calendar, whose build makes the local calendars' page, is
+// built when Settings first links to that page; Ask's prompt action, which
+// the other pages' prompt buttons use, builds Ask when first activated.
 const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     with_window(today::page_row()),
     understory::page_row(),
@@ -36,10 +37,10 @@ const std::array<PageRow, PAGE_COUNT> PAGE_TABLE {{
     with_window(sources::page_row()),
     with_window(settings::page_row()),
     money::page_row(),
-    with_window(calendar::page_row()),
+    calendar::page_row(),
     people::page_row(),
     places::page_row(),
-    with_window(chat::page_row()),
+    chat::page_row(),
 }};
 
 } // namespace

@@ -44,6 +44,10 @@ struct PageRow {
     // it shows. A page whose controller works, or whose actions serve,
     // while another page shows is built with the window instead.
     bool built_with_window = false;
+    // For a page built on first need: installs, once the window exists,
+    // the window actions it serves to the other pages before it is built.
+    // Null for none.
+    void (*serve_unbuilt)(WindowContext& context) = nullptr;
 };
 
 inline constexpr std::size_t PAGE_COUNT = 10;

@@ -47,6 +47,9 @@ GtkWindow* WindowTest::open(int width, int height)
     auto built = window::build_main_window(app_.get(), state_dir());
     window_ = GTK_WINDOW(built.get());
     show_at_size(window_, width, height);
+    // The tray and the session watches start after the first frame; a test
+    // starts from a window that has them.
+    EXPECT_TRUE(run_until([&] { return *handles()->session_services_started; }, 10000));
     if (show_shell_after_restore_) {
         auto* stack = handles()->top_stack.get();
         EXPECT_TRUE(run_until([&] {

@@ -1,6 +1,8 @@
 #include "window_fixture.hpp"
 
 #include "core/weak.hpp"
+#include "window/chat/view.hpp"
+#include "window/chat/window_entry.hpp"
 #include "window/destination.hpp"
 #include "window/page_table.hpp"
 #include "window/ui_glue/hold.hpp"
@@ -454,4 +456,74 @@ TEST_F(WindowTest, MapAndUnmapKeepTheShownFlag)
     EXPECT_EQ(refreshes, 1);
     gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
     EXPECT_FALSE(*shown);
+}
+
+// What waits for the first frame runs once it is painted, once only, and
+// never for a window that goes before it is shown.
+TEST_F(WindowTest, WorkAfterTheFirstFrameRunsOnceAndNeverForAWindowGoneFirst)
+{
+    auto built = window::build_main_window(app_.get(), state_dir());
+    window_ = GTK_WINDOW(built.get());
+    int runs = 0;
+    window::ui_glue::after_first_frame(window_, [&] { ++runs; });
+    test::settle(50);
+    EXPECT_EQ(runs, 0);
+    test::show_at_size(window_, 1024, 600);
+    ASSERT_TRUE(test::run_until([&] { return runs == 1; }, 10000));
+    // Later frames run nothing more.
+    test::resize_to(window_, 900, 600);
+    gtk_widget_queue_draw(GTK_WIDGET(window_));
+    test::settle(200);
+    EXPECT_EQ(runs, 1);
+
+    auto* other = GTK_WINDOW(gtk_window_new());
+    bool ran = false;
+    window::ui_glue::after_first_frame(other, [&] { ran = true; });
+    gtk_window_destroy(other);
+    test::settle(100);
+    EXPECT_FALSE(ran);
+}
+
+// The window opens on the restoring page: the split view stays out of the
+// first frame's work until the stack first shows the shell, and stays
+// shown from then on.
+TEST_F(WindowTest, TheSplitViewShowsWithTheShellOnly)
+{
+    auto built = window::build_main_window(app_.get(), state_dir());
+    window_ = GTK_WINDOW(built.get());
+    auto h = handles();
+    auto* stack = h->top_stack.get();
+    auto* split = GTK_WIDGET(h->split_view.get());
+    ASSERT_STREQ(gtk_stack_get_visible_child_name(stack), "restoring");
+    EXPECT_FALSE(gtk_widget_get_visible(split));
+    gtk_stack_set_visible_child_name(stack, "shell");
+    EXPECT_TRUE(gtk_widget_get_visible(split));
+    gtk_stack_set_visible_child_name(stack, "restoring");
+    gtk_stack_set_visible_child_name(stack, "shell");
+    EXPECT_TRUE(gtk_widget_get_visible(split));
+}
+
+// Ask is built the first time another page's prompt button uses its
+// action, which then goes on to show the prompt in Ask's composer.
+TEST_F(WindowTest, AsksPromptActionBuildsAskOnFirstUse)
+{
+    open();
+    auto h = handles();
+    ASSERT_EQ(window::built_slot(*h->pages, "chat"), nullptr);
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window_), "ask.prompt", "s", "How did I sleep?"));
+    const auto* chat_slot = window::built_slot(*h->pages, "chat");
+    ASSERT_NE(chat_slot, nullptr);
+    EXPECT_TRUE(chat_slot->started);
+    EXPECT_EQ(*h->current, "chat");
+    auto* chat = window::chat::chat_of(window_);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(window::chat::composer_text(chat->view.composer), "How did I sleep?");
+
+    // The page's own action took over: a second prompt reaches the same
+    // page, which keeps the draft it already has.
+    ASSERT_TRUE(activate("win.nav-today"));
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window_), "ask.prompt", "s", "And yesterday?"));
+    EXPECT_EQ(*h->current, "chat");
+    EXPECT_EQ(window::chat::chat_of(window_), chat);
+    EXPECT_EQ(window::chat::composer_text(chat->view.composer), "How did I sleep?");
 }

@@ -42,6 +42,32 @@ void init(WindowContext& context, PageSlot& slot)
     });
 }
 
+// Until the page is built, the other pages' prompt buttons reach a stand-in
+// for its prompt action: it builds the page, whose own action then takes
+// over, and hands the prompt to it.
+void serve_unbuilt(WindowContext& context)
+{
+    auto window = context.window.upgrade();
+    auto address = context.addresses.api_address();
+    // Without a client the page has no prompt action either.
+    if (!window || !address || !page::chat::new_client(*address)) return;
+    auto group = core::gobj::Ref<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+    auto action = core::gobj::Ref<GSimpleAction>::adopt(g_simple_action_new("prompt", G_VARIANT_TYPE_STRING));
+    auto held = core::gobj::WeakRef<GtkWindow>(GTK_WINDOW(window.get()));
+    core::gobj::connect<void(GSimpleAction*, GVariant*)>(
+        action.get(), "activate", [held](GSimpleAction* self, GVariant* parameter) {
+            auto window = held.upgrade();
+            if (!window) return;
+            // Building the page replaces this action's group with its own.
+            auto keep = core::gobj::Ref<GSimpleAction>::retain(self);
+            auto* chat = chat_of(window.get());
+            if (!chat || !chat->controller) return;
+            gtk_widget_activate_action_variant(GTK_WIDGET(window.get()), "ask.prompt", parameter);
+        });
+    g_action_map_add_action(G_ACTION_MAP(group.get()), G_ACTION(action.get()));
+    gtk_widget_insert_action_group(GTK_WIDGET(window.get()), "ask", G_ACTION_GROUP(group.get()));
+}
+
 void shutdown(PageSlot& slot)
 {
     if (auto* chat = page_state<ChatWindow>(slot); chat && chat->controller) chat->controller->teardown();
@@ -57,6 +83,7 @@ PageRow page_row()
         .init = init,
         .shutdown_step = ui_glue::ShutdownStep::Chat,
         .shutdown = shutdown,
+        .serve_unbuilt = serve_unbuilt,
     };
 }
 

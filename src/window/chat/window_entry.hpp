@@ -1,5 +1,5 @@
-// The Ask page's row of the page table: the page is built with the other
-// pages, its controller once the window exists.
+// The Ask page's row of the page table: the page and its controller are
+// built the first time they are needed.
 #pragma once
 
 #include "page/common/credential.hpp"

@@ -29,12 +29,41 @@ private:
     std::shared_ptr<quendry::resident::report::Reporter> reporter_;
 };
 
-// What the wiring keeps for as long as the window exists: the connections
-// to the session that only make sense while there is a window to refresh.
-struct Watches {
+// What the wiring keeps for as long as the window exists: the tray and the
+// connections to the session that only make sense while there is a window
+// to refresh. Started after the first frame; once stopped, never started.
+struct LateServices {
+    TrayHandle tray;
     core::gobj::SignalConnection network;
     core::DbusSubscription sleep;
+    bool stopped = false;
 };
+
+void start_late_services(LateServices& late, GtkWindow* window, GApplication* application,
+    const today::ResidentContext& today_context, const std::function<void()>& schedule_wake)
+{
+    late.tray = std::move(*start_tray(window, application));
+    late.network = ui_glue::connect_network_changed_resident(g_network_monitor_get_default(), schedule_wake);
+    GError* error = nullptr;
+    if (auto* system_bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)) {
+        late.sleep = ui_glue::subscribe_prepare_for_sleep(system_bus, schedule_wake);
+        g_object_unref(system_bus);
+    } else {
+        g_clear_error(&error);
+    }
+    if (today_context) {
+        auto power = core::gobj::Ref<GPowerProfileMonitor>::adopt(g_power_profile_monitor_dup_default());
+        if (power) today::set_power_monitor(today_context, power_profile_probe(std::move(power)));
+    }
+}
+
+void stop_late_services(LateServices& late)
+{
+    late.stopped = true;
+    stop_tray(late.tray);
+    late.sleep.reset();
+    late.network = {};
+}
 
 // Without a usable API address nothing is ever reported in this run.
 void install_activity_reporter(
@@ -150,12 +179,13 @@ void wire_window(AdwApplicationWindow* adw_window, AdwApplication* adw_applicati
     });
     ui_glue::connect_unmap_resident(window, context.window_shown);
 
-    auto tray = start_tray(window, application);
+    // Started once the first frame is painted: nothing in it shows them.
+    auto late = std::make_shared<LateServices>();
 
     ui_glue::connect_app_shutdown(application, ui_glue::ShutdownStep::Resident,
-        [tray, stop_today = std::move(stop_today), notifier = context.notifier, credential = context.credential,
+        [late, stop_today = std::move(stop_today), notifier = context.notifier, credential = context.credential,
             hold = handles.hold] {
-            stop_tray(*tray);
+            stop_late_services(*late);
             if (stop_today) stop_today();
             if (notifier) {
                 notifier->withdraw(NoticeKind::BackgroundModeExplainer);
@@ -166,31 +196,22 @@ void wire_window(AdwApplicationWindow* adw_window, AdwApplication* adw_applicati
             if (auto guard = std::move(*hold)) guard->release();
         });
 
-    auto watches = std::make_shared<Watches>();
-    auto* monitor = g_network_monitor_get_default();
-    watches->network = ui_glue::connect_network_changed_resident(monitor, schedule_wake);
-    GError* error = nullptr;
-    if (auto* system_bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)) {
-        watches->sleep = ui_glue::subscribe_prepare_for_sleep(system_bus, schedule_wake);
-        g_object_unref(system_bus);
-    } else {
-        g_clear_error(&error);
-    }
-
-    if (today_context) {
-        auto power = core::gobj::Ref<GPowerProfileMonitor>::adopt(g_power_profile_monitor_dup_default());
-        if (power) today::set_power_monitor(today_context, power_profile_probe(std::move(power)));
-    }
-
     install_activity_reporter(window, context, today_context);
+
+    ui_glue::after_first_frame(window,
+        [late, weak_window = core::gobj::WeakRef<GtkWindow>(window),
+            weak_app = core::gobj::WeakRef<GApplication>(application), today_context, schedule_wake,
+            started = handles.session_services_started] {
+            auto window = weak_window.upgrade();
+            auto application = weak_app.upgrade();
+            if (late->stopped || !window || !application) return;
+            start_late_services(*late, window.get(), application.get(), today_context, schedule_wake);
+            *started = true;
+        });
 
     // A window closed for good takes its tray and session watches along, so
     // nothing can reach for it afterwards.
-    core::gobj::connect<void(GtkWidget*)>(window, "destroy", [tray, watches](GtkWidget*) {
-        stop_tray(*tray);
-        watches->sleep.reset();
-        watches->network = {};
-    });
+    core::gobj::connect<void(GtkWidget*)>(window, "destroy", [late](GtkWidget*) { stop_late_services(*late); });
 }
 
 } // namespace quendry::window::resident

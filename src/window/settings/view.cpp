@@ -66,7 +66,7 @@ AdwActionRow* value_row(const char* title)
     return ui_glue::title_subtitle_row_settings(title, "");
 }
 
-AgentPageWidgets build_agent_page()
+AgentPageWidgets build_agent_widgets()
 {
     AgentPageWidgets w;
     auto* names = gtk_string_list_new(nullptr);
@@ -108,9 +108,8 @@ AgentPageWidgets build_agent_page()
     return w;
 }
 
-LocalDataWidgets build_local_data_group(AgentPageWidgets& agent)
+LocalDataWidgets build_local_data_group()
 {
-    agent = build_agent_page();
     LocalDataWidgets w;
     auto* intro = group(nullptr, "What Quendry copies to this computer, in plain words.");
 
@@ -218,12 +217,6 @@ ProfileSectionWidgets build_profile_section()
     return w;
 }
 
-void push_unless_visible(const SettingsNav& nav, AdwNavigationPage* page)
-{
-    if (!page || adw_navigation_view_get_visible_page(nav.view.get()) == page) return;
-    adw_navigation_view_push(nav.view.get(), page);
-}
-
 } // namespace
 
 SettingsPage build_page()
@@ -232,9 +225,6 @@ SettingsPage build_page()
     s.desktop.keep_running = retain(ui_glue::switch_row("Keep Quendry running", KEEP_RUNNING_SUBTITLE));
     s.desktop.notifications = retain(ui_glue::switch_row("Notifications", NOTIFICATIONS_SUBTITLE));
     s.desktop.launch_at_login = retain(ui_glue::switch_row("Launch at login", LAUNCH_AT_LOGIN_SUBTITLE));
-    s.local_data = build_local_data_group(s.agent);
-    s.profile = build_profile_section();
-
     // Account.
     auto* account = group("Account");
     s.profile_row = retain(ui_glue::go_next_row("Profile"));
@@ -281,12 +271,6 @@ SettingsPage build_page()
 
     // The navigation tree.
     s.nav.main = retain(navigation_page(GTK_WIDGET(main_toolbar), "Settings", "settings-main"));
-    s.nav.local_data = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(s.local_data.toolbar.get()), "Local data and agents", "settings-local-data"));
-    s.nav.agent = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(s.agent.toolbar.get()), "Connect an agent", "settings-agent"));
-    s.nav.profile = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(s.profile.toolbar.get()), "Profile", "settings-profile"));
     auto* view = ADW_NAVIGATION_VIEW(adw_navigation_view_new());
     adw_navigation_view_add(view, s.nav.main.get());
     s.nav.view = retain(view);
@@ -294,19 +278,37 @@ SettingsPage build_page()
     return s;
 }
 
-void show_local_data_page(const SettingsNav& nav)
+bool build_local_data_page(SettingsPage& page)
 {
-    push_unless_visible(nav, nav.local_data.get());
+    if (page.nav.local_data) return false;
+    page.local_data = build_local_data_group();
+    page.nav.local_data = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(page.local_data.toolbar.get()), "Local data and agents", "settings-local-data"));
+    return true;
 }
 
-void show_agent_page(const SettingsNav& nav)
+bool build_agent_page(SettingsPage& page)
 {
-    push_unless_visible(nav, nav.agent.get());
+    if (page.nav.agent) return false;
+    page.agent = build_agent_widgets();
+    page.nav.agent = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(page.agent.toolbar.get()), "Connect an agent", "settings-agent"));
+    return true;
 }
 
-void show_profile_page(const SettingsNav& nav)
+bool build_profile_page(SettingsPage& page)
 {
-    push_unless_visible(nav, nav.profile.get());
+    if (page.nav.profile) return false;
+    page.profile = build_profile_section();
+    page.nav.profile = Ref<AdwNavigationPage>::sink(
+        navigation_page(GTK_WIDGET(page.profile.toolbar.get()), "Profile", "settings-profile"));
+    return true;
+}
+
+void push_subpage(const SettingsNav& nav, AdwNavigationPage* page)
+{
+    if (!page || adw_navigation_view_get_visible_page(nav.view.get()) == page) return;
+    adw_navigation_view_push(nav.view.get(), page);
 }
 
 void show_local_sources_page(SettingsNav& nav, GtkWidget* content)
@@ -320,7 +322,7 @@ void show_local_sources_page(SettingsNav& nav, GtkWidget* content)
                 = Ref<AdwNavigationPage>::sink(navigation_page(content, "Local sources", "settings-local-sources"));
         }
     }
-    push_unless_visible(nav, nav.local_sources.get());
+    push_subpage(nav, nav.local_sources.get());
 }
 
 bool main_page_visible(const SettingsNav& nav)

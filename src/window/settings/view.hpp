@@ -1,5 +1,6 @@
 // The Settings page's widget tree: a navigation view holding the main page
-// and its subpages. Built once per window; the controllers fill it.
+// and its subpages. The main page is built with the Settings page, each
+// subpage the first time it is needed; the controllers fill them.
 #pragma once
 
 #include "core/gobj.hpp"
@@ -19,6 +20,7 @@ inline constexpr const char* SETTINGS_BACK = "win.settings-back";
 struct SettingsNav {
     Ref<AdwNavigationView> view;
     Ref<AdwNavigationPage> main;
+    // Empty until built, as are the subpage's widgets below.
     Ref<AdwNavigationPage> local_data;
     Ref<AdwNavigationPage> agent;
     Ref<AdwNavigationPage> profile;
@@ -120,10 +122,14 @@ inline constexpr const char* ANALYTICS_SUBTITLE
 
 SettingsPage build_page();
 
-// Each pushes its subpage unless it is the visible one already.
-void show_local_data_page(const SettingsNav& nav);
-void show_agent_page(const SettingsNav& nav);
-void show_profile_page(const SettingsNav& nav);
+// Each builds its subpage's widgets and navigation page unless they exist;
+// true when it built them now.
+bool build_local_data_page(SettingsPage& page);
+bool build_agent_page(SettingsPage& page);
+bool build_profile_page(SettingsPage& page);
+
+// Pushes a subpage unless it is the visible one already.
+void push_subpage(const SettingsNav& nav, AdwNavigationPage* page);
 // Wraps `content` (the local calendars' page) once and pushes it.
 void show_local_sources_page(SettingsNav& nav, GtkWidget* content);
 bool main_page_visible(const SettingsNav& nav);

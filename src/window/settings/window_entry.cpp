@@ -25,19 +25,26 @@ Ref<GSimpleAction> window_action(GActionMap* map, const char* full_name)
     return action;
 }
 
+// The Calendar page's build makes the local calendars' page, so asking for
+// it builds that page first.
 GtkWidget* local_sources_content(const SettingsWindow& settings)
 {
     auto window = settings.window.upgrade();
     auto handles = window ? handles_of(GTK_WINDOW(window.get())) : nullptr;
     if (!handles || !handles->context) return nullptr;
+    if (!handles->context->local_sources_page && handles->pages) slot_for_destination(*handles->pages, "calendar");
     return handles->context->local_sources_page.get();
 }
 
-// The row leads somewhere only once the local calendars' page exists.
+// The row leads somewhere only in a window that has, or can build, the
+// local calendars' page.
 void show_local_sources_row(SettingsWindow& settings)
 {
-    gtk_widget_set_visible(
-        GTK_WIDGET(settings.page.local_sources_row.get()), local_sources_content(settings) != nullptr);
+    auto window = settings.window.upgrade();
+    auto handles = window ? handles_of(GTK_WINDOW(window.get())) : nullptr;
+    bool reachable = handles && handles->context
+        && (handles->context->local_sources_page || (handles->pages && window::page_row("calendar")));
+    gtk_widget_set_visible(GTK_WIDGET(settings.page.local_sources_row.get()), reachable);
 }
 
 void page_shown(SettingsWindow& settings)
@@ -58,7 +65,7 @@ void wire_navigation(const std::shared_ptr<SettingsWindow>& settings)
     auto& page = settings->page;
     connect<void(GSimpleAction*, GVariant*)>(
         settings->open_local_data.get(), "activate", [weak](GSimpleAction*, GVariant*) {
-            if (auto s = weak.lock()) show_local_data_page(s->page.nav);
+            if (auto s = weak.lock()) show_local_data_page(*s);
         });
     connect<void(GSimpleAction*, GVariant*)>(
         settings->open_local_sources.get(), "activate", [weak](GSimpleAction*, GVariant*) {
@@ -74,10 +81,7 @@ void wire_navigation(const std::shared_ptr<SettingsWindow>& settings)
         if (auto s = weak.lock()) g_action_activate(G_ACTION(s->open_local_sources.get()), nullptr);
     });
     connect<void(AdwActionRow*)>(page.profile_row.get(), "activated", [weak](AdwActionRow*) {
-        if (auto s = weak.lock()) show_profile_page(s->page.nav);
-    });
-    connect<void(AdwActionRow*)>(page.local_data.connect_agent.get(), "activated", [weak](AdwActionRow*) {
-        if (auto s = weak.lock()) show_agent_page(s->page.nav);
+        if (auto s = weak.lock()) show_profile_page(*s);
     });
     connect<void(GtkWidget*)>(GTK_WIDGET(page.page.get()), "map", [weak](GtkWidget*) {
         if (auto s = weak.lock()) page_shown(*s);
@@ -139,8 +143,12 @@ void init(WindowContext& context, PageSlot& slot)
     std::optional<std::string> web_link;
     if (context.addresses.web) web_link = page::settings::settings_web_link(*context.addresses.web);
     auto* toasts = context.toast_overlay.get();
-    settings->profile = build_profile_controller(
-        window.get(), settings->page, toasts, api, web_link, context.credential, context.epoch);
+    settings->subpage_inputs = SubpageInputs {
+        .toasts = context.toast_overlay,
+        .api = api,
+        .web_link = web_link,
+        .epoch = context.epoch,
+    };
     GtkLabel* notice = sign_in ? sign_in->shell.steps.message.get() : nullptr;
     settings->account = build_account_controller(
         window.get(), settings->page, toasts, api, context.credential, context.epoch, notice);
@@ -150,11 +158,6 @@ void init(WindowContext& context, PageSlot& slot)
         = wire_desktop_switches(window.get(), settings->page, context.desktop_prefs, context.notifications_allowed,
             DesktopSetup {.launch_path = page::settings::launch_command_path(),
                 .autostart_dir = page::settings::autostart_dir()});
-    wire_agent_page(settings->page.agent, toasts, page::settings::launch_command_path());
-    settings->privacy = privacy::build_controller(
-        window.get(), map, settings->page.local_data, toasts, context.credential, context.epoch, api);
-    settings->export_copy = privacy::build_export_controller(
-        window.get(), settings->page.local_data.export_copy, toasts, context.credential, api);
     // Until the application hands its choice over.
     settings->analytics = wire_analytics_row(settings->page.analytics.get(), nullptr);
 }
@@ -174,6 +177,66 @@ void shutdown(PageSlot& slot)
 }
 
 } // namespace
+
+LocalDataWidgets& local_data_page(SettingsWindow& settings)
+{
+    core::assert_main_thread();
+    if (!settings.subpage_inputs || !build_local_data_page(settings.page)) return settings.page.local_data;
+    const auto& in = *settings.subpage_inputs;
+    auto window = settings.window.upgrade();
+    auto* map = window ? G_ACTION_MAP(window.get()) : nullptr;
+    settings.privacy = privacy::build_controller(
+        window.get(), map, settings.page.local_data, in.toasts.get(), settings.credential, in.epoch, in.api);
+    std::optional<std::string_view> api;
+    if (in.api) api = *in.api;
+    settings.export_copy = privacy::build_export_controller(
+        window.get(), settings.page.local_data.export_copy, in.toasts.get(), settings.credential, api);
+    // Weak: the settings state owns the row this handler lives on.
+    connect<void(AdwActionRow*)>(
+        settings.page.local_data.connect_agent.get(), "activated", [weak = settings.weak_from_this()](AdwActionRow*) {
+            if (auto s = weak.lock()) show_agent_page(*s);
+        });
+    return settings.page.local_data;
+}
+
+AgentPageWidgets& agent_page(SettingsWindow& settings)
+{
+    core::assert_main_thread();
+    if (!settings.subpage_inputs || !build_agent_page(settings.page)) return settings.page.agent;
+    wire_agent_page(settings.page.agent, settings.subpage_inputs->toasts.get(), page::settings::launch_command_path());
+    return settings.page.agent;
+}
+
+ProfileSectionWidgets& profile_page(SettingsWindow& settings)
+{
+    core::assert_main_thread();
+    if (!settings.subpage_inputs || !build_profile_page(settings.page)) return settings.page.profile;
+    const auto& in = *settings.subpage_inputs;
+    auto window = settings.window.upgrade();
+    std::optional<std::string_view> api;
+    if (in.api) api = *in.api;
+    settings.profile = build_profile_controller(
+        window.get(), settings.page, in.toasts.get(), api, in.web_link, settings.credential, in.epoch);
+    return settings.page.profile;
+}
+
+void show_local_data_page(SettingsWindow& settings)
+{
+    local_data_page(settings);
+    push_subpage(settings.page.nav, settings.page.nav.local_data.get());
+}
+
+void show_agent_page(SettingsWindow& settings)
+{
+    agent_page(settings);
+    push_subpage(settings.page.nav, settings.page.nav.agent.get());
+}
+
+void show_profile_page(SettingsWindow& settings)
+{
+    profile_page(settings);
+    push_subpage(settings.page.nav, settings.page.nav.profile.get());
+}
 
 void render_status_now(SettingsWindow& settings)
 {

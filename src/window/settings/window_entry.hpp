@@ -17,13 +17,25 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quendry::window::settings {
 
 using LastRefreshCell = std::shared_ptr<std::optional<std::chrono::steady_clock::time_point>>;
 
-struct SettingsWindow {
+// What the subpages' controllers are made from, kept by the page's init for
+// the first time each subpage is needed.
+struct SubpageInputs {
+    core::gobj::Ref<AdwToastOverlay> toasts;
+    std::optional<std::string> api;
+    std::optional<std::string> web_link;
+    page::common::CredentialEpoch epoch;
+};
+
+struct SettingsWindow : std::enable_shared_from_this<SettingsWindow> {
     SettingsPage page;
+    // Set by init; until then no subpage can be built.
+    std::optional<SubpageInputs> subpage_inputs;
     core::gobj::Ref<GSimpleAction> open_local_data;
     core::gobj::Ref<GSimpleAction> open_local_sources;
     core::gobj::Ref<GSimpleAction> back;
@@ -47,6 +59,16 @@ PageRow page_row();
 
 // Null for a window without a Settings page.
 SettingsWindow* settings_of(GtkWindow* window);
+
+// A subpage with its controller, built the first time it is needed; each
+// needs the page's init to have run.
+LocalDataWidgets& local_data_page(SettingsWindow& settings);
+AgentPageWidgets& agent_page(SettingsWindow& settings);
+ProfileSectionWidgets& profile_page(SettingsWindow& settings);
+// Each pushes its subpage, built first if need be, unless it shows already.
+void show_local_data_page(SettingsWindow& settings);
+void show_agent_page(SettingsWindow& settings);
+void show_profile_page(SettingsWindow& settings);
 
 // Renders the status rows from the cells now.
 void render_status_now(SettingsWindow& settings);

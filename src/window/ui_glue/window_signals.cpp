@@ -2,7 +2,59 @@
 
 #include "core/gobj.hpp"
 
+#include <utility>
+
 namespace quendry::window::ui_glue {
+
+namespace {
+
+// Kept alive by the handlers and the idle that refer to it; each step ends
+// the one before, so nothing is left connected once it has run.
+struct FirstFrameWait {
+    core::gobj::WeakRef<GtkWindow> window;
+    std::function<void()> run;
+    core::gobj::SignalConnection mapped;
+    core::gobj::SignalConnection painted;
+    core::gobj::SourceId idle;
+};
+
+// By value: ending the connection ends the handler that holds the caller's copy.
+void on_first_frame_painted(std::shared_ptr<FirstFrameWait> wait)
+{
+    wait->painted = {};
+    // After the frame is done, not inside its paint cycle.
+    wait->idle = core::gobj::add_idle([wait] {
+        auto run = std::exchange(wait->run, nullptr);
+        if (run && wait->window.upgrade()) run();
+        return false;
+    });
+}
+
+void wait_for_paint(std::shared_ptr<FirstFrameWait> wait, GtkWidget* widget)
+{
+    wait->mapped = {};
+    auto* clock = gtk_widget_get_frame_clock(widget);
+    if (!clock) return;
+    auto id = core::gobj::connect<void(GdkFrameClock*)>(
+        clock, "after-paint", [wait](GdkFrameClock*) { on_first_frame_painted(wait); });
+    wait->painted = core::gobj::SignalConnection(G_OBJECT(clock), id);
+}
+
+} // namespace
+
+void after_first_frame(GtkWindow* window, std::function<void()> run)
+{
+    auto wait = std::make_shared<FirstFrameWait>();
+    wait->window = core::gobj::WeakRef<GtkWindow>(window);
+    wait->run = std::move(run);
+    if (gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        wait_for_paint(wait, GTK_WIDGET(window));
+        return;
+    }
+    auto id = core::gobj::connect<void(GtkWidget*)>(
+        window, "map", [wait](GtkWidget* widget) { wait_for_paint(wait, widget); });
+    wait->mapped = core::gobj::SignalConnection(G_OBJECT(window), id);
+}
 
 void connect_close_request_resident(GtkWindow* window, CloseTargets targets)
 {

@@ -38,13 +38,6 @@ protected:
             context->epoch->fetch_add(1);
             *context->credential = core::SecretString("device-cred-export");
         }
-        auto& row = settings->page.local_data.export_copy;
-        // The copy group places the row; until it does, the test does.
-        if (!gtk_widget_get_parent(GTK_WIDGET(row.row.get()))) {
-            auto* group = settings->page.local_data.local_copy_group.get();
-            adw_preferences_group_add(group, GTK_WIDGET(row.row.get()));
-            gtk_widget_set_visible(GTK_WIDGET(group), TRUE);
-        }
         activate("win.nav-settings");
         activate("win.settings-open-local-data");
         return *settings->export_copy;

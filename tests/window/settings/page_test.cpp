@@ -210,13 +210,57 @@ TEST_F(SettingsPageTest, SubpagesArePushedOnceAndPoppedBack)
     EXPECT_EQ(depth(settings), 2u);
 }
 
+// The first frame pays for the main page only: each subpage, with its
+// controller and its window actions, is built the first time it is needed,
+// and the local calendars' page builds the Calendar page that makes it.
+TEST_F(SettingsPageTest, SubpagesAndTheLocalSourcesPageAreBuiltOnFirstNeed)
+{
+    auto* settings = start();
+    ASSERT_NE(settings, nullptr);
+    auto& nav = settings->page.nav;
+    auto has_action
+        = [&](const char* name) { return g_action_group_has_action(G_ACTION_GROUP(window_), name) != FALSE; };
+    EXPECT_FALSE(nav.local_data);
+    EXPECT_FALSE(nav.agent);
+    EXPECT_FALSE(nav.profile);
+    EXPECT_FALSE(settings->privacy);
+    EXPECT_FALSE(settings->export_copy);
+    EXPECT_FALSE(settings->profile);
+    EXPECT_FALSE(has_action("refresh-local-data"));
+    EXPECT_EQ(built_slot(*handles()->pages, "calendar"), nullptr);
+    // Reachable before it is built.
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(settings->page.local_sources_row.get())));
+
+    ASSERT_TRUE(activate("win.settings-open-local-data"));
+    EXPECT_EQ(visible_page(settings), nav.local_data.get());
+    EXPECT_TRUE(settings->privacy);
+    EXPECT_TRUE(settings->export_copy);
+    EXPECT_TRUE(has_action("refresh-local-data"));
+    EXPECT_FALSE(nav.agent);
+    // Built once: a second need finds the same page and controller.
+    auto* local_data = nav.local_data.get();
+    auto* privacy = settings->privacy.get();
+    local_data_page(*settings);
+    EXPECT_EQ(nav.local_data.get(), local_data);
+    EXPECT_EQ(settings->privacy.get(), privacy);
+
+    ASSERT_TRUE(activate("win.settings-back"));
+    ASSERT_TRUE(activate("win.settings-open-local-sources"));
+    const auto* calendar = built_slot(*handles()->pages, "calendar");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->started);
+    ASSERT_TRUE(nav.local_sources);
+    EXPECT_EQ(visible_page(settings), nav.local_sources.get());
+    EXPECT_EQ(adw_navigation_page_get_child(nav.local_sources.get()), handles()->context->local_sources_page.get());
+}
+
 TEST_F(SettingsPageTest, ProfileShowsEachState)
 {
     script_profile("profile-no-name.json");
     auto* settings = start();
     ASSERT_NE(settings, nullptr);
     auto& profile = settings->page.profile;
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     ASSERT_TRUE(run_until([&] { return profile_child(settings) == "failed"; }, 10000));
     EXPECT_STREQ(
         adw_status_page_get_description(profile.failed.get()), "the server's response could not be understood");
@@ -225,7 +269,7 @@ TEST_F(SettingsPageTest, ProfileShowsEachState)
     // Showing it again does not load again; Retry does, showing "loading" at once.
     auto loads = requests("GET", "/device/profile");
     activate("win.settings-back");
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     test::settle(300);
     EXPECT_EQ(requests("GET", "/device/profile"), loads);
     api.script("GET", "/device/profile", test::Script {.body = "{}", .stall = true});
@@ -256,7 +300,7 @@ TEST_F(SettingsPageTest, ProfileSignedOut)
 {
     auto* settings = start(nullptr);
     ASSERT_NE(settings, nullptr);
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     test::settle(200);
     EXPECT_EQ(profile_child(settings), "not_signed_in");
     EXPECT_EQ(requests("GET", "/device/profile"), 0u);
@@ -273,7 +317,7 @@ TEST_F(SettingsPageTest, ProfileOffline)
     env.set("QUENDRY_API_BASE_URL", gone);
     auto* settings = start();
     ASSERT_NE(settings, nullptr);
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     ASSERT_TRUE(run_until([&] { return profile_child(settings) == "offline"; }, 10000));
     shot("settings-profile-offline");
 }
@@ -282,7 +326,7 @@ TEST_F(SettingsPageTest, AnotherAccountSeesItsOwnProfile)
 {
     auto* settings = start("device-cred-a");
     ASSERT_NE(settings, nullptr);
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     ASSERT_TRUE(run_until([&] { return profile_child(settings) == "loaded"; }, 10000));
     EXPECT_EQ(subtitle(settings->page.profile.name.get()), "Ada Lovelace");
     activate("win.settings-back");
@@ -292,7 +336,7 @@ TEST_F(SettingsPageTest, AnotherAccountSeesItsOwnProfile)
     sign_in("device-cred-b");
     ASSERT_TRUE(run_until([&] { return subtitle(settings->page.profile_row.get()) == "Signed in as grace"; }, 10000));
     EXPECT_FALSE(active(settings->page.ai_processing.get()));
-    show_profile_page(settings->page.nav);
+    show_profile_page(*settings);
     ASSERT_TRUE(run_until([&] { return subtitle(settings->page.profile.name.get()) == "Grace Hopper"; }, 10000));
     EXPECT_EQ(profile_child(settings), "loaded");
     EXPECT_EQ(subtitle(settings->page.profile.time_zone.get()), "America/New_York · you chose this");
@@ -459,7 +503,7 @@ TEST_F(SettingsPageTest, LaunchAtLoginFollowsTheEntryOnDisk)
     EXPECT_FALSE(sensitive(row));
     EXPECT_EQ(subtitle(row), NOT_AVAILABLE_IN_BUILD);
     EXPECT_FALSE(storage::read_desktop_prefs(env.config_home() / "quendry").launch_at_login);
-    auto& agent = settings->page.agent;
+    auto& agent = agent_page(*settings);
     EXPECT_STREQ(gtk_label_get_text(agent.instruction.get()), NO_LAUNCH_PATH_TEXT);
     EXPECT_FALSE(sensitive(agent.copy.get()));
 }

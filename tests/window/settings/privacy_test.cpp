@@ -115,7 +115,7 @@ protected:
         open(1024, 860);
         settings = settings_of(window_);
         EXPECT_NE(settings, nullptr);
-        if (!settings || !settings->privacy) return nullptr;
+        if (!settings) return nullptr;
         if (credential) {
             auto context = handles()->context;
             context->epoch->fetch_add(1);
@@ -124,6 +124,7 @@ protected:
         activate("win.nav-settings");
         activate("win.settings-open-local-data");
         auto* privacy = settings->privacy.get();
+        if (!privacy) return nullptr;
         privacy->open_in_files = [this](const fs::path& path) { opened.push_back(path); };
         if (credential) {
             EXPECT_TRUE(run_until([&] { return privacy->namespace_.has_value(); }, 15000));
