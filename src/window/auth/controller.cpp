@@ -65,8 +65,9 @@ bool has_completed_first_run(const SignInController& c)
     return c.state_dir && !onboarding::load_completions(*c.state_dir).empty();
 }
 
-// Starts loading the phone-number module as soon as signing in is ahead:
-// by the time the person reaches the form it is usually there.
+// Loads the phone-number module in the background once the sign-in form
+// is built; the picker gets its rows when it is there. Not earlier: the
+// welcome page and the start-up need none of it.
 void request_phone_numbers(SignInController& c)
 {
     if (c.phone_numbers_requested) return;
@@ -76,7 +77,6 @@ void request_phone_numbers(SignInController& c)
 
 void show_signed_out_screen(SignInController& c)
 {
-    request_phone_numbers(c);
     if (has_completed_first_run(c) || !c.welcome_page) {
         gtk_stack_set_visible_child_name(c.shell.window_stack.get(), STACK_SIGN_IN);
         gtk_stack_set_visible_child_name(c.shell.steps.stack.get(), STEP_PHONE);
