@@ -1,8 +1,9 @@
 #include "account/auth/countries.hpp"
 
-#include <phonenumbers/phonenumberutil.h>
+#include "account/auth/phone_library/load.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace quendry::account::auth {
@@ -263,8 +264,9 @@ std::size_t pin_rank(std::string_view region)
 
 std::vector<PhoneCountry> build_countries()
 {
-    const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
     std::vector<PhoneCountry> countries;
+    const auto calls = phone_library::calls();
+    if (!calls) return countries;
     std::string_view rest = COUNTRY_LIST;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
@@ -274,7 +276,7 @@ std::vector<PhoneCountry> build_countries()
         const auto tab = line.find('\t');
         if (tab == std::string_view::npos) continue;
         const std::string code(line.substr(0, tab));
-        const int calling_code = util.GetCountryCodeForRegion(code);
+        const int calling_code = (*calls)->calling_code(code);
         if (calling_code <= 0) continue;
         countries.push_back({line.substr(tab + 1), static_cast<std::uint16_t>(calling_code), code});
     }
@@ -289,12 +291,29 @@ std::vector<PhoneCountry> build_countries()
     return countries;
 }
 
+std::atomic<bool> countries_built {false};
+
+const std::vector<PhoneCountry>& built_countries()
+{
+    static const std::vector<PhoneCountry> countries = [] {
+        auto list = build_countries();
+        countries_built.store(true, std::memory_order_release);
+        return list;
+    }();
+    return countries;
+}
+
 } // namespace
 
 std::span<const PhoneCountry> phone_countries()
 {
-    static const std::vector<PhoneCountry> countries = build_countries();
-    return countries;
+    return built_countries();
+}
+
+std::optional<std::span<const PhoneCountry>> phone_countries_if_built()
+{
+    if (!countries_built.load(std::memory_order_acquire)) return std::nullopt;
+    return phone_countries();
 }
 
 std::string_view region_code_str(std::string_view region)

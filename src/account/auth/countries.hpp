@@ -26,8 +26,13 @@ struct PhoneCountry {
 };
 
 // The sorted list, built once per process (safe from any thread): pinned
-// regions first, then by name byte by byte.
+// regions first, then by name byte by byte. The first call loads the
+// phone-number module, which takes a while, and waits for a build another
+// thread has started; empty when the module cannot be loaded.
 std::span<const PhoneCountry> phone_countries();
+
+// The list once it is built; none before, without waiting.
+std::optional<std::span<const PhoneCountry>> phone_countries_if_built();
 
 // The region's code as the picker shows it: GB reads "UK".
 std::string_view region_code_str(std::string_view region);

@@ -1,5 +1,6 @@
 #include "account/auth/jobs.hpp"
 
+#include "account/auth/countries.hpp"
 #include "account/auth/session.hpp"
 #include "core/job/submit.hpp"
 
@@ -68,6 +69,14 @@ void submit_sign_out(const core::ProvisioningWorker& worker, Results results, Se
             const core::CancelToken&) {
             return SignInMessage(session::sign_out(session, record, session_number, local_copy_failed));
         });
+}
+
+void submit_phone_numbers_load(const core::ProvisioningWorker& worker, Results results)
+{
+    core::job::submit_plain<SignInMessage>(worker, std::move(results), [](const core::CancelToken&) {
+        phone_countries();
+        return SignInMessage(PhoneNumbersLoaded {});
+    });
 }
 
 } // namespace quendry::account::auth::job

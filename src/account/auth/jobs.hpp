@@ -32,4 +32,8 @@ void submit_persistence_retry(const core::ProvisioningWorker& worker, Results re
 void submit_sign_out(const core::ProvisioningWorker& worker, Results results, SessionRef session,
     credential::CredentialRecord record, std::uint64_t session_number, bool local_copy_failed);
 
+// Loads the phone-number module and builds the country list off the main
+// thread, so that the sign-in form never waits for it.
+void submit_phone_numbers_load(const core::ProvisioningWorker& worker, Results results);
+
 } // namespace quendry::account::auth::job

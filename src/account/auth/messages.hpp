@@ -67,6 +67,11 @@ struct SignOutFinished {
     bool local_copy_failed = false;
 };
 
-using SignInMessage = std::variant<Restored, PersistenceRetried, CodeRequested, SignInFinished, SignOutFinished>;
+// The country list is built (empty when the phone-number module cannot be
+// loaded).
+struct PhoneNumbersLoaded { };
+
+using SignInMessage
+    = std::variant<Restored, PersistenceRetried, CodeRequested, SignInFinished, SignOutFinished, PhoneNumbersLoaded>;
 
 } // namespace quendry::account::auth

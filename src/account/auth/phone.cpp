@@ -2,18 +2,15 @@
 
 #include "core/fatal.hpp"
 
+#include "account/auth/phone_library/load.hpp"
+
 #include <glib.h>
-#include <phonenumbers/phonenumber.pb.h>
-#include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
 
 namespace quendry::account::auth {
 
 namespace {
-
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
 
 constexpr std::string_view ENTER_NUMBER = "Enter your phone number.";
 constexpr std::string_view NO_LETTERS = "Enter a phone number without letters or an extension.";
@@ -78,25 +75,20 @@ std::expected<ValidPhone, std::string_view> validate_phone_number(
     if (pluses > 1 || (pluses == 1 && number_text.front() != '+')) return std::unexpected(ONE_PLUS);
     if (!region && number_text.front() != '+') return std::unexpected(CHOOSE_OR_PASTE);
 
-    const auto& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    // The raw-input parse also records where the calling code came from.
-    if (util.ParseAndKeepRawInput(std::string(number_text), region ? *region : std::string("ZZ"), &number)
-        != PhoneNumberUtil::NO_PARSING_ERROR)
-        return std::unexpected(NOT_A_NUMBER);
-    if (!util.IsValidNumber(number) || number.has_extension()) return std::unexpected(NOT_VALID_HERE);
-
-    std::string number_region;
-    util.GetRegionCodeForNumber(number, &number_region);
+    const auto calls = phone_library::calls();
+    if (!calls) return std::unexpected(PHONE_NUMBERS_MISSING);
+    auto number = (*calls)->parse(number_text, region ? std::string_view(*region) : std::string_view("ZZ"));
+    if (!number) return std::unexpected(NOT_A_NUMBER);
+    if (!number->valid || number->has_extension) return std::unexpected(NOT_VALID_HERE);
     // "ZZ" is the library's unknown region, "001" a non-geographic entity.
-    if (number_region.size() != 2 || number_region == "ZZ") return std::unexpected(NO_REGION);
+    if (number->region.size() != 2 || number->region == "ZZ") return std::unexpected(NO_REGION);
+    if (number->e164.empty() || number->national.empty()) core::fatal("phone number formatter");
 
     ValidPhone valid;
-    util.Format(number, PhoneNumberUtil::NATIONAL, &valid.national);
-    util.Format(number, PhoneNumberUtil::E164, &valid.e164);
-    if (valid.e164.empty() || valid.national.empty()) core::fatal("phone number formatter");
-    valid.code_in_text = number.country_code_source() != PhoneNumber::FROM_DEFAULT_COUNTRY;
-    valid.region = std::move(number_region);
+    valid.national = std::move(number->national);
+    valid.e164 = std::move(number->e164);
+    valid.code_in_text = number->code_in_text;
+    valid.region = std::move(number->region);
     return valid;
 }
 

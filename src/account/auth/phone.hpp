@@ -19,6 +19,11 @@ struct ValidPhone {
     Region region;
 };
 
+// Said wherever a phone number is checked when the phone-number module
+// cannot be loaded: signing in is impossible until Quendry is reinstalled.
+inline constexpr std::string_view PHONE_NUMBERS_MISSING
+    = "Quendry can't check phone numbers because part of it is missing. Reinstall Quendry to sign in.";
+
 // The seven checks in order; a failure is the sentence shown under the entry.
 std::expected<ValidPhone, std::string_view> validate_phone_number(
     const std::optional<Region>& region, std::string_view text);

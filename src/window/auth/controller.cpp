@@ -65,6 +65,16 @@ bool has_completed_first_run(const SignInController& c)
     return c.state_dir && !onboarding::load_completions(*c.state_dir).empty();
 }
 
+// Loads the phone-number module in the background once the sign-in form
+// is built; the picker gets its rows when it is there. Not earlier: the
+// welcome page and the start-up need none of it.
+void request_phone_numbers(SignInController& c)
+{
+    if (c.phone_numbers_requested) return;
+    c.phone_numbers_requested = true;
+    core_auth::job::submit_phone_numbers_load(c.first_worker, c.results);
+}
+
 void show_signed_out_screen(SignInController& c)
 {
     if (has_completed_first_run(c) || !c.welcome_page) {
@@ -227,6 +237,7 @@ void build_steps(SignInController& c, const std::weak_ptr<SignInController>& wea
 {
     auto& steps = c.shell.steps;
     if (steps.phone.box) return;
+    request_phone_numbers(c);
     build_step_forms(steps);
     auto* note_label = steps.code.note.get();
     gtk_label_set_text(note_label, c.delivery_note ? c.delivery_note->c_str() : "");
@@ -331,6 +342,8 @@ void apply_message(SignInController& c, core_auth::SignInMessage message)
                 apply_code_requested(c, std::move(m));
             } else if constexpr (std::is_same_v<T, core_auth::SignInFinished>) {
                 apply_sign_in_finished(c, std::move(m));
+            } else if constexpr (std::is_same_v<T, core_auth::PhoneNumbersLoaded>) {
+                if (c.shell.steps.phone.box) offer_countries(c.shell.steps.phone);
             } else {
                 apply_sign_out_finished(c, m);
             }

@@ -42,6 +42,8 @@ struct SignInController {
     // What the code step says about where codes go on this server, kept for
     // the step, which is built when the sign-in page first shows.
     std::optional<std::string> delivery_note;
+    // The phone-number module's load is under way or done.
+    bool phone_numbers_requested = false;
     // The welcome page and its button, once built.
     Ref<AdwNavigationPage> welcome_page;
     Ref<GtkButton> welcome_button;

@@ -173,6 +173,8 @@ std::optional<std::size_t> chosen_position(GtkDropDown* drop_down, const Country
 
 void on_phone_changed(GtkEditable* editable, GtkDropDown* drop_down, CountryChoice& choice)
 {
+    // Without the list there is nothing to move; offer_countries re-reads the text.
+    if (!choice.listed) return;
     std::string text = gtk_editable_get_text(editable);
     auto reaction = core_auth::react_to_phone_text(chosen_position(drop_down, choice), choice.suggested, text);
     if (reaction.select) {
@@ -198,14 +200,9 @@ GtkWidget* find_descendant(GtkWidget* root, GType type)
 
 GtkDropDown* build_country_drop_down(const std::shared_ptr<CountryChoice>& choice)
 {
-    std::vector<std::string> texts;
-    for (const auto& country : core_auth::phone_countries())
-        texts.push_back(core_auth::country_display_text(country));
-    std::vector<const char*> pointers;
-    for (const auto& text : texts)
-        pointers.push_back(text.c_str());
-    pointers.push_back(nullptr);
-    auto* drop_down = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(pointers.data()));
+    // Empty until offer_countries: the list waits for the phone-number module.
+    // The drop-down takes the list's reference.
+    auto* drop_down = GTK_DROP_DOWN(gtk_drop_down_new(G_LIST_MODEL(gtk_string_list_new(nullptr)), nullptr));
     gtk_drop_down_set_expression(drop_down, gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
     gtk_drop_down_set_enable_search(drop_down, TRUE);
     // A row reads "UK +44 — United Kingdom": typing the name, the code or
@@ -215,21 +212,15 @@ GtkDropDown* build_country_drop_down(const std::shared_ptr<CountryChoice>& choic
     g_object_set_data_full(G_OBJECT(drop_down), "choice", new std::shared_ptr<CountryChoice>(choice),
         [](gpointer data) { delete static_cast<std::shared_ptr<CountryChoice>*>(data); });
 
-    guint first = 0;
-    if (auto region = core_auth::suggest_local_region()) {
-        if (auto position = core_auth::country_position(*region)) {
-            first = static_cast<guint>(*position);
-            choice->chosen = true;
-        }
-    }
-    gtk_drop_down_set_selected(drop_down, first);
     auto compact = Ref<GtkListItemFactory>::adopt(country_button_factory(choice));
     auto full = Ref<GtkListItemFactory>::adopt(country_item_factory(false));
     gtk_drop_down_set_factory(drop_down, compact.get());
     gtk_drop_down_set_list_factory(drop_down, full.get());
 
-    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected",
-        [drop_down, choice](GObject*, GParamSpec*) { country_picked(drop_down, *choice); });
+    // Filling the list moves the selection; only the person's moves count.
+    connect<void(GObject*, GParamSpec*)>(drop_down, "notify::selected", [drop_down, choice](GObject*, GParamSpec*) {
+        if (choice->listed) country_picked(drop_down, *choice);
+    });
     // Picking the row that is already selected changes no property, but it
     // is still the person's choice.
     if (auto* list = find_descendant(GTK_WIDGET(drop_down), GTK_TYPE_LIST_VIEW)) {
@@ -275,6 +266,39 @@ GtkListItemFactory* country_item_factory(bool compact)
     connect<void(GtkListItemFactory*, GObject*)>(
         factory, "bind", [compact](GtkListItemFactory* f, GObject* item) { on_country_item_bind(f, item, compact); });
     return factory;
+}
+
+bool offer_countries(const PhoneStep& step)
+{
+    auto& choice = *step.choice;
+    if (choice.listed) return true;
+    const auto countries = core_auth::phone_countries_if_built();
+    if (!countries) return false;
+    if (countries->empty()) {
+        ui_glue::show_error_label(step.error.get(), core_auth::PHONE_NUMBERS_MISSING);
+        return true;
+    }
+    std::vector<std::string> texts;
+    for (const auto& country : *countries)
+        texts.push_back(core_auth::country_display_text(country));
+    std::vector<const char*> pointers;
+    for (const auto& text : texts)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    auto* drop_down = step.country.get();
+    gtk_string_list_splice(GTK_STRING_LIST(gtk_drop_down_get_model(drop_down)), 0, 0, pointers.data());
+
+    std::optional<std::size_t> suggested;
+    if (auto region = core_auth::suggest_local_region()) suggested = core_auth::country_position(*region);
+    gtk_drop_down_set_selected(drop_down, static_cast<guint>(suggested.value_or(0)));
+    choice.listed = true;
+    if (suggested) mark_chosen(drop_down, choice);
+    // A number typed meanwhile moves the picker now, unless it is already
+    // on its way to the server.
+    auto* entry = GTK_EDITABLE(step.entry.get());
+    if (gtk_widget_get_sensitive(GTK_WIDGET(entry)) && *gtk_editable_get_text(entry) != '\0')
+        on_phone_changed(entry, drop_down, choice);
+    return true;
 }
 
 PhoneStep build_phone_step()
@@ -338,6 +362,7 @@ PhoneStep build_phone_step()
     step.country = Ref<GtkDropDown>::retain(drop_down);
     step.error = Ref<GtkLabel>::retain(GTK_LABEL(error));
     step.send = Ref<GtkButton>::retain(GTK_BUTTON(send));
+    offer_countries(step);
     return step;
 }
 

@@ -45,6 +45,9 @@ struct CountryChoice {
     bool suggested = true;
     // Runs whenever a country is picked, even the row already selected.
     std::function<void()> picked;
+    // The picker has its rows. The list needs the phone-number module,
+    // which loads in the background the first time the form is built.
+    bool listed = false;
 };
 
 inline constexpr const char* UNCHOSEN_COUNTRY_LABEL = "Choose…";
@@ -99,6 +102,12 @@ AdwBanner* build_verify_banner();
 GtkListItemFactory* country_item_factory(bool compact);
 // The configuration-error page with its description, titled "Quendry".
 AdwNavigationPage* build_config_error_page(std::string_view description);
+
+// Gives the picker its rows and suggested country once the country list is
+// built, and re-reads a number typed meanwhile; says in the step's error
+// line when the phone-number module cannot be loaded. False while the list
+// is still being built; nothing happens a second time.
+bool offer_countries(const PhoneStep& step);
 
 // The chosen country's position in the country list; none until one is chosen.
 std::optional<std::size_t> chosen_country(const PhoneStep& step);

@@ -71,9 +71,16 @@ protected:
     const auth::CodeStep& code() const { return controller()->shell.steps.code; }
     AdwBanner* banner() const { return controller()->shell.banner.get(); }
 
+    // The sign-in page counts as shown once its picker has its countries,
+    // which arrive from the background the first time in each program.
     bool wait_for_screen(const std::string& name, int timeout_ms = 10000)
     {
-        return test::run_until([&] { return visible(window_stack()) == name; }, timeout_ms);
+        return test::run_until([&] { return visible(window_stack()) == name; }, timeout_ms)
+            && (name != "sign_in" || wait_for_countries());
+    }
+    bool wait_for_countries()
+    {
+        return test::run_until([&] { return phone().choice && phone().choice->listed; });
     }
     // A click as the person makes it: only a usable button answers.
     static void press_button(GtkButton* button)
@@ -158,6 +165,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     press_button(controller()->welcome_button.get());
     EXPECT_EQ(visible(window_stack()), "sign_in");
     EXPECT_EQ(visible(steps_stack()), "phone");
+    ASSERT_TRUE(wait_for_countries());
     EXPECT_FALSE(std::filesystem::exists(state_dir() / "onboarding.json"));
 
     // Pasting an international number moves the picker and rewrites the text.
