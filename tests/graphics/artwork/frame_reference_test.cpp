@@ -26,11 +26,6 @@ size_t render_side(float projected)
     return 2 * size_t(std::max(std::round(300.0f * projected), 1.0f));
 }
 
-uint32_t rgba(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 struct Difference {
     size_t pixels = 0;
     size_t covered = 0;
