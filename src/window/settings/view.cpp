@@ -278,31 +278,34 @@ SettingsPage build_page()
     return s;
 }
 
+namespace {
+
+// A subpage's widgets and its navigation page, built once.
+template <typename Widgets, typename Build>
+bool build_subpage(Ref<AdwNavigationPage>& nav_page, Widgets& widgets, Build build, const char* title, const char* tag)
+{
+    if (nav_page) return false;
+    widgets = build();
+    nav_page = Ref<AdwNavigationPage>::sink(navigation_page(GTK_WIDGET(widgets.toolbar.get()), title, tag));
+    return true;
+}
+
+} // namespace
+
 bool build_local_data_page(SettingsPage& page)
 {
-    if (page.nav.local_data) return false;
-    page.local_data = build_local_data_group();
-    page.nav.local_data = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(page.local_data.toolbar.get()), "Local data and agents", "settings-local-data"));
-    return true;
+    return build_subpage(
+        page.nav.local_data, page.local_data, build_local_data_group, "Local data and agents", "settings-local-data");
 }
 
 bool build_agent_page(SettingsPage& page)
 {
-    if (page.nav.agent) return false;
-    page.agent = build_agent_widgets();
-    page.nav.agent = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(page.agent.toolbar.get()), "Connect an agent", "settings-agent"));
-    return true;
+    return build_subpage(page.nav.agent, page.agent, build_agent_widgets, "Connect an agent", "settings-agent");
 }
 
 bool build_profile_page(SettingsPage& page)
 {
-    if (page.nav.profile) return false;
-    page.profile = build_profile_section();
-    page.nav.profile = Ref<AdwNavigationPage>::sink(
-        navigation_page(GTK_WIDGET(page.profile.toolbar.get()), "Profile", "settings-profile"));
-    return true;
+    return build_subpage(page.nav.profile, page.profile, build_profile_section, "Profile", "settings-profile");
 }
 
 void push_subpage(const SettingsNav& nav, AdwNavigationPage* page)
