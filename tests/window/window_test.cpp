@@ -458,8 +458,9 @@ TEST_F(WindowTest, MapAndUnmapKeepTheShownFlag)
     EXPECT_FALSE(*shown);
 }
 
-// What waits for the first frame runs once it is painted, once only, and
-// never for a window that goes before it is shown.
+// What waits for the first frame runs once it is painted, once only, also
+// for a window hidden before painting, and never for a window that goes
+// before it is shown.
 TEST_F(WindowTest, WorkAfterTheFirstFrameRunsOnceAndNeverForAWindowGoneFirst)
 {
     auto built = window::build_main_window(app_.get(), state_dir());
@@ -475,6 +476,16 @@ TEST_F(WindowTest, WorkAfterTheFirstFrameRunsOnceAndNeverForAWindowGoneFirst)
     gtk_widget_queue_draw(GTK_WIDGET(window_));
     test::settle(200);
     EXPECT_EQ(runs, 1);
+
+    // A window hidden before it paints (closed to the background at once)
+    // does not wait to be shown again.
+    auto* hidden = GTK_WINDOW(gtk_window_new());
+    bool hidden_ran = false;
+    window::ui_glue::after_first_frame(hidden, [&] { hidden_ran = true; });
+    gtk_widget_set_visible(GTK_WIDGET(hidden), TRUE);
+    gtk_widget_set_visible(GTK_WIDGET(hidden), FALSE);
+    EXPECT_TRUE(test::run_until([&] { return hidden_ran; }, 10000));
+    gtk_window_destroy(hidden);
 
     auto* other = GTK_WINDOW(gtk_window_new());
     bool ran = false;

@@ -15,6 +15,7 @@ struct FirstFrameWait {
     std::function<void()> run;
     core::gobj::SignalConnection mapped;
     core::gobj::SignalConnection painted;
+    core::gobj::SignalConnection unmapped;
     core::gobj::SourceId idle;
 };
 
@@ -22,6 +23,7 @@ struct FirstFrameWait {
 void on_first_frame_painted(std::shared_ptr<FirstFrameWait> wait)
 {
     wait->painted = {};
+    wait->unmapped = {};
     // After the frame is done, not inside its paint cycle.
     wait->idle = core::gobj::add_idle([wait] {
         auto run = std::exchange(wait->run, nullptr);
@@ -38,6 +40,11 @@ void wait_for_paint(std::shared_ptr<FirstFrameWait> wait, GtkWidget* widget)
     auto id = core::gobj::connect<void(GdkFrameClock*)>(
         clock, "after-paint", [wait](GdkFrameClock*) { on_first_frame_painted(wait); });
     wait->painted = core::gobj::SignalConnection(G_OBJECT(clock), id);
+    // A window hidden before it paints (closed to the background at once)
+    // will not paint until shown again; what waits must not wait for that.
+    auto hidden
+        = core::gobj::connect<void(GtkWidget*)>(widget, "unmap", [wait](GtkWidget*) { on_first_frame_painted(wait); });
+    wait->unmapped = core::gobj::SignalConnection(G_OBJECT(widget), hidden);
 }
 
 } // namespace

@@ -39,8 +39,9 @@ void connect_event_user_activity(GtkWindow* window, std::function<void(gint64 wa
 void connect_map_resident(GtkWindow* window, std::shared_ptr<bool> window_shown, std::function<void()> refresh_on_map);
 void connect_unmap_resident(GtkWindow* window, std::shared_ptr<bool> window_shown);
 
-// Runs `run` once, from an idle after the window's first painted frame, for
-// work the first frame does not show. Never runs if the window goes first.
+// Runs `run` once, from an idle after the window's first painted frame (or
+// after it is hidden before painting one), for work the first frame does not
+// show. Never runs if the window goes first.
 void after_first_frame(GtkWindow* window, std::function<void()> run);
 
 // The monitor outlives every window: the connection ends with the holder.
