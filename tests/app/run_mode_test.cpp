@@ -3,6 +3,8 @@
 #include "support/process.hpp"
 #include "support/temp_env.hpp"
 
+#include <elf.h>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace quendry;
@@ -14,6 +16,22 @@ const char* const MANIFEST = "app-id=health.quendry.Quendry\n"
                              "dev-placeholders=off\n"
                              "destinations=10\n"
                              "destination-order=today,twin,calendar,people,map,data,money,chat,sources,settings\n";
+
+// Whether the executable names a program interpreter, that is whether a
+// dynamic loader loads libraries for it at all.
+bool names_interpreter(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf64_Ehdr header {};
+    file.read(reinterpret_cast<char*>(&header), sizeof header);
+    for (int i = 0; file && i < header.e_phnum; ++i) {
+        Elf64_Phdr program {};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+        file.read(reinterpret_cast<char*>(&program), sizeof program);
+        if (file && program.p_type == PT_INTERP) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -106,6 +124,8 @@ TEST_F(ExecutableTest, WindowProgramIsFoundAsInstalledOrAsBuilt)
 
 TEST_F(ExecutableTest, ToolModesLoadNoToolkit)
 {
+    // A release build links the command statically: no library is loaded.
+    if (!names_interpreter(quendry::test::quendry_binary())) return;
     // The dynamic loader lists what the command would load, then stops.
     env.set("LD_TRACE_LOADED_OBJECTS", "1");
     auto result = quendry::test::run_process({quendry::test::quendry_binary(), "--mcp-server"});
