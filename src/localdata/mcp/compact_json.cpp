@@ -1,7 +1,10 @@
 #include "localdata/mcp/compact_json.hpp"
 
+#include "localdata/mcp/tools/plain_bytes.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -10,41 +13,47 @@ namespace quendry::localdata::mcp {
 
 namespace {
 
-// True when any of the eight bytes is a quote, a backslash, a control
-// character or part of a multi-byte character.
-bool has_special(std::uint64_t w)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    return (zero_in(w ^ (ones * '"')) | zero_in(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & highs) | (w & highs))
-        != 0;
-}
-
-void append_control(std::string& out, unsigned char c)
+// The escape the library's writer uses for a control character, at `w`;
+// past it.
+char* write_control(char* w, unsigned char c)
 {
     static constexpr char HEX[] = "0123456789abcdef";
+    char short_form = 0;
     switch (c) {
     case '\b':
-        out += "\\b";
-        return;
+        short_form = 'b';
+        break;
     case '\f':
-        out += "\\f";
-        return;
+        short_form = 'f';
+        break;
     case '\n':
-        out += "\\n";
-        return;
+        short_form = 'n';
+        break;
     case '\r':
-        out += "\\r";
-        return;
+        short_form = 'r';
+        break;
     case '\t':
-        out += "\\t";
-        return;
-    default: {
-        char esc[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
-        out.append(esc, sizeof esc);
+        short_form = 't';
+        break;
+    default:
+        break;
     }
+    if (short_form != 0) {
+        w[0] = '\\';
+        w[1] = short_form;
+        return w + 2;
     }
+    const char esc[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+    std::memcpy(w, esc, sizeof esc);
+    return w + sizeof esc;
 }
+
+// No byte of text comes out as more than this many.
+constexpr std::size_t WORST_GROWTH = 6;
+// Room past a slice's worst case: a block copied whole before its special
+// byte is looked at, and a multi-byte character that runs past the slice.
+constexpr std::size_t SLICE_SLACK = 2 * PLAIN_BLOCK;
+constexpr std::size_t MIN_SLICE = 64;
 
 // The length of the well-formed sequence at `p`, 0 when it is not one. The
 // shared reader may look up to four bytes ahead, so a sequence near the end
@@ -69,38 +78,61 @@ void append_integer(std::string& out, auto number)
 bool append_escaped_text(std::string& out, std::string_view text)
 {
     const char* p = text.data();
-    const char* end = p + text.size();
-    const char* run = p;
-    while (p < end) {
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (has_special(w)) break;
-            p += 8;
-        }
-        if (p == end) break;
-        auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++p;
+    const char* const end = p + text.size();
+    bool ok = true;
+    // Written in place, a slice at a time, each slice sized to the room
+    // already reserved for its worst case: a text that fits the room the
+    // caller reserved is never moved, and nothing is cleared first.
+    while (ok && p != end) {
+        auto at = out.size();
+        auto left = static_cast<std::size_t>(end - p);
+        auto room = out.capacity() - at;
+        auto slice = room > SLICE_SLACK ? (room - SLICE_SLACK) / WORST_GROWTH : 0;
+        if (slice < std::min(left, MIN_SLICE)) {
+            out.reserve(at + left + left / 4 + WORST_GROWTH * MIN_SLICE + SLICE_SLACK);
             continue;
         }
-        if (c >= 0x80) {
-            auto n = sequence_at(p, end);
-            if (n == 0) return false;
-            p += n;
-            continue;
-        }
-        out.append(run, p);
-        if (c == '"' || c == '\\') {
-            char esc[2] = {'\\', static_cast<char>(c)};
-            out.append(esc, 2);
-        } else {
-            append_control(out, c);
-        }
-        run = ++p;
+        const char* stop = p + std::min(left, slice);
+        out.resize_and_overwrite(
+            at + static_cast<std::size_t>(stop - p) * WORST_GROWTH + SLICE_SLACK, [&](char* buffer, std::size_t) {
+                char* w = buffer + at;
+                while (p < stop) {
+                    if (end - p >= PLAIN_BLOCK) {
+                        // The block goes out whole; only its plain bytes count.
+                        std::memcpy(w, p, PLAIN_BLOCK);
+                        auto mask = special_bytes(p);
+                        auto plain = mask == 0 ? PLAIN_BLOCK : std::countr_zero(mask);
+                        p += plain;
+                        w += plain;
+                        if (mask == 0) continue;
+                    } else if (is_plain_byte(*p)) {
+                        *w++ = *p++;
+                        continue;
+                    }
+                    auto c = static_cast<unsigned char>(*p);
+                    if (c == '"' || c == '\\') {
+                        w[0] = '\\';
+                        w[1] = static_cast<char>(c);
+                        w += 2;
+                        ++p;
+                    } else if (c < 0x20) {
+                        w = write_control(w, c);
+                        ++p;
+                    } else {
+                        auto n = sequence_at(p, end);
+                        if (n == 0) {
+                            ok = false;
+                            break;
+                        }
+                        std::memcpy(w, p, n);
+                        w += n;
+                        p += n;
+                    }
+                }
+                return static_cast<std::size_t>(w - buffer);
+            });
     }
-    out.append(run, end);
-    return true;
+    return ok;
 }
 
 bool append_compact(std::string& out, const Json& value)

@@ -15,11 +15,25 @@ std::string library_text(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::strict);
 }
 
-// Texts whose escapes fall before, across and after the eight-byte steps.
+// Texts whose escapes fall before, across and after the sixteen-byte
+// blocks the writer copies at a time.
 std::string stepped(char special, std::size_t at)
 {
-    std::string text(23, 'x');
+    std::string text(40, 'x');
     text[at] = special;
+    return text;
+}
+
+// A text much longer than the room written at a time, whose escapes grow
+// it by every factor the writer knows.
+std::string long_mixed_text()
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "plain words \"quoted\" \x01\x1f\n";
+        text += i % 3 == 0 ? "\xc3\xa9" : i % 3 == 1 ? "\xe2\x82\xac" : "\xf0\x9f\x98\x80";
+        text.append(static_cast<std::size_t>(i % 17), 'y');
+    }
     return text;
 }
 
@@ -44,11 +58,13 @@ TEST(CompactJson, WritesWhatTheLibraryWrites)
         {"DEL, line separators and non-ASCII as they stand",
             Json::array({"\x7f\xe2\x80\xa8\xe2\x80\xa9\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbf"})},
         {"escaped keys", Json {{"a\"b\n", 1}}},
-        {"specials on every side of a step",
+        {"specials on every side of a block",
             Json::array({stepped('"', 0), stepped('"', 7), stepped('"', 8), stepped('\\', 15), stepped('\n', 16),
-                stepped('\x01', 22), stepped('\x7f', 9)})},
-        {"multi-byte characters across a step",
-            Json::array({"1234567\xc3\xa9", "123456\xe2\x82\xac", "\xf0\x9f\x98\x80"})},
+                stepped('\x01', 17), stepped('\x7f', 9), stepped('"', 31), stepped('\x1f', 32), stepped('"', 39)})},
+        {"multi-byte characters across a block",
+            Json::array({"1234567\xc3\xa9", "123456\xe2\x82\xac", "\xf0\x9f\x98\x80", "123456789012345\xc3\xa9",
+                "12345678901234\xe2\x82\xac", "1234567890123\xf0\x9f\x98\x80"})},
+        {"a long text of every kind of escape", Json::array({long_mixed_text(), std::string(5000, '\x01')})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,14 +80,14 @@ TEST(CompactJson, WritesWhatTheLibraryWrites)
 TEST(CompactJson, RefusesWhatTheLibraryRefuses)
 {
     const std::string bad[] = {
-        "\x80",
-        "ab\xc3",
+        "\x80", "ab\xc3",
         "\xc0\xaf", // overlong
         "\xed\xa0\x80", // a surrogate
         "\xf4\x90\x80\x80", // past the last code point
         "\xf5\x80\x80\x80",
         "1234567\xe2\x82", // cut off at the end, past a step
-        "\xe2\x28\xa1",
+        "123456789012345\xe2\x82\xac\xe2\x82", // and past a block
+        "\xe2\x28\xa1", std::string(1000, '"') + "\xc0\xaf", // past the first room written to
     };
     for (const auto& text : bad) {
         SCOPED_TRACE(::testing::PrintToString(text));

@@ -20,8 +20,13 @@ TEST(CompactWriter, MatchesTheParserAndWriter)
     const Case cases[] = {
         {"already compact", R"({"a":1,"b":"x"})", true},
         {"members out of order", R"({"role":"user","content":"hi","ts":"2026-07-03"})", true},
+        {"texts with escapes among members out of order", R"({"b":"\u0041\/","a":"x\"y","c":"","a0":["\t"]})", true},
         {"white space everywhere", " {\n\t\"b\" : [ 1 , 2 ] ,\r\n \"a\" : { } } ", true},
         {"a key given twice keeps the last", R"({"a":1,"b":2,"a":3})", true},
+        {"a key given twice in a row", R"({"a":1,"a":2,"b":3})", true},
+        {"keys in order until one after nested values",
+            R"({"a":{"x":[1,{"q":2,"p":3}],"y":"\n"},"b":[{"k":"v"}],"c":2,"b0":{"z":1,"y":2}})", true},
+        {"an escaped key after keys in order", R"({"a":1,"b":2,"\u0063":3,"ab":4})", true},
         {"nested objects sorted too", R"({"z":{"y":1,"x":[{"d":0,"c":null}]},"a":[]})", true},
         {"keys in byte order, not by character", R"({"é":1,"z":2,"Z":3,"a b":4})", true},
         {"escaped keys sort by what they stand for", R"({"\u0062":1,"a":2,"\u0061":3})", true},

@@ -2,6 +2,7 @@
 
 #include "localdata/mcp/compact_json.hpp"
 #include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/plain_bytes.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ bool CompactWriter::scan_string(std::string_view& raw, bool& escaped)
     const char* start = p_;
     escaped = false;
     while (true) {
+        p_ = next_special(p_, end_);
         if (p_ == end_) return false;
         auto c = static_cast<unsigned char>(*p_);
         if (c == '"') break;
@@ -147,10 +149,6 @@ bool CompactWriter::scan_string(std::string_view& raw, bool& escaped)
                 if (std::string_view("\"\\/bfnrt").find(p_[1]) == std::string_view::npos) return false;
                 p_ += 2;
             }
-            continue;
-        }
-        if (c < 0x80) {
-            ++p_;
             continue;
         }
         auto n = utf8_length(p_, end_);
@@ -209,9 +207,72 @@ bool CompactWriter::array(std::string& out, std::size_t depth)
 
 // Members come out in ascending byte order of their decoded keys, and of a
 // key given twice only the last value stays, as the parser's map keeps it.
+// Most rows already give their keys that way, without escapes: those are
+// written as they are read. Any other object is read again from its start
+// and its members put in order.
+bool CompactWriter::object(std::string& out, std::size_t depth)
+{
+    const char* start = p_;
+    auto mark = out.size();
+    switch (object_in_order(out, depth)) {
+    case InOrder::Written:
+        return true;
+    case InOrder::Malformed:
+        return false;
+    case InOrder::NotInOrder:
+        break;
+    }
+    p_ = start;
+    out.resize(mark);
+    return object_sorted(out, depth);
+}
+
+CompactWriter::InOrder CompactWriter::object_in_order(std::string& out, std::size_t depth)
+{
+    ++p_;
+    out += '{';
+    skip_ws();
+    if (p_ != end_ && *p_ == '}') {
+        ++p_;
+        out += '}';
+        return InOrder::Written;
+    }
+    std::string_view previous;
+    bool first = true;
+    while (true) {
+        skip_ws();
+        if (p_ == end_ || *p_ != '"') return InOrder::Malformed;
+        std::string_view key;
+        bool escaped = false;
+        if (!scan_string(key, escaped)) return InOrder::Malformed;
+        // The key's bytes stay in the row, so the view outlives the value.
+        if (escaped || (!first && key <= previous)) return InOrder::NotInOrder;
+        previous = key;
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += key;
+        out += "\":";
+        skip_ws();
+        if (p_ == end_ || *p_ != ':') return InOrder::Malformed;
+        ++p_;
+        skip_ws();
+        if (!value(out, depth + 1)) return InOrder::Malformed;
+        skip_ws();
+        if (p_ == end_) return InOrder::Malformed;
+        if (*p_ == '}') {
+            ++p_;
+            out += '}';
+            return InOrder::Written;
+        }
+        if (*p_ != ',') return InOrder::Malformed;
+        ++p_;
+    }
+}
+
 // Each level of nesting has its own buffers, reused from row to row; they
 // are reached by index, since a deeper object may grow the list.
-bool CompactWriter::object(std::string& out, std::size_t depth)
+bool CompactWriter::object_sorted(std::string& out, std::size_t depth)
 {
     ++p_;
     if (levels_.size() <= depth) levels_.resize(depth + 1);
@@ -232,29 +293,43 @@ bool CompactWriter::object(std::string& out, std::size_t depth)
         bool escaped = false;
         if (!scan_string(raw, escaped)) return false;
         Member member;
-        {
+        member.key_size = raw.size();
+        if (escaped) {
             auto& keys = levels_[depth].keys;
             member.key_at = keys.size();
-            if (escaped) {
-                append_decoded(raw, keys);
-            } else {
-                keys += raw;
-            }
+            append_decoded(raw, keys);
             member.key_size = keys.size() - member.key_at;
+        } else {
+            member.key_in_row = raw.data();
         }
         skip_ws();
         if (p_ == end_ || *p_ != ':') return false;
         ++p_;
         skip_ws();
-        // The value is written after what out holds, then moved aside.
-        if (!value(out, depth + 1)) return false;
-        auto& level = levels_[depth];
-        member.value_at = level.values.size();
-        member.value_size = out.size() - mark;
-        level.values.append(out, mark, member.value_size);
-        out.resize(mark);
-        member.order = level.members.size();
-        level.members.push_back(member);
+        // A text without escapes is already in its compact form where it
+        // stands; any other value is written after what out holds, then
+        // moved aside.
+        const char* value_start = p_;
+        bool in_row = false;
+        if (p_ != end_ && *p_ == '"') {
+            if (!scan_string(raw, escaped)) return false;
+            in_row = !escaped;
+            if (!in_row) p_ = value_start;
+        }
+        if (in_row) {
+            member.value_in_row = value_start;
+            member.value_size = static_cast<std::size_t>(p_ - value_start);
+        } else {
+            if (!value(out, depth + 1)) return false;
+            auto& values = levels_[depth].values;
+            member.value_at = values.size();
+            member.value_size = out.size() - mark;
+            values.append(out, mark, member.value_size);
+            out.resize(mark);
+        }
+        auto& members = levels_[depth].members;
+        member.order = members.size();
+        members.push_back(member);
         skip_ws();
         if (p_ == end_) return false;
         if (*p_ == '}') {
@@ -265,7 +340,10 @@ bool CompactWriter::object(std::string& out, std::size_t depth)
         ++p_;
     }
     auto& level = levels_[depth];
-    auto key_of = [&](const Member& m) { return std::string_view(level.keys).substr(m.key_at, m.key_size); };
+    auto key_of = [&](const Member& m) {
+        return m.key_in_row ? std::string_view(m.key_in_row, m.key_size)
+                            : std::string_view(level.keys).substr(m.key_at, m.key_size);
+    };
     std::ranges::sort(level.members, [&](const Member& a, const Member& b) {
         auto ka = key_of(a), kb = key_of(b);
         return ka != kb ? ka < kb : a.order < b.order;
@@ -279,9 +357,17 @@ bool CompactWriter::object(std::string& out, std::size_t depth)
         if (!first) out += ',';
         first = false;
         out += '"';
-        if (!append_escaped_text(out, key_of(m))) return false;
+        if (m.key_in_row) {
+            out += key_of(m);
+        } else if (!append_escaped_text(out, key_of(m))) {
+            return false;
+        }
         out += "\":";
-        out.append(level.values, m.value_at, m.value_size);
+        if (m.value_in_row) {
+            out.append(m.value_in_row, m.value_size);
+        } else {
+            out.append(level.values, m.value_at, m.value_size);
+        }
     }
     out += '}';
     return true;

@@ -26,9 +26,13 @@ public:
     bool append_direct(std::string& out, std::string_view row);
 
 private:
+    // A key or value is either still in the row, as written there, or in
+    // its level's buffers.
     struct Member {
-        std::size_t key_at = 0, key_size = 0; // in keys_ of its level
-        std::size_t value_at = 0, value_size = 0; // in values_ of its level
+        const char* key_in_row = nullptr;
+        std::size_t key_at = 0, key_size = 0; // in keys of its level
+        const char* value_in_row = nullptr;
+        std::size_t value_at = 0, value_size = 0; // in values of its level
         std::size_t order = 0;
     };
     struct Level {
@@ -37,8 +41,12 @@ private:
         std::vector<Member> members;
     };
 
+    enum class InOrder { Written, NotInOrder, Malformed };
+
     bool value(std::string& out, std::size_t depth);
     bool object(std::string& out, std::size_t depth);
+    InOrder object_in_order(std::string& out, std::size_t depth);
+    bool object_sorted(std::string& out, std::size_t depth);
     bool array(std::string& out, std::size_t depth);
     bool scan_string(std::string_view& raw, bool& escaped);
     bool string(std::string& out);

@@ -1,6 +1,7 @@
 #include "localdata/mcp/tools/row_scan.hpp"
 
 #include "localdata/mcp/tools/datasets.hpp"
+#include "localdata/mcp/tools/plain_bytes.hpp"
 
 #include <glib.h>
 
@@ -387,24 +388,9 @@ private:
         const char* start = p_;
         out.escaped = false;
         while (true) {
-            // Eight plain bytes at a time: none a quote, a backslash, a
-            // control character (the zero bytes past the data among them)
-            // or part of a multi-byte character.
-            while (true) {
-                std::uint64_t w;
-                std::memcpy(&w, p_, 8);
-                constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-                auto zero_in = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-                std::uint64_t special = zero_in(w ^ (ones * '"')) | zero_in(w ^ (ones * '\\'))
-                    | ((w - ones * 0x20) & ~w & highs) | (w & highs);
-                if (special) break;
-                p_ += 8;
-            }
-            while (true) {
-                auto c = static_cast<unsigned char>(*p_);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-                ++p_;
-            }
+            // Plain bytes a block at a time; the zero bytes past the data
+            // stop the search as control characters.
+            p_ = next_special_padded(p_);
             auto c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
             if (c < 0x20) return false;
