@@ -319,13 +319,20 @@ struct Packed {
             }
             index[k2] = index_at;
         }
-        Floats red, green, blue;
+        // Each lane's texel read as one word, its channels then taken apart
+        // in the register.
+        Mask words;
         for (size_t i = 0; i < LANES; ++i) {
-            const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
-            red[i] = float(texel[0]);
-            green[i] = float(texel[1]);
-            blue[i] = float(texel[2]);
+            uint32_t word = 0;
+            std::memcpy(&word, texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4, sizeof(word));
+            words[i] = int32_t(word);
         }
+        const Mask byte_mask = Mask {} + 255;
+        const int shifts[3] = {std::endian::native == std::endian::little ? 0 : 24,
+            std::endian::native == std::endian::little ? 8 : 16, std::endian::native == std::endian::little ? 16 : 8};
+        const Floats red = __builtin_convertvector((words >> shifts[0]) & byte_mask, Floats);
+        const Floats green = __builtin_convertvector((words >> shifts[1]) & byte_mask, Floats);
+        const Floats blue = __builtin_convertvector((words >> shifts[2]) & byte_mask, Floats);
         // round(texel x light), halves away from zero, within [0, 255]: as
         // lit_channel, clamping first (a value that is not a number gives 0).
         Floats channels[3] = {red * light, green * light, blue * light};
