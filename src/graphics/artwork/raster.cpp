@@ -312,20 +312,29 @@ struct Packed {
             index_at = scaled >= side ? last : index_at;
             index_at = index_at < last ? index_at : last;
             const Mask in_unit = coords[k2] >= zero && coords[k2] < one;
-            for (size_t i = 0; i < LANES; ++i) {
-                if (!in_unit[i]) {
-                    index_at[i] = int32_t(texel_index(coords[k2][i], sides[k2]));
+            if (any_lane(~in_unit)) {
+                for (size_t i = 0; i < LANES; ++i) {
+                    if (!in_unit[i]) {
+                        index_at[i] = int32_t(texel_index(coords[k2][i], sides[k2]));
+                    }
                 }
             }
             index[k2] = index_at;
         }
-        Floats red, green, blue;
+        // Each lane's texel read as one word, its channels then taken apart
+        // in the register.
+        Mask words;
         for (size_t i = 0; i < LANES; ++i) {
-            const uint8_t* texel = texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4;
-            red[i] = float(texel[0]);
-            green[i] = float(texel[1]);
-            blue[i] = float(texel[2]);
+            uint32_t word = 0;
+            std::memcpy(&word, texels + (size_t(index[1][i]) * texture.width + size_t(index[0][i])) * 4, sizeof(word));
+            words[i] = int32_t(word);
         }
+        const Mask byte_mask = Mask {} + 255;
+        const int shifts[3] = {std::endian::native == std::endian::little ? 0 : 24,
+            std::endian::native == std::endian::little ? 8 : 16, std::endian::native == std::endian::little ? 16 : 8};
+        const Floats red = __builtin_convertvector((words >> shifts[0]) & byte_mask, Floats);
+        const Floats green = __builtin_convertvector((words >> shifts[1]) & byte_mask, Floats);
+        const Floats blue = __builtin_convertvector((words >> shifts[2]) & byte_mask, Floats);
         // round(texel x light), halves away from zero, within [0, 255]: as
         // lit_channel, clamping first (a value that is not a number gives 0).
         Floats channels[3] = {red * light, green * light, blue * light};
@@ -409,21 +418,19 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
                 std::memcpy(tail, depth_row + x0, count * sizeof(float));
                 std::memcpy(&stored, tail, sizeof(stored));
             }
-            // Pixels certainly behind what is drawn need no edge values.
+            // Pixels certainly behind what is drawn are left out like
+            // uncovered ones.
             const Mask open = ~(stored <= hidden_at) & (lane_number < int32_t(count));
             const Floats cx = column + 0.5f;
             column += float(LANES);
-            if (!any_lane(open)) {
-                continue;
-            }
             const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
             const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
             const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
             const Mask covered = open & (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
+            // Written whether or not any lane is covered, so that no branch
+            // waits on the data: with none, `waiting` stays and the next run
+            // writes over them.
             const unsigned bits = lane_bits(covered);
-            if (bits == 0) {
-                continue;
-            }
             Mask lanes;
             std::memcpy(&lanes, PACKING[bits].data(), sizeof(lanes));
             // Lane i of the run is column x0 + i, so the packed columns are the
