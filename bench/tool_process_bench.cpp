@@ -12,6 +12,11 @@
 // Arguments: [--rounds N] [--before PATH] [--only TEXT]. With --before, an
 // older quendry runs as a third side in the same rounds, for figures before
 // and after; --only runs just the measures whose name holds TEXT.
+//
+// Each quendry runs from a copy, as installing it would leave it. A program
+// is mapped from the page cache, and a linker's output sits there in the
+// small pieces it was written in, where a copied file is held in large
+// ones: the same bytes start measurably slower straight from the build.
 #include "large_copy.hpp"
 #include "process_rounds.hpp"
 
@@ -169,9 +174,16 @@ int main(int argc, char** argv)
     auto late = write_input(
         copy.base, "late", init + call_line("read_dataset", R"({"name":"messages","offset":499000,"limit":1000})"));
 
+    auto installed = [&](const fs::path& binary, const char* name) {
+        auto to = copy.base / name;
+        fs::copy_file(binary, to, fs::copy_options::overwrite_existing);
+        return to.string();
+    };
+    const auto quendry = installed(QUENDRY_BINARY, "quendry");
+    if (before) before = installed(*before, "quendry-before");
     auto sides = [&](std::vector<std::string> args, Side reference) {
         std::vector<Side> out;
-        std::vector<std::string> ours = {QUENDRY_BINARY};
+        std::vector<std::string> ours = {quendry};
         ours.insert(ours.end(), args.begin(), args.end());
         out.push_back({"quendry", ours});
         if (before) {
