@@ -16,4 +16,14 @@ void prefault(void* data, std::size_t size);
 // The room `text` has reserved past its contents.
 void prefault_reserve(std::string& text);
 
+// The program's own code and constants, mapped in one call. A short-lived
+// tool run otherwise meets its code one fault at a time, spread over every
+// part of the binary it passes through. Only this program's segments, not
+// those of the libraries it may have loaded.
+void prefault_program();
+
+// The heap the allocator already holds from the system, backed in one call:
+// a run's first allocations would otherwise fault in its pages one by one.
+void prefault_heap();
+
 } // namespace quendry::core
