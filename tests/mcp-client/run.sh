@@ -5,7 +5,7 @@
 # cannot be reached.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-binary=${1:-${QUENDRY_BINARY:-}}
+binary=${QUENDRY_BINARY:-${1:-}}
 cache=${QUENDRY_NPM_CACHE:-/var/cache/quendry-npm}
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
