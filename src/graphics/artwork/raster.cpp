@@ -372,8 +372,8 @@ struct Packed {
 
 // The picture in blocks of pixels: a run of eight pixels wide, BLOCK_ROWS
 // rows tall. A triangle's box is walked block by block, and a block is left
-// out whole when the triangle is certainly outside one of its edges there, or
-// certainly behind every depth stored in it.
+// out whole when every depth stored in it is below the triangle's hidden_at:
+// each of its pixels would be left out on its own for that very reason.
 constexpr size_t BLOCK_ROWS = 8;
 
 // A pixel's depth only ever comes nearer while triangles are filled, so a
@@ -385,10 +385,8 @@ struct Blocks {
     size_t columns = 0;
 };
 
-// Four values side by side, for the three edges of a triangle at once (the
-// fourth lane is idle).
+// Half a run's lanes.
 using Quad = float __attribute__((vector_size(4 * sizeof(float))));
-using QuadMask = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
 
 // The largest lane of values that are all numbers.
 inline float largest_lane(const Floats& values)
@@ -453,32 +451,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
     const size_t bx0 = size_t(t.x0) / LANES, bx1 = size_t(t.x1) / LANES;
     const size_t by0 = size_t(t.y0) / BLOCK_ROWS, by1 = size_t(t.y1) / BLOCK_ROWS;
 
-    // Each edge value is an affine function of the pixel centre, so over a
-    // block it is largest at one corner; each edge's corner is known from the
-    // signs of its slopes. Computed there as at any pixel, it is off from the
-    // exact value by at most a few units in the last place of the products'
-    // sizes; a block is left out only when even that corner stays below minus
-    // twice that bound (with room to spare), so that no pixel of it could be
-    // found covered.
-    const Quad edge_dx = {t.ea_dx, t.eb_dx, t.ec_dx, 0.0f};
-    const Quad edge_dy = {t.ea_dy, t.eb_dy, t.ec_dy, 0.0f};
-    const Quad origin_x = {t.b.px, t.c.px, t.a.px, 0.0f};
-    const Quad origin_y = {t.b.py, t.c.py, t.a.py, 0.0f};
-    const float left = float(bx0 * LANES) + 0.5f, right = float(bx1 * LANES + LANES) - 0.5f;
-    const float top = float(by0 * BLOCK_ROWS) + 0.5f, bottom = float(by1 * BLOCK_ROWS + BLOCK_ROWS) - 0.5f;
-    // The idle lane is never found outside.
-    Quad corner_row = {}, corner_column = {}, slack = {0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity()};
-    for (size_t e = 0; e < 3; ++e) {
-        corner_row[e] = t.sign * edge_dx[e] < 0.0f ? 0.0f : float(BLOCK_ROWS - 1);
-        corner_column[e] = t.sign * edge_dy[e] > 0.0f ? 0.0f : float(LANES - 1);
-        const float reach_y = std::max(std::fabs(top - origin_y[e]), std::fabs(bottom - origin_y[e]));
-        const float reach_x = std::max(std::fabs(left - origin_x[e]), std::fabs(right - origin_x[e]));
-        constexpr float UNIT = 1.0f / 16777216.0f;
-        slack[e] = -(16.0f * UNIT * (reach_y * std::fabs(edge_dx[e]) + reach_x * std::fabs(edge_dy[e])) + 1e-30f);
-    }
-    corner_row += 0.5f;
-    corner_column += 0.5f;
-
     // Multiplying by the sign only flips signs, so it may be taken into both
     // parts of an edge value before their difference with the same result:
     // rounding to nearest is symmetric about zero.
@@ -488,7 +460,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
     for (size_t by = by0; by <= by1; ++by) {
         const long ya = std::max(t.y0, long(by * BLOCK_ROWS));
         const long yb = std::min(t.y1, long(by * BLOCK_ROWS + BLOCK_ROWS - 1));
-        const Quad corner_rows = ((Quad {} + float(by * BLOCK_ROWS)) + corner_row - origin_y) * edge_dx;
         // The row parts of the edge values, the same in every block of the row.
         float row_parts[BLOCK_ROWS][3];
         for (long y = ya; y <= yb; ++y) {
@@ -500,13 +471,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
         }
         for (size_t bx = bx0; bx <= bx1; ++bx) {
             const long x0 = long(bx * LANES);
-            const Quad corners = (corner_rows - ((Quad {} + float(x0)) + corner_column - origin_x) * edge_dy) * t.sign;
-            QuadMask outside = corners < slack;
-            uint64_t outside_words[2];
-            std::memcpy(outside_words, &outside, sizeof(outside_words));
-            if ((outside_words[0] | outside_words[1]) != 0) {
-                continue;
-            }
             // A stale bound is still a bound: it is found again only when it
             // is not already enough.
             const size_t block = by * blocks.columns + bx;

@@ -366,8 +366,8 @@ TEST(Raster, ASlightlyNearerSurfaceDrawnLaterStillWins)
 // Long triangles reaching far outside the picture, each with an edge that
 // runs along a row, a column or a diagonal of pixel centres on the corners of
 // eight-pixel blocks, where the edge values are near zero and their rounding
-// is largest: a block left out for lying outside an edge must hold no pixel
-// the plain rules cover.
+// is largest: however the edge values are taken apart and put together, each
+// pixel must be covered exactly when the plain rules cover it.
 TEST(Raster, EdgesGrazingPixelCentresFarFromTheirCornersMatchThePlainRules)
 {
     struct Case {
