@@ -372,8 +372,9 @@ struct Packed {
 
 // The picture in blocks of pixels: a run of eight pixels wide, BLOCK_ROWS
 // rows tall. A triangle's box is walked block by block, and a block is left
-// out whole when every depth stored in it is below the triangle's hidden_at:
-// each of its pixels would be left out on its own for that very reason.
+// out whole when no depth stored in it is farther than the triangle's
+// hidden_at: each of its pixels would be left out on its own for that very
+// reason.
 constexpr size_t BLOCK_ROWS = 8;
 
 // A pixel's depth only ever comes nearer while triangles are filled, so a
