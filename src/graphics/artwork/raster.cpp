@@ -402,16 +402,14 @@ inline float largest_lane(const Floats& values)
     return most[0];
 }
 
-// The farthest depth stored in a block, or +infinity when any of them is not
-// a number, so that the block is never taken for hidden on its account.
+// The farthest depth stored in a block. A depth that is not a number is
+// passed over: such a pixel is never drawn, whatever the triangle.
 // Inlined into each processor variant of its caller.
 [[gnu::always_inline]] inline float block_farthest(const Framebuffer& fb, size_t bx, size_t by)
 {
     const size_t x0 = bx * LANES, count = std::min(fb.width - x0, LANES);
     const size_t y0 = by * BLOCK_ROWS, y1 = std::min(fb.height, y0 + BLOCK_ROWS);
-    constexpr float INFINITE = std::numeric_limits<float>::infinity();
-    Floats far = Floats {} - INFINITE;
-    Mask unordered = {};
+    Floats far = Floats {} - std::numeric_limits<float>::infinity();
     for (size_t y = y0; y < y1; ++y) {
         const float* row = fb.depth.data() + y * fb.width + x0;
         Floats d;
@@ -419,14 +417,13 @@ inline float largest_lane(const Floats& values)
             std::memcpy(&d, row, sizeof(d));
         } else {
             alignas(32) float tail[LANES];
-            std::fill_n(tail, LANES, -INFINITE);
+            std::fill_n(tail, LANES, -std::numeric_limits<float>::infinity());
             std::memcpy(tail, row, count * sizeof(float));
             std::memcpy(&d, tail, sizeof(d));
         }
         far = d > far ? d : far;
-        unordered |= d != d;
     }
-    return any_lane(unordered) ? INFINITE : largest_lane(far);
+    return largest_lane(far);
 }
 
 // Where the processor has them, the lanes run in wide registers, and with
