@@ -370,20 +370,73 @@ struct Packed {
     }
 }
 
+// The picture in blocks of pixels: a run of eight pixels wide, BLOCK_ROWS
+// rows tall. A triangle's box is walked block by block, and a block is left
+// out whole when no depth stored in it is farther than the triangle's
+// hidden_at: each of its pixels would be left out on its own for that very
+// reason.
+constexpr size_t BLOCK_ROWS = 8;
+
+// A pixel's depth only ever comes nearer while triangles are filled, so a
+// block's farthest depth, once found, stays true for the rest of the call;
+// finding it again after pixels there were drawn only makes it tighter.
+struct Blocks {
+    float* far = nullptr;
+    uint8_t* stale = nullptr;
+    size_t columns = 0;
+};
+
+// Half a run's lanes.
+using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+
+// The largest lane of values that are all numbers.
+inline float largest_lane(const Floats& values)
+{
+    Quad most = __builtin_shufflevector(values, values, 0, 1, 2, 3);
+    const Quad high = __builtin_shufflevector(values, values, 4, 5, 6, 7);
+    most = high > most ? high : most;
+    Quad swapped = __builtin_shufflevector(most, most, 2, 3, 0, 1);
+    most = swapped > most ? swapped : most;
+    swapped = __builtin_shufflevector(most, most, 1, 0, 3, 2);
+    most = swapped > most ? swapped : most;
+    return most[0];
+}
+
+// The farthest depth stored in a block. A depth that is not a number is
+// passed over: such a pixel is never drawn, whatever the triangle.
+// Inlined into each processor variant of its caller.
+[[gnu::always_inline]] inline float block_farthest(const Framebuffer& fb, size_t bx, size_t by)
+{
+    const size_t x0 = bx * LANES, count = std::min(fb.width - x0, LANES);
+    const size_t y0 = by * BLOCK_ROWS, y1 = std::min(fb.height, y0 + BLOCK_ROWS);
+    Floats far = Floats {} - std::numeric_limits<float>::infinity();
+    for (size_t y = y0; y < y1; ++y) {
+        const float* row = fb.depth.data() + y * fb.width + x0;
+        Floats d;
+        if (count == LANES) {
+            std::memcpy(&d, row, sizeof(d));
+        } else {
+            alignas(32) float tail[LANES];
+            std::fill_n(tail, LANES, -std::numeric_limits<float>::infinity());
+            std::memcpy(tail, row, count * sizeof(float));
+            std::memcpy(&d, tail, sizeof(d));
+        }
+        far = d > far ? d : far;
+    }
+    return largest_lane(far);
+}
+
 // Where the processor has them, the lanes run in wide registers, and with
 // twice as many registers where it has the 512-bit extensions. Products are
 // never fused with a following sum (see the top of the file), so every one
 // still rounds on its own.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF void shade_triangle(
-    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Owners owners, Packed& packed)
+    Framebuffer& fb, const Triangle& t, const RgbaImage& texture, Owners owners, Blocks blocks, Packed& packed)
 {
     // A scalar added to a vector is broadcast to every lane.
     const Floats none = {};
-    const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
-    const Floats ea_dy = none + t.ea_dy, eb_dy = none + t.eb_dy, ec_dy = none + t.ec_dy;
-    const Floats sign = none + t.sign;
-    const Floats zero = none;
     const Floats hidden_at = none + t.hidden_at;
+    const Floats zero = none;
     Floats lane_offset;
     Mask lane_number;
     for (size_t i = 0; i < LANES; ++i) {
@@ -393,56 +446,93 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) CONTRACT_OFF
     size_t waiting = 0;
     const size_t pixels = fb.depth.size();
 
-    // Every pixel of the bounding box is tested with the edge values as
-    // written, eight at a time; the covered ones are packed for shading.
-    for (long y = t.y0; y <= t.y1; ++y) {
-        const float cy = float(y) + 0.5f;
-        const Floats row_a = none + (cy - t.b.py) * t.ea_dx;
-        const Floats row_b = none + (cy - t.c.py) * t.eb_dx;
-        const Floats row_c = none + (cy - t.a.py) * t.ec_dx;
-        const size_t row_start = size_t(y) * fb.width;
-        const float* const depth_row = fb.depth.data() + row_start;
-        const Mask row_index = Mask {} + int32_t(y);
-        // Whole numbers below 2^24, so stepping by eight is exact.
-        Floats column = lane_offset + float(t.x0);
-        for (long x0 = t.x0; x0 <= t.x1; x0 += long(LANES)) {
-            const size_t count = size_t(std::min<long>(long(LANES), t.x1 - x0 + 1));
-            // Lanes past the box's right end are never covered, so they may
-            // read the next row; only the picture's last pixels need a copy.
-            Floats stored;
-            if (row_start + size_t(x0) + LANES <= pixels) {
-                std::memcpy(&stored, depth_row + x0, sizeof(stored));
-            } else {
-                alignas(32) float tail[LANES];
-                std::fill_n(tail, LANES, std::numeric_limits<float>::infinity());
-                std::memcpy(tail, depth_row + x0, count * sizeof(float));
-                std::memcpy(&stored, tail, sizeof(stored));
+    const size_t bx0 = size_t(t.x0) / LANES, bx1 = size_t(t.x1) / LANES;
+    const size_t by0 = size_t(t.y0) / BLOCK_ROWS, by1 = size_t(t.y1) / BLOCK_ROWS;
+
+    // Multiplying by the sign only flips signs, so it may be taken into both
+    // parts of an edge value before their difference with the same result:
+    // rounding to nearest is symmetric about zero.
+    const Floats bpx = none + t.b.px, cpx = none + t.c.px, apx = none + t.a.px;
+    const Floats ea_dy = none + t.ea_dy * t.sign, eb_dy = none + t.eb_dy * t.sign, ec_dy = none + t.ec_dy * t.sign;
+
+    for (size_t by = by0; by <= by1; ++by) {
+        const long ya = std::max(t.y0, long(by * BLOCK_ROWS));
+        const long yb = std::min(t.y1, long(by * BLOCK_ROWS + BLOCK_ROWS - 1));
+        // The row parts of the edge values, the same in every block of the row.
+        float row_parts[BLOCK_ROWS][3];
+        for (long y = ya; y <= yb; ++y) {
+            const float cy = float(y) + 0.5f;
+            float* parts = row_parts[y - ya];
+            parts[0] = (cy - t.b.py) * t.ea_dx * t.sign;
+            parts[1] = (cy - t.c.py) * t.eb_dx * t.sign;
+            parts[2] = (cy - t.a.py) * t.ec_dx * t.sign;
+        }
+        for (size_t bx = bx0; bx <= bx1; ++bx) {
+            const long x0 = long(bx * LANES);
+            // A stale bound is still a bound: it is found again only when it
+            // is not already enough.
+            const size_t block = by * blocks.columns + bx;
+            float far = blocks.far[block];
+            if (!(far <= t.hidden_at) && blocks.stale[block] != 0) {
+                far = block_farthest(fb, bx, by);
+                blocks.far[block] = far;
+                blocks.stale[block] = 0;
             }
-            // Pixels certainly behind what is drawn are left out like
-            // uncovered ones.
-            const Mask open = ~(stored <= hidden_at) & (lane_number < int32_t(count));
-            const Floats cx = column + 0.5f;
-            column += float(LANES);
-            const Floats e_a = (row_a - (cx - bpx) * ea_dy) * sign;
-            const Floats e_b = (row_b - (cx - cpx) * eb_dy) * sign;
-            const Floats e_c = (row_c - (cx - apx) * ec_dy) * sign;
-            const Mask covered = open & (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
-            // Written whether or not any lane is covered, so that no branch
-            // waits on the data: with none, `waiting` stays and the next run
-            // writes over them.
-            const unsigned bits = lane_bits(covered);
-            Mask lanes;
-            std::memcpy(&lanes, PACKING[bits].data(), sizeof(lanes));
-            // Lane i of the run is column x0 + i, so the packed columns are the
-            // packing table's lanes offset by x0.
-            const Mask xs = lanes + int32_t(x0);
-            std::memcpy(packed.xs + waiting, &xs, sizeof(xs));
-            std::memcpy(packed.ys + waiting, &row_index, sizeof(row_index));
-            waiting += size_t(__builtin_popcount(bits));
-            if (waiting >= PACK_CAPACITY) {
-                shade_packed(fb, t, texture, owners, packed, waiting);
-                waiting = 0;
+            if (far <= t.hidden_at) {
+                continue;
             }
+            // The column parts of the edge values are the same on every row
+            // of the block.
+            const Floats cx = lane_offset + float(x0) + 0.5f;
+            const Floats column_a = (cx - bpx) * ea_dy;
+            const Floats column_b = (cx - cpx) * eb_dy;
+            const Floats column_c = (cx - apx) * ec_dy;
+            const Mask columns = lane_number + int32_t(x0);
+            const Mask in_box = (columns >= int32_t(t.x0)) & (columns <= int32_t(t.x1));
+            unsigned touched = 0;
+            for (long y = ya; y <= yb; ++y) {
+                const float* parts = row_parts[y - ya];
+                const size_t at = size_t(y) * fb.width + size_t(x0);
+                // Lanes past the box's right end are never covered, so they
+                // may read the next row; only the picture's last pixels need
+                // a copy.
+                Floats stored;
+                if (at + LANES <= pixels) {
+                    std::memcpy(&stored, fb.depth.data() + at, sizeof(stored));
+                } else {
+                    alignas(32) float tail[LANES];
+                    std::fill_n(tail, LANES, std::numeric_limits<float>::infinity());
+                    std::memcpy(tail, fb.depth.data() + at, (pixels - at) * sizeof(float));
+                    std::memcpy(&stored, tail, sizeof(stored));
+                }
+                // Pixels certainly behind what is drawn are left out like
+                // uncovered ones.
+                const Mask open = ~(stored <= hidden_at) & in_box;
+                const Floats e_a = (none + parts[0]) - column_a;
+                const Floats e_b = (none + parts[1]) - column_b;
+                const Floats e_c = (none + parts[2]) - column_c;
+                const Mask covered = open & (e_a >= zero) & (e_b >= zero) & (e_c >= zero);
+                // Written whether or not any lane is covered, so that no
+                // branch waits on the data: with none, `waiting` stays and the
+                // next run writes over them.
+                const unsigned bits = lane_bits(covered);
+                touched |= bits;
+                Mask lanes;
+                std::memcpy(&lanes, PACKING[bits].data(), sizeof(lanes));
+                // Lane i of the run is column x0 + i, so the packed columns
+                // are the packing table's lanes offset by x0.
+                const Mask xs = lanes + int32_t(x0);
+                const Mask ys = Mask {} + int32_t(y);
+                std::memcpy(packed.xs + waiting, &xs, sizeof(xs));
+                std::memcpy(packed.ys + waiting, &ys, sizeof(ys));
+                waiting += size_t(__builtin_popcount(bits));
+                if (waiting >= PACK_CAPACITY) {
+                    shade_packed(fb, t, texture, owners, packed, waiting);
+                    waiting = 0;
+                }
+            }
+            // Its depths may change once the packed pixels are shaded.
+            blocks.stale[block] |= uint8_t(touched != 0);
         }
     }
     if (waiting > 0) {
@@ -529,6 +619,15 @@ int32_t reserve_stamps(RasterScratch& scratch, size_t pixels, size_t triangles)
     return base;
 }
 
+Blocks reset_blocks(RasterScratch& scratch, const Framebuffer& fb)
+{
+    const size_t columns = (fb.width + LANES - 1) / LANES;
+    const size_t count = columns * ((fb.height + BLOCK_ROWS - 1) / BLOCK_ROWS);
+    scratch.block_far.assign(count, std::numeric_limits<float>::infinity());
+    scratch.block_stale.assign(count, 1);
+    return {scratch.block_far.data(), scratch.block_stale.data(), columns};
+}
+
 } // namespace
 
 ProjectedVertex project_point(const Mat4& view, const Vec3& point)
@@ -587,6 +686,8 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
     const size_t triangles = indices.size() / 3;
     const int32_t first_stamp = reserve_stamps(scratch, fb.width * fb.height, triangles);
     const Owners owners {scratch.owners.data()};
+    // Whatever the framebuffer holds now, every block is found again.
+    const Blocks blocks = reset_blocks(scratch, fb);
     Packed packed;
     fill_order(scratch, indices, triangles);
     for (const uint32_t t : scratch.order) {
@@ -617,7 +718,7 @@ void rasterize_triangles(Framebuffer& fb, std::span<const Vec3> positions, std::
         const auto triangle = prepare_triangle(
             fb, screen(pa, ia), screen(pb, ib), screen(pc, ic), shade_face(n), first_stamp + int32_t(t));
         if (triangle) {
-            shade_triangle(fb, *triangle, texture, owners, packed);
+            shade_triangle(fb, *triangle, texture, owners, blocks, packed);
         }
     }
 }

@@ -64,6 +64,10 @@ struct RasterScratch {
     // Per pixel, which triangle of which call drew it last.
     std::vector<int32_t> owners;
     int32_t next_stamp = 1;
+    // Per block of pixels, a depth no nearer than any stored in it, and
+    // whether pixels were drawn there since it was found.
+    std::vector<float> block_far;
+    std::vector<uint8_t> block_stale;
 };
 
 // The same, through lists the caller keeps between frames.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -360,4 +361,71 @@ TEST(Raster, ASlightlyNearerSurfaceDrawnLaterStillWins)
         EXPECT_EQ(pixel(fb, 5, 5)[0], 0) << "step " << c.step << ", tilt " << c.tilt;
         EXPECT_GT(pixel(fb, 5, 5)[2], 0) << "step " << c.step << ", tilt " << c.tilt;
     }
+}
+
+// Long triangles reaching far outside the picture, each with an edge that
+// runs along a row, a column or a diagonal of pixel centres on the corners of
+// eight-pixel blocks, where the edge values are near zero and their rounding
+// is largest: however the edge values are taken apart and put together, each
+// pixel must be covered exactly when the plain rules cover it.
+TEST(Raster, EdgesGrazingPixelCentresFarFromTheirCornersMatchThePlainRules)
+{
+    struct Case {
+        std::array<float, 2> through;
+        std::array<float, 2> direction;
+    };
+    const Case cases[] = {
+        {{8.5f, 16.5f}, {1.0f, 0.0f}},
+        {{15.5f, 23.5f}, {1.0f, 0.0f}},
+        {{23.5f, 8.5f}, {0.0f, 1.0f}},
+        {{32.5f, 8.5f}, {0.0f, 1.0f}},
+        {{8.5f, 8.5f}, {1.0f, 1.0f}},
+        {{15.5f, 16.5f}, {1.0f, -1.0f}},
+        {{40.5f, 24.5f}, {2.0f, 1.0f}},
+        {{39.5f, 31.5f}, {1.0f, 8.0f}},
+    };
+    const FrameRect rect = {0.0f, 0.0f, 64.0f, 48.0f};
+    for (const Case& c : cases) {
+        const float reach = 3000.0f;
+        const auto [tx, ty] = c.through;
+        const auto [dx, dy] = c.direction;
+        // Both sides of the edge, each wound both ways.
+        std::vector<Vec3> positions;
+        for (const float side : {1.0f, -1.0f}) {
+            positions.push_back(at(tx - dx * reach, ty - dy * reach));
+            positions.push_back(at(tx + dx * reach, ty + dy * reach));
+            positions.push_back(at(tx - dy * side * reach, ty + dx * side * reach, -2.9f - side * 0.5f));
+        }
+        const std::vector<std::array<float, 2>> uvs
+            = {{0.1f, 0.0f}, {0.9f, 0.0f}, {0.5f, 0.0f}, {0.1f, 0.0f}, {0.9f, 0.0f}, {0.5f, 0.0f}};
+        const RgbaImage red_blue = row_texture({{250, 0, 0, 255}, {0, 0, 250, 255}});
+        for (const std::vector<uint32_t>& indices :
+            {std::vector<uint32_t> {0, 1, 2, 3, 4, 5}, {1, 0, 2, 4, 3, 5}, {3, 4, 5}, {1, 0, 2}}) {
+            Framebuffer fast = framebuffer_new(64, 48);
+            quendry::test::ReferenceImage plain = quendry::test::reference_image(64, 48);
+            rasterize_triangles(fast, positions, uvs, indices, red_blue, MAT4_IDENTITY, rect);
+            quendry::test::reference_rasterize(plain, positions, uvs, indices, red_blue, MAT4_IDENTITY, rect);
+            EXPECT_EQ(fast.color, plain.color) << tx << ", " << ty << " along " << dx << ", " << dy;
+            EXPECT_EQ(fast.depth, plain.depth) << tx << ", " << ty << " along " << dx << ", " << dy;
+        }
+    }
+}
+
+// A caller that keeps its lists between frames clears the framebuffer in
+// between: a surface far behind where the last frame drew must still be
+// drawn in full.
+TEST(Raster, KeptListsForgetWhatTheLastFrameDrew)
+{
+    const FrameRect rect = {0.0f, 0.0f, 40.0f, 40.0f};
+    const std::vector<uint32_t> square = {0, 1, 2, 1, 3, 2};
+    const std::vector<std::array<float, 2>> uvs = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    const std::vector<Vec3> near = {at(0, 0, -2.0f), at(40, 0, -2.0f), at(0, 40, -2.0f), at(40, 40, -2.0f)};
+    const std::vector<Vec3> far = {at(0, 0, -9.0f), at(40, 0, -9.0f), at(0, 40, -9.0f), at(40, 40, -9.0f)};
+    RasterScratch scratch;
+    Framebuffer fb = framebuffer_new(40, 40);
+    rasterize_triangles(fb, near, uvs, square, GREY, MAT4_IDENTITY, rect, scratch);
+    framebuffer_clear(fb);
+    rasterize_triangles(fb, far, uvs, square, GREY, MAT4_IDENTITY, rect, scratch);
+    EXPECT_EQ(covered_count(fb), 1600u);
+    EXPECT_GT(*std::ranges::min_element(fb.depth), 8.9f);
 }
