@@ -26,4 +26,22 @@ std::optional<std::filesystem::path> window_program_for(
 // The same for this process's own executable.
 std::optional<std::filesystem::path> window_program(std::string_view from_bindir);
 
+inline constexpr std::string_view COMMAND_PROGRAM = "quendry";
+
+// The command that starts the window program at `window` (its real, absolute
+// path), found the way the command finds the window program, backwards: in
+// the folder `to_bindir` relative to the window program's folder, as
+// installed, else beside it, as built. A candidate counts only when it is an
+// executable file that would start this very window program again. None
+// otherwise, as for a window program copied away from its command.
+std::optional<std::filesystem::path> command_program_for(
+    const std::filesystem::path& window, std::string_view to_bindir, std::string_view from_bindir);
+
+// The same with the layout this build installs.
+std::optional<std::filesystem::path> command_program_for(const std::filesystem::path& window);
+
+// The command for this process, which is the window program: what a person,
+// the autostart entry and an agent run to reach this program.
+std::optional<std::filesystem::path> command_program();
+
 } // namespace quendry::app

@@ -122,6 +122,42 @@ TEST_F(ExecutableTest, WindowProgramIsFoundAsInstalledOrAsBuilt)
     }
 }
 
+TEST_F(ExecutableTest, CommandIsFoundBackFromTheWindowProgram)
+{
+    namespace fs = std::filesystem;
+    constexpr auto exec = fs::perms(0755);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, fs::perms>> files; // relative to the case's folder
+        const char* window;
+        std::optional<const char*> expected;
+    };
+    const Case cases[] = {
+        {"installed", {{"bin/quendry", exec}, {"libexec/quendry/quendry-window", exec}},
+            "libexec/quendry/quendry-window", "bin/quendry"},
+        {"built", {{"bin/quendry", exec}, {"bin/quendry-window", exec}}, "bin/quendry-window", "bin/quendry"},
+        // The command beside this window program starts the installed one.
+        {"another's command",
+            {{"bin/quendry", exec}, {"bin/quendry-window", exec}, {"libexec/quendry/quendry-window", exec}},
+            "bin/quendry-window", std::nullopt},
+        {"not executable", {{"bin/quendry", fs::perms(0644)}, {"bin/quendry-window", exec}}, "bin/quendry-window",
+            std::nullopt},
+        {"a folder", {{"bin/quendry/x", exec}, {"bin/quendry-window", exec}}, "bin/quendry-window", std::nullopt},
+        {"window alone", {{"libexec/quendry/quendry-window", exec}}, "libexec/quendry/quendry-window", std::nullopt},
+    };
+    for (auto& c : cases) {
+        auto root = env.root() / c.name;
+        for (auto& [file, mode] : c.files)
+            write_program(root / file, mode);
+        auto found = app::command_program_for(root / c.window, "../../bin", "../libexec/quendry");
+        if (c.expected) {
+            EXPECT_EQ(found, root / *c.expected) << c.name;
+        } else {
+            EXPECT_EQ(found, std::nullopt) << c.name;
+        }
+    }
+}
+
 TEST_F(ExecutableTest, ToolModesLoadNoToolkit)
 {
     // A release build links the command statically: no library is loaded.

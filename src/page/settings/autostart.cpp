@@ -1,5 +1,6 @@
 #include "page/settings/autostart.hpp"
 
+#include "app/run_mode.hpp"
 #include "storage/atomic_writer.hpp"
 
 #include <glib.h>
@@ -62,11 +63,9 @@ std::optional<std::string> launch_command_path_from(
 
 std::optional<std::string> launch_command_path()
 {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::optional<std::filesystem::path> executable;
-    if (!error) executable = exe;
-    return launch_command_path_from(std::getenv("APPIMAGE"), executable);
+    // The window program is not what anyone runs: started alone, it has no
+    // tool modes. The command that starts it is.
+    return launch_command_path_from(std::getenv("APPIMAGE"), app::command_program());
 }
 
 storage::OptPath autostart_dir_from(const storage::OptText& xdg_config_home, const storage::OptText& home)

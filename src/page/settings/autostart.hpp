@@ -17,9 +17,11 @@ inline constexpr const char* AUTOSTART_FILE = "health.quendry.Quendry.desktop";
 
 // APPIMAGE when it is set and not empty (none when it is not UTF-8: the
 // executable is then inside the image and cannot be started on its own);
-// otherwise the running executable's path when it is UTF-8.
+// otherwise the executable's path when it is UTF-8.
 std::optional<std::string> launch_command_path_from(
     const char* appimage, const std::optional<std::filesystem::path>& executable);
+// The same for this program, whose executable is the `quendry` command that
+// starts it (none when the window program runs without one).
 std::optional<std::string> launch_command_path();
 
 // "autostart" beside the program's configuration folder: in

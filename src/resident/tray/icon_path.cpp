@@ -1,5 +1,7 @@
 #include "resident/tray/icon_path.hpp"
 
+#include "app/run_mode.hpp"
+
 #include <glib.h>
 
 #include <system_error>
@@ -20,10 +22,10 @@ std::string icon_theme_path(const std::filesystem::path& executable)
 
 std::string icon_theme_path_of_self()
 {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return icon_theme_path(executable);
+    // The icons are installed under the command's prefix; the window program
+    // lives deeper, in a private folder.
+    auto command = app::command_program();
+    return command ? icon_theme_path(*command) : std::string();
 }
 
 } // namespace quendry::resident::tray

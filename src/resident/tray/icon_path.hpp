@@ -12,7 +12,8 @@ namespace quendry::resident::tray {
 // U+FFFD.
 std::string icon_theme_path(const std::filesystem::path& executable);
 
-// The same for the running program, read from /proc/self/exe.
+// The same for the `quendry` command that starts this window program; ""
+// when it runs without one.
 std::string icon_theme_path_of_self();
 
 } // namespace quendry::resident::tray

@@ -151,6 +151,18 @@ TEST(AutostartPlaces, FolderAndLaunchPath)
     EXPECT_FALSE(launch_command_path_from(nullptr, std::nullopt));
 }
 
+TEST_F(Autostart, LaunchPathIsTheImageOrTheCommand)
+{
+    // This test program was not started by a `quendry` command: it has
+    // nothing a person or an agent could run.
+    env.set("APPIMAGE", std::nullopt);
+    EXPECT_EQ(launch_command_path(), std::nullopt);
+    auto image = env.root() / "Quendry.AppImage";
+    test::write_file(image, "");
+    env.set("APPIMAGE", image.string());
+    EXPECT_EQ(launch_command_path(), image.string());
+}
+
 TEST_F(Autostart, EmptyConfigHomeFallsBackToHome)
 {
     env.set("XDG_CONFIG_HOME", "");
