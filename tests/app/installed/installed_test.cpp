@@ -265,8 +265,11 @@ TEST_F(InstalledTree, AutostartEntryOpensTheWindowWithTheInstalledIcons)
     ASSERT_TRUE(test::wait_until([&] { return started.has_visible_window() || started.exited(); }, 60s, false))
         << "no window opened";
     ASSERT_FALSE(started.exited()) << "the program ended with status " << *started.status();
-    test::run_process({program("import"), "-window", "root",
-        (fs::path(variable("QUENDRY_SCREENSHOT_DIR")) / "installed-autostart-window.png").string()});
+    fs::path shots = variable("QUENDRY_SCREENSHOT_DIR");
+    fs::create_directories(shots);
+    auto shot = test::run_process(
+        {program("import"), "-window", "root", (shots / "installed-autostart-window.png").string()});
+    EXPECT_EQ(shot.exit_status, 0) << shot.err;
 
     ASSERT_TRUE(test::wait_until([&] { return !watcher.items().empty(); }, 30s, false)) << "no tray item";
     auto* bus = test::tray_client_bus();
