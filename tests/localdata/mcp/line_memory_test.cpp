@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -35,19 +36,28 @@ long resident_kib(pid_t pid)
     return -1;
 }
 
+// A server that dies mid-line must fail the test, not kill it with SIGPIPE.
+struct IgnorePipeSignal {
+    IgnorePipeSignal() { previous = std::signal(SIGPIPE, SIG_IGN); }
+    ~IgnorePipeSignal() { std::signal(SIGPIPE, previous); }
+    IgnorePipeSignal(const IgnorePipeSignal&) = delete;
+    IgnorePipeSignal& operator=(const IgnorePipeSignal&) = delete;
+    void (*previous)(int) = SIG_DFL;
+};
+
 class Server {
 public:
     Server()
     {
         int in_pipe[2], out_pipe[2];
         if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) std::abort();
+        const auto bin = test::quendry_binary();
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in_pipe[0], 0);
             ::dup2(out_pipe[1], 1);
             int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
-            auto bin = test::quendry_binary();
             ::execl(bin.c_str(), bin.c_str(), "--mcp-server", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -117,12 +127,13 @@ std::string numbers(std::size_t bytes)
 TEST(McpLineMemory, LongLineCostsLittleMoreThanItselfAndIsLetGo)
 {
     test::TempEnv env;
+    IgnorePipeSignal ignore_pipe;
     // Under AddressSanitizer freed memory would wait in quarantine and count
     // as held; without it the sanitizer hands large blocks back at once, as
     // the plain allocator does.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     env.set("ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=0");
-    const auto pong = std::string(R"({"id":1,"jsonrpc":"2.0","result":{})");
+    const auto pong = std::string(R"({"id":1,"jsonrpc":"2.0","result":{}})");
     const auto no_method = std::string(R"({"error":{"code":-32600,"message":"Invalid Request: no method"},"id":null,)")
         + R"("jsonrpc":"2.0"})";
     struct Case {

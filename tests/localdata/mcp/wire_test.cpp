@@ -116,6 +116,8 @@ TEST(McpWire, LinesToExactBytes)
         EXPECT_EQ(run_loop(c.input), c.output) << c.what;
 }
 
+namespace {
+
 std::string nested(std::size_t depth, const std::string& open, const std::string& inner, const std::string& close)
 {
     std::string text;
@@ -134,6 +136,8 @@ std::string read_dataset_call(const std::string& arguments)
         + "}}}\n";
 }
 
+} // namespace
+
 TEST(McpWire, HostileLinesAreAnsweredAndTheLoopGoesOn)
 {
     // Far deeper than the call stack could follow one level per frame.
@@ -142,7 +146,7 @@ TEST(McpWire, HostileLinesAreAnsweredAndTheLoopGoesOn)
     const auto deep_object = nested(DEEP, R"({"a":)", "{}", "}");
     const auto pong = [](const std::string& id) {
         return R"({"id":)" + id
-            + R"(,"jsonrpc":"2.0","result":{})"
+            + R"(,"jsonrpc":"2.0","result":{}})"
               "\n";
     };
     const auto not_whole = [](const char* name) {
