@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::string_view KEYS[] = {"method", "id", "params"};
     auto members = mcp::read_line_members(line, KEYS);
     auto expected = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (!expected.is_discarded()) {
+    // nlohmann's reader takes a zero byte for the end of its input and
+    // passes over whatever follows; the line reader refuses the line.
+    if (line.find('\0') != std::string_view::npos) {
+        check(!members.has_value());
+    } else if (!expected.is_discarded()) {
         check(members.has_value());
         check(members->is_object == expected.is_object());
         check(mcp::build_value(line) == expected);

@@ -96,7 +96,7 @@ TEST(McpLineJson, NumbersBeyondADoubleStayNumbers)
         {"1e-400", 0.0},
         {"-1e-400", -0.0},
         {"0.0000000001e-320", 0.0},
-        {"1000e-330", 1e-327},
+        {"1000e-326", 1e-323},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
