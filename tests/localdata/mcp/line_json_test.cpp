@@ -91,7 +91,7 @@ TEST(McpLineJson, NumbersBeyondADoubleStayNumbers)
         {"1e400", inf},
         {"-1e400", -inf},
         {"1E+400", inf},
-        {"123456789e300", inf},
+        {"123456789e302", inf},
         {"1e99999999999999999999999", inf},
         {"1e-400", 0.0},
         {"-1e-400", -0.0},

@@ -11,7 +11,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +20,14 @@ namespace {
 
 constexpr std::size_t LINE_BYTES = 24u << 20;
 
-// Resident kilobytes of a process, from its status file.
-long resident_kib(pid_t pid)
+// Kilobytes of a process's status line `name` ("VmRSS:" resident now,
+// "VmHWM:" the most resident since its program started).
+long status_kib(pid_t pid, const std::string& name)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string word;
     while (status >> word) {
-        if (word == "VmRSS:") {
+        if (word == name) {
             long kib = 0;
             status >> kib;
             return kib;
@@ -93,17 +93,15 @@ public:
         return reply;
     }
 
-    // Ends the run; the most memory the process ever held, in kilobytes.
-    long finish_peak_kib()
+    // Ends the run; true when it ended well.
+    bool finish()
     {
         ::close(in_);
         in_ = -1;
         int status = 0;
-        rusage usage {};
-        if (::wait4(pid_, &status, 0, &usage) != pid_) return -1;
+        if (::waitpid(pid_, &status, 0) != pid_) return false;
         pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        return usage.ru_maxrss;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
@@ -156,11 +154,14 @@ TEST(McpLineMemory, LongLineCostsLittleMoreThanItselfAndIsLetGo)
         SCOPED_TRACE(c.what);
         Server server;
         ASSERT_EQ(server.ask("{\"id\":1,\"method\":\"ping\"}\n"), pong);
-        const long before = resident_kib(server.pid());
+        const long before = status_kib(server.pid(), "VmRSS:");
         ASSERT_EQ(server.ask(c.line), c.reply);
-        const long after = resident_kib(server.pid());
+        // Read while the server waits for its next line: the peak of its
+        // own program, not of the test's copy it was forked from.
+        const long peak = status_kib(server.pid(), "VmHWM:");
+        const long after = status_kib(server.pid(), "VmRSS:");
         ASSERT_EQ(server.ask("{\"id\":1,\"method\":\"ping\"}\n"), pong);
-        const long peak = server.finish_peak_kib();
+        EXPECT_TRUE(server.finish());
         ASSERT_GT(before, 0);
         const double line_kib = static_cast<double>(c.line.size()) / 1024.0;
         EXPECT_LE(static_cast<double>(peak - before) / line_kib, 3.0) << "peak " << peak << " KiB, before " << before;

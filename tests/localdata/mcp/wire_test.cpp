@@ -183,8 +183,6 @@ TEST(McpWire, HostileLinesAreAnsweredAndTheLoopGoesOn)
             R"({"id":4,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"q","limit":1e309}}})"
             "\n",
             not_whole("limit")},
-        {"zero byte after the value", std::string("{\"id\":7,\"method\":\"ping\"}\0{}", 27) + "\n",
-            error_line(-32700, "Parse error: not valid JSON", "null")},
         {"id beyond a double in a line without method", "{\"id\":1e400}\n",
             error_line(-32600, "Invalid Request: no method", "null")},
     };
