@@ -270,12 +270,17 @@ Lanes paeth_lanes(Lanes a, Lanes b, Lanes c)
 // first pixel read as 0 without a test per byte.
 template <size_t BPP> void unfilter_row(uint8_t type, uint8_t* cur, const uint8_t* prev, size_t len)
 {
+    // The pixel to the left, and the one above it, through pointers moved
+    // back once: an index written as `i - BPP` is unsigned, and below BPP it
+    // wraps to an offset far outside the buffer.
+    const uint8_t* const left = cur - BPP;
+    const uint8_t* const upper_left = prev - BPP;
     switch (type) {
     case 0:
         break;
     case 1:
         for (size_t i = 0; i < len; ++i) {
-            cur[i] = uint8_t(cur[i] + cur[i - BPP]);
+            cur[i] = uint8_t(cur[i] + left[i]);
         }
         break;
     case 2:
@@ -285,15 +290,14 @@ template <size_t BPP> void unfilter_row(uint8_t type, uint8_t* cur, const uint8_
         break;
     case 3:
         for (size_t i = 0; i < len; ++i) {
-            cur[i] = uint8_t(cur[i] + ((unsigned(cur[i - BPP]) + unsigned(prev[i])) >> 1));
+            cur[i] = uint8_t(cur[i] + ((unsigned(left[i]) + unsigned(prev[i])) >> 1));
         }
         break;
     default:
         // One pixel at a time, its channels side by side; the fourth lane of
         // a three-byte pixel is computed and dropped.
         for (size_t i = 0; i < len; i += BPP) {
-            const Lanes predicted
-                = paeth_lanes(load_lanes(cur + i - BPP), load_lanes(prev + i), load_lanes(prev + i - BPP));
+            const Lanes predicted = paeth_lanes(load_lanes(left + i), load_lanes(prev + i), load_lanes(upper_left + i));
             for (size_t k = 0; k < BPP; ++k) {
                 cur[i + k] = uint8_t(cur[i + k] + uint8_t(predicted[k]));
             }

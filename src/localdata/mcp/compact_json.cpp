@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace quendry::localdata::mcp {
 
@@ -135,7 +136,10 @@ bool append_escaped_text(std::string& out, std::string_view text)
     return ok;
 }
 
-bool append_compact(std::string& out, const Json& value)
+namespace {
+
+// A value that is neither an array nor an object.
+bool append_scalar(std::string& out, const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::null:
@@ -156,31 +160,6 @@ bool append_compact(std::string& out, const Json& value)
         out += '"';
         return true;
     }
-    case Json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first) out += ',';
-            first = false;
-            if (!append_compact(out, item)) return false;
-        }
-        out += ']';
-        return true;
-    }
-    case Json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : value.items()) {
-            if (!first) out += ',';
-            first = false;
-            out += '"';
-            if (!append_escaped_text(out, key)) return false;
-            out += "\":";
-            if (!append_compact(out, item)) return false;
-        }
-        out += '}';
-        return true;
-    }
     default:
         // Fractions keep the library's own shortest form; binary values
         // and the parser's "discarded" never reach a reply, but would read
@@ -194,28 +173,78 @@ bool append_compact(std::string& out, const Json& value)
     }
 }
 
+} // namespace
+
+bool append_compact(std::string& out, const Json& value)
+{
+    // Containers are walked on an explicit stack: a value may nest as deep
+    // as a request line, and the call stack is far smaller than a line.
+    struct Open {
+        const Json* container;
+        Json::const_iterator next;
+    };
+    std::vector<Open> open;
+    const Json* item = &value;
+    while (true) {
+        if (item->is_array() || item->is_object()) {
+            out += item->is_array() ? '[' : '{';
+            open.push_back({item, item->cbegin()});
+        } else if (!append_scalar(out, *item)) {
+            return false;
+        }
+        item = nullptr;
+        while (!open.empty() && item == nullptr) {
+            auto& top = open.back();
+            if (top.next == top.container->cend()) {
+                out += top.container->is_array() ? ']' : '}';
+                open.pop_back();
+                continue;
+            }
+            if (top.next != top.container->cbegin()) out += ',';
+            if (top.container->is_object()) {
+                out += '"';
+                if (!append_escaped_text(out, top.next.key())) return false;
+                out += "\":";
+            }
+            item = &*top.next;
+            ++top.next;
+        }
+        if (item == nullptr) return true;
+    }
+}
+
 std::size_t compact_size_hint(const Json& value)
 {
-    switch (value.type()) {
-    case Json::value_t::string: {
-        auto size = value.get_ref<const std::string&>().size();
-        return size + size / 4 + 2;
+    std::size_t sum = 0;
+    std::vector<const Json*> pending {&value};
+    while (!pending.empty()) {
+        const Json* item = pending.back();
+        pending.pop_back();
+        switch (item->type()) {
+        case Json::value_t::string: {
+            auto size = item->get_ref<const std::string&>().size();
+            sum += size + size / 4 + 2;
+            break;
+        }
+        case Json::value_t::array:
+            sum += 2;
+            for (const auto& child : *item) {
+                sum += 1;
+                pending.push_back(&child);
+            }
+            break;
+        case Json::value_t::object:
+            sum += 2;
+            for (const auto& [key, child] : item->items()) {
+                sum += key.size() + key.size() / 4 + 4;
+                pending.push_back(&child);
+            }
+            break;
+        default:
+            sum += 24;
+        }
     }
-    case Json::value_t::array: {
-        std::size_t sum = 2;
-        for (const auto& item : value)
-            sum += compact_size_hint(item) + 1;
-        return sum;
-    }
-    case Json::value_t::object: {
-        std::size_t sum = 2;
-        for (const auto& [key, item] : value.items())
-            sum += key.size() + key.size() / 4 + 4 + compact_size_hint(item);
-        return sum;
-    }
-    default:
-        return 24;
-    }
+    return sum;
 }
 
 } // namespace quendry::localdata::mcp

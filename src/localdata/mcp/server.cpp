@@ -45,6 +45,10 @@ void strip_line_ending(std::string& line)
         line.pop_back();
 }
 
+// A line buffer grown past this is let go after its line: one long line
+// must not hold its memory for the rest of the run.
+constexpr std::size_t KEPT_LINE_CAPACITY = std::size_t {1} << 20;
+
 struct StreamLock {
     std::FILE* stream;
     explicit StreamLock(std::FILE* s)
@@ -75,11 +79,11 @@ std::optional<std::string> mcp_handle_message(const McpContext& context, std::st
 {
     if (is_blank(line)) return std::nullopt;
     auto request = parse_request(line);
-    if (!request) return encode_reply(error_reply(request.error().id, request.error().error));
+    if (!request) return encode_reply(error_reply(std::move(request.error().id), request.error().error));
     if (!request->id) return std::nullopt;
     auto result = dispatch(context, *request, now);
-    if (!result) return encode_reply(error_reply(request->id, result.error()));
-    return encode_reply(success_reply(request->id, std::move(*result)));
+    if (!result) return encode_reply(error_reply(std::move(request->id), result.error()));
+    return encode_reply(success_reply(std::move(request->id), std::move(*result)));
 }
 
 int serve(const McpContext& context, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -96,6 +100,11 @@ int serve(const McpContext& context, std::FILE* in, std::FILE* out, std::FILE* e
             reply = encode_reply(error_reply(std::nullopt, RpcError::parse_error(std::string(NOT_UTF8))));
         } else {
             reply = mcp_handle_message(context, line, std::chrono::system_clock::now());
+        }
+        if (line.capacity() > KEPT_LINE_CAPACITY) {
+            std::string().swap(line);
+            // What the buffer left in the heap on its way up goes back too.
+            malloc_trim(0);
         }
         if (!reply) continue;
         reply->push_back('\n');

@@ -2,6 +2,7 @@
 
 #include "core/prefault.hpp"
 #include "localdata/mcp/compact_json.hpp"
+#include "localdata/mcp/line_json.hpp"
 
 #include <glib.h>
 
@@ -48,38 +49,43 @@ bool is_blank(std::string_view line)
 
 std::expected<RpcRequest, RejectedMessage> parse_request(std::string_view line)
 {
-    Json value = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::unexpected(RejectedMessage {RpcError::parse_error(std::string(NOT_JSON)), {}});
-    auto method = value.is_object() ? value.find("method") : value.end();
-    if (!value.is_object() || method == value.end() || !method->is_string()) {
-        std::optional<Json> id;
-        if (value.is_object()) {
-            if (auto it = value.find("id"); it != value.end() && (it->is_number() || it->is_string())) id = *it;
-        }
-        return std::unexpected(RejectedMessage {RpcError::invalid_request(), std::move(id)});
+    static constexpr std::string_view KEYS[] = {"method", "id", "params"};
+    auto members = read_line_members(line, KEYS);
+    if (!members) return std::unexpected(RejectedMessage {RpcError::parse_error(std::string(NOT_JSON)), {}});
+    const auto& method = members->values[0];
+    const auto& id = members->values[1];
+    const auto& params = members->values[2];
+    if (!members->is_object || !method || !method->starts_with('"')) {
+        std::optional<Json> rejected_id;
+        if (id && !id->empty()
+            && (id->front() == '"' || id->front() == '-' || (id->front() >= '0' && id->front() <= '9')))
+            rejected_id = build_value(*id);
+        return std::unexpected(RejectedMessage {RpcError::invalid_request(), std::move(rejected_id)});
     }
     RpcRequest request;
-    request.method = method->get<std::string>();
-    if (auto it = value.find("params"); it != value.end()) request.params = std::move(*it);
-    if (auto it = value.find("id"); it != value.end() && !it->is_null()) request.id = std::move(*it);
+    auto method_value = build_value(*method);
+    request.method = std::move(method_value.get_ref<std::string&>());
+    if (id && *id != "null") request.id = build_value(*id);
+    // Only tools/call reads its params, and only a request with an id runs;
+    // anything else a line carries is checked but never built.
+    if (params && request.id && request.method == "tools/call") request.params = build_value(*params);
     return request;
 }
 
-Json success_reply(const std::optional<Json>& id, Json result)
+Json success_reply(std::optional<Json> id, Json result)
 {
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
-    reply["id"] = id.value_or(Json(nullptr));
+    reply["id"] = id ? std::move(*id) : Json(nullptr);
     reply["result"] = std::move(result);
     return reply;
 }
 
-Json error_reply(const std::optional<Json>& id, const RpcError& error)
+Json error_reply(std::optional<Json> id, const RpcError& error)
 {
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
-    reply["id"] = id.value_or(Json(nullptr));
+    reply["id"] = id ? std::move(*id) : Json(nullptr);
     reply["error"] = Json {{"code", error.code}, {"message", error.message}};
     return reply;
 }

@@ -46,8 +46,10 @@ struct RejectedMessage {
 
 std::expected<RpcRequest, RejectedMessage> parse_request(std::string_view line);
 
-Json success_reply(const std::optional<Json>& id, Json result);
-Json error_reply(const std::optional<Json>& id, const RpcError& error);
+// The id is moved into the reply: an id may nest as deep as the line allows,
+// and a copy of it would follow that nesting on the call stack.
+Json success_reply(std::optional<Json> id, Json result);
+Json error_reply(std::optional<Json> id, const RpcError& error);
 
 // One line without its line feed; UNENCODABLE_REPLY when writing fails.
 std::string encode_reply(const Json& reply);

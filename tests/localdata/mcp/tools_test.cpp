@@ -277,6 +277,39 @@ TEST_F(McpToolsTest, GetProfileAndEscapingFiles)
         "The local copy could not be read: refusing 'profile.json', which resolves outside the local copy");
 }
 
+TEST_F(McpToolsTest, DeeplyNestedFilesAreWrittenOut)
+{
+    // Far deeper than the call stack could follow one level per frame.
+    constexpr std::size_t DEEP = 200'000;
+    std::string deep;
+    for (std::size_t i = 0; i < DEEP; ++i)
+        deep += R"({"k":[)";
+    deep += "1";
+    for (std::size_t i = 0; i < DEEP; ++i)
+        deep += "]}";
+    test::write_fixture_copy({
+        .datasets = {{"deep", "deep.json", R"({"rows":[{"a":1},)" + deep + "]}"},
+            {"messages", "messages.json", R"({"messages":[{"content":"deep down","x":)" + deep + "}]}"}},
+        .profile = R"({"name":"Robin","more":)" + deep + "}",
+    });
+    struct Case {
+        const char* tool;
+        Json arguments;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {"read_dataset", {{"name", "deep"}}, R"("rows":[{"a":1},)" + deep + "]"},
+        {"search_messages", {{"query", "DEEP"}}, R"([{"content":"deep down","x":)" + deep + "}]"},
+        {"get_profile", Json::object(), R"({"more":)" + deep + R"(,"name":"Robin"})"},
+    };
+    for (const auto& c : cases) {
+        auto answer = call(c.tool, c.arguments);
+        ASSERT_FALSE(answer.is_error) << c.tool;
+        ASSERT_FALSE(answer.texts.empty()) << c.tool;
+        EXPECT_NE(answer.texts.back().find(c.holds), std::string::npos) << c.tool;
+    }
+}
+
 TEST_F(McpToolsTest, SearchMessages)
 {
     standard_copy();

@@ -116,6 +116,80 @@ TEST(McpWire, LinesToExactBytes)
         EXPECT_EQ(run_loop(c.input), c.output) << c.what;
 }
 
+namespace {
+
+std::string nested(std::size_t depth, const std::string& open, const std::string& inner, const std::string& close)
+{
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()) + inner.size());
+    for (std::size_t i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+std::string read_dataset_call(const std::string& arguments)
+{
+    return R"({"id":4,"method":"tools/call","params":{"name":"read_dataset","arguments":{"name":"s",)" + arguments
+        + "}}}\n";
+}
+
+} // namespace
+
+TEST(McpWire, HostileLinesAreAnsweredAndTheLoopGoesOn)
+{
+    // Far deeper than the call stack could follow one level per frame.
+    constexpr std::size_t DEEP = 200'000;
+    const auto deep_array = nested(DEEP, "[", "1", "]");
+    const auto deep_object = nested(DEEP, R"({"a":)", "{}", "}");
+    const auto pong = [](const std::string& id) {
+        return R"({"id":)" + id
+            + R"(,"jsonrpc":"2.0","result":{}})"
+              "\n";
+    };
+    const auto not_whole = [](const char* name) {
+        return error_line(-32602, std::string("'") + name + "' must be a whole number", "4");
+    };
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"deep array id",
+            R"({"id":)" + deep_array
+                + R"(,"method":"ping"})"
+                  "\n",
+            pong(deep_array)},
+        {"deep object id", R"({"method":"ping","id":)" + deep_object + "}\n", pong(deep_object)},
+        {"deep params of ping", R"({"id":7,"method":"ping","params":)" + deep_array + "}\n", PONG7},
+        {"deep unknown member",
+            R"({"id":7,"x":)" + deep_object
+                + R"(,"method":"ping"})"
+                  "\n",
+            PONG7},
+        {"deep arguments", read_dataset_call(R"("x":)" + deep_array + R"(,"limit":"2")"), not_whole("limit")},
+        {"deep id without method", R"({"id":)" + deep_array + "}\n",
+            error_line(-32600, "Invalid Request: no method", "null")},
+        {"deep batch", "[" + deep_object + "]\n", error_line(-32600, "Invalid Request: no method", "null")},
+        {"deep and never closed", nested(DEEP, "[", "", "") + "\n",
+            error_line(-32700, "Parse error: not valid JSON", "null")},
+        {"limit beyond a double", read_dataset_call(R"("limit":1e400)"), not_whole("limit")},
+        {"limit below minus a double", read_dataset_call(R"("limit":-1E+400)"), not_whole("limit")},
+        {"offset with a long exponent", read_dataset_call(R"("offset":2e99999999999999999999)"), not_whole("offset")},
+        {"search limit beyond a double",
+            R"({"id":4,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"q","limit":1e309}}})"
+            "\n",
+            not_whole("limit")},
+        {"id beyond a double in a line without method", "{\"id\":1e400}\n",
+            error_line(-32600, "Invalid Request: no method", "null")},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(run_loop(c.input + "{\"id\":7,\"method\":\"ping\"}\n"), c.output + PONG7) << c.what;
+}
+
 TEST(McpWire, InitializeAndToolList)
 {
     auto init = run_loop("{\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"1999\"}}\n");

@@ -3,6 +3,7 @@
 #include "core/prefault.hpp"
 #include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
+#include "localdata/mcp/compact_json.hpp"
 #include "localdata/mcp/tools/compact_row.hpp"
 #include "localdata/mcp/tools/row_index.hpp"
 #include "localdata/mcp/tools/row_scan.hpp"
@@ -124,6 +125,12 @@ std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& ar
 std::string compact(const Json& value)
 {
     // Objects are maps ordered by unsigned bytes: members come out sorted.
+    // A row or profile may nest as deep as its file allows, and the
+    // library's writer follows nesting on the call stack; ours does not.
+    // Only text that is not UTF-8, which no parsed value holds, is left to
+    // the library to write with replacement characters.
+    std::string out;
+    if (append_compact(out, value)) return out;
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

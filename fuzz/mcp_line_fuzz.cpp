@@ -1,0 +1,73 @@
+// The request-line reader against nlohmann's parser: both accept the same
+// lines and read the same values, except that a number beyond a double is
+// still a number to the line reader. Every line is then answered, and the
+// answer is one JSON line.
+#include "localdata/mcp/line_json.hpp"
+#include "localdata/mcp/server.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+namespace mcp = quendry::localdata::mcp;
+using mcp::Json;
+
+void check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+// Only an exponent or a very long run of digits can leave a double's range.
+bool may_overflow(std::string_view text)
+{
+    if (text.find_first_of("eE") != std::string_view::npos) return true;
+    std::size_t run = 0;
+    for (char c : text) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run > 300) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view line(reinterpret_cast<const char*>(data), size);
+    static constexpr std::string_view KEYS[] = {"method", "id", "params"};
+    auto members = mcp::read_line_members(line, KEYS);
+    auto expected = Json::parse(line.begin(), line.end(), nullptr, false);
+    // nlohmann's reader takes a zero byte for the end of its input and
+    // passes over whatever follows; the line reader refuses the line.
+    if (line.find('\0') != std::string_view::npos) {
+        check(!members.has_value());
+    } else if (!expected.is_discarded()) {
+        check(members.has_value());
+        check(members->is_object == expected.is_object());
+        check(mcp::build_value(line) == expected);
+        if (expected.is_object()) {
+            for (std::size_t i = 0; i < std::size(KEYS); ++i) {
+                auto it = expected.find(KEYS[i]);
+                check(members->values[i].has_value() == (it != expected.end()));
+                if (members->values[i]) check(mcp::build_value(*members->values[i]) == *it);
+            }
+        }
+    } else if (members) {
+        check(may_overflow(line));
+        check(!mcp::build_value(line).is_discarded());
+    }
+    if (!g_utf8_validate_len(line.data(), static_cast<gssize>(line.size()), nullptr)) return 0;
+    mcp::McpContext context {.dirs = {.copy_root = "/nonexistent/copy", .config_dir = "/nonexistent/config"}};
+    auto reply = mcp::mcp_handle_message(context, line, std::chrono::system_clock::now());
+    if (reply) {
+        check(std::ranges::find(*reply, '\n') == reply->end());
+        check(!Json::parse(*reply, nullptr, false).is_discarded());
+    }
+    return 0;
+}
