@@ -157,7 +157,7 @@ TEST(CalendarReadCost, GrowsInProportionToTheBytesRead)
             [](std::size_t n) {
                 return Objects {event_with("DTSTART;TZID=" + repeated("A/", n) + "Europe/Berlin:20261214T093000\r\n")};
             },
-            256, 16 * 1024},
+            1024, 64 * 1024},
         {"a TZID without any slash",
             [](std::size_t n) {
                 return Objects {event_with("DTSTART;TZID=" + repeated("Ab", n) + ":20261214T093000\r\n")};
