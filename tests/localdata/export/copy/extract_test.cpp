@@ -192,7 +192,7 @@ TEST_F(ExtractTest, NamesUpToTheLimitAreWrittenUnderThemselves)
 {
     const std::string e_acute = "\xc3\xa9";
     std::string two_byte_name;
-    while (two_byte_name.size() + e_acute.size() + 5 <= 255)
+    while (1 + two_byte_name.size() + e_acute.size() + 5 <= 255)
         two_byte_name += e_acute;
     two_byte_name = "x" + two_byte_name + ".json";
     for (const std::string& name : {std::string(222, 'a') + ".json", std::string(250, 'b') + ".json", two_byte_name}) {
@@ -246,7 +246,9 @@ TEST_F(ExtractTest, ARepeatedNameKeepsItsFirstEntry)
             files.push_back(d.file);
         EXPECT_EQ(files, c.files) << c.what;
         EXPECT_EQ(result->skipped, c.skipped) << c.what;
-        if (!c.files.empty()) EXPECT_EQ(test::read_file(out / c.files[0]), c.first_content) << c.what;
+        if (!c.files.empty()) {
+            EXPECT_EQ(test::read_file(out / c.files[0]), c.first_content) << c.what;
+        }
         auto listed = test::list_dir(out);
         std::ranges::sort(files);
         EXPECT_EQ(listed, files) << c.what;
