@@ -136,7 +136,9 @@ template <typename Change> int patch_headers(std::string& bytes, std::string_vie
 
 void flag_name_as_utf8(std::string& bytes, std::string_view name)
 {
-    EXPECT_EQ(patch_headers(bytes, name, [&](std::size_t at, bool) { bytes[at + 7] |= 0x08; }), 2) << name;
+    EXPECT_EQ(
+        patch_headers(bytes, name, [&](std::size_t at, bool central) { bytes[at + (central ? 9 : 7)] |= 0x08; }), 2)
+        << name;
 }
 
 void announce_size(std::string& bytes, std::string_view name, std::uint32_t size)
