@@ -51,6 +51,22 @@ std::optional<std::uint32_t> temp_owner_pid(std::string_view rest)
     return pid;
 }
 
+// The file name as it appears in its temporaries: cut, at a character
+// boundary, so that ".", the name, ".tmp-", any process id, "-" and 16
+// digits fit within the file system's limit on one name. A name the
+// dataset rule accepts may take up all of that limit by itself.
+std::string_view temp_stem(std::string_view file_name)
+{
+    constexpr std::size_t NAME_MAX_BYTES = 255;
+    constexpr std::size_t FRAME_BYTES = 1 + 5 + 10 + 1 + 16;
+    constexpr std::size_t MAX_STEM = NAME_MAX_BYTES - FRAME_BYTES;
+    if (file_name.size() <= MAX_STEM) return file_name;
+    std::size_t cut = MAX_STEM;
+    while (cut > 0 && (static_cast<unsigned char>(file_name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return file_name.substr(0, cut);
+}
+
 bool process_exists(std::uint32_t pid)
 {
     struct stat st {};
@@ -94,7 +110,7 @@ IoResult<UniqueTemp> create_unique_temp(const std::filesystem::path& dir, std::s
         auto suffix = random_hex_suffix(8);
         if (!suffix) return std::unexpected(suffix.error());
         std::string name = ".";
-        name += file_name;
+        name += temp_stem(file_name);
         name += ".tmp-";
         name += std::to_string(::getpid());
         name += '-';
@@ -186,7 +202,7 @@ void AtomicWriter::sweep_stale() const
 {
     DIR* listing = ::opendir(dir_.c_str());
     if (!listing) return;
-    const std::string prefix = "." + file_name_ + ".tmp-";
+    const std::string prefix = "." + std::string(temp_stem(file_name_)) + ".tmp-";
     const auto own_pid = static_cast<std::uint32_t>(::getpid());
     while (auto* entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;

@@ -25,7 +25,8 @@ struct UniqueTemp {
 };
 
 // Creates "." + file_name + ".tmp-<pid>-<16 hex>" in `dir` exclusively,
-// retrying a name collision up to eight times.
+// retrying a name collision up to eight times. A file name too long for
+// that to fit in one name is cut short in it.
 IoResult<UniqueTemp> create_unique_temp(const std::filesystem::path& dir, std::string_view file_name, mode_t mode);
 
 class AtomicWriter {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +87,35 @@ TEST_F(AtomicWriterTest, SweepRemovesOnlyTemporariesOfDeadProcessesForThisTarget
         EXPECT_EQ(std::filesystem::exists(dir / c.name), c.survives) << c.name;
     }
     EXPECT_EQ(read_file(target), "{}");
+}
+
+// Any name the file system takes can be written, however little of its
+// limit it leaves for the temporary's own decoration.
+TEST_F(AtomicWriterTest, NamesUpToTheFileSystemsLimitAreWritten)
+{
+    const std::string two_bytes = "\xc3\xa9";
+    std::string multibyte;
+    while (multibyte.size() + two_bytes.size() <= 255)
+        multibyte += two_bytes;
+    for (const std::string& name : {std::string(200, 'a'), std::string(222, 'b'), std::string(223, 'c'),
+             std::string(255, 'd'), multibyte, "x" + multibyte.substr(0, 252)}) {
+        ASSERT_LE(name.size(), 255u);
+        auto writer = storage::AtomicWriter::open(dir, dir / name, 0600);
+        ASSERT_TRUE(writer) << name.size() << " bytes";
+        const auto temp = writer->temp_path().filename().string();
+        EXPECT_LE(temp.size(), 255u) << name.size() << " bytes";
+        EXPECT_TRUE(g_utf8_validate(temp.data(), static_cast<gssize>(temp.size()), nullptr)) << name.size();
+        ASSERT_TRUE(writer->write("{}"));
+        ASSERT_TRUE(writer->finish()) << name.size() << " bytes";
+        EXPECT_EQ(read_file(dir / name), "{}");
+    }
+
+    // A dead writer's temporary of such a name is still swept.
+    const std::string name(255, 'e');
+    const std::string stale = "." + name.substr(0, 222) + ".tmp-" + std::to_string(dead_pid()) + "-0011223344556677";
+    write_file(dir / stale, "stale");
+    ASSERT_TRUE(storage::write_atomic(dir, dir / name, "{}", 0600));
+    EXPECT_FALSE(std::filesystem::exists(dir / stale));
 }
 
 TEST_F(AtomicWriterTest, DroppedWriterLeavesNoFileAndTheTargetUnchanged)

@@ -53,10 +53,20 @@ bool is_plain_zone_name(std::string_view name)
     return !name.empty() && !segment_start;
 }
 
+// Zone names are file names below the zone database; none is longer than a
+// file name may be. Only the tail that could still be one is ever looked
+// up, so a TZID of any length costs a bounded number of short lookups.
+constexpr std::size_t MAX_ZONE_NAME_BYTES = 255;
+
 Zone zone_for_tzid(std::string_view tzid)
 {
     // The full name first, then with leading segments dropped one by one.
     std::string_view candidate = tzid;
+    while (candidate.size() > MAX_ZONE_NAME_BYTES) {
+        const auto slash = candidate.find('/');
+        if (slash == std::string_view::npos) return nullptr;
+        candidate.remove_prefix(slash + 1);
+    }
     while (!candidate.empty()) {
         if (is_plain_zone_name(candidate)) {
             const std::string owned(candidate);

@@ -37,16 +37,16 @@ std::optional<IcalEvent> parse_ical_event(std::string_view text)
     std::optional<std::string> uid;
     IcalEvent event;
     std::size_t foreign_depth = 0;
-    for (const auto& raw : unfold_lines(text)) {
+    for_each_unfolded_line(text, [&](std::string_view raw) {
         auto line = parse_content_line(raw);
-        if (!line) continue;
+        if (!line) return;
         const auto& name = line->name;
         if (name == "BEGIN" && (foreign_depth > 0 || is_foreign_component(line->value))) {
             ++foreign_depth;
         } else if (name == "END" && foreign_depth > 0) {
             --foreign_depth;
         } else if (foreign_depth > 0) {
-            continue;
+            return;
         } else if (name == "UID") {
             uid = unescape_text(line->value);
         } else if (name == "SUMMARY") {
@@ -61,7 +61,7 @@ std::optional<IcalEvent> parse_ical_event(std::string_view text)
         } else if (name == "RRULE" || name == "RECURRENCE-ID") {
             event.recurring = true;
         }
-    }
+    });
     if (!uid) return std::nullopt;
     event.uid = std::move(*uid);
     return event;

@@ -279,4 +279,50 @@ TEST_F(RefreshTest, AKilledRunLeavesNothingTheNextRunKeeps)
     EXPECT_EQ(copy_entries(), (std::vector<std::string> {next.outcome->generation, "current.json"}));
 }
 
+TEST_F(RefreshTest, TheNextRunRemovesWhatKilledRunsLeftHalfWritten)
+{
+    // Large enough that its extraction takes a while to catch.
+    auto path = env.root() / "large.zip";
+    test::write_generated_archive(path, 48u << 20, 12);
+    archive = test::read_file(path);
+    serve_archive({});
+    auto good = refresh();
+    ASSERT_TRUE(good.outcome);
+
+    std::string url = api.base_url();
+    std::vector<char*> argv {const_cast<char*>(REFRESH_ONCE), url.data(), const_cast<char*>(NS.c_str()), nullptr};
+    auto half_written = [&] {
+        std::vector<std::string> names;
+        for (const auto& name : copy_entries()) {
+            if (copy::is_generation_of(name, NS) && name != copy::read_current(dirs.copy_root)->namespace_)
+                names.push_back(name);
+        }
+        return names;
+    };
+    // Each run is killed as soon as its generation folder appears; a run
+    // that finishes first just becomes the current copy.
+    for (int attempt = 0; attempt < 20 && half_written().size() < 3; ++attempt) {
+        GPid pid = 0;
+        ASSERT_TRUE(
+            g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+        const auto before = half_written().size();
+        int status = 0;
+        bool ended = false;
+        ASSERT_TRUE(test::eventually([&] {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended || half_written().size() > before;
+        }));
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        g_spawn_close_pid(pid);
+    }
+    ASSERT_FALSE(half_written().empty());
+
+    auto next = refresh();
+    ASSERT_TRUE(next.outcome);
+    EXPECT_EQ(copy_entries(), (std::vector<std::string> {next.outcome->generation, "current.json"}));
+}
+
 } // namespace

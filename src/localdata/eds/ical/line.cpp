@@ -52,21 +52,43 @@ bool ascii_iequals(std::string_view a, std::string_view b)
     return true;
 }
 
-std::vector<std::string> unfold_lines(std::string_view text)
+void for_each_unfolded_line(std::string_view text, const std::function<void(std::string_view)>& each)
 {
-    std::vector<std::string> lines;
+    // A line is handed on once the next piece shows it is not continued.
+    // Unfolded lines stay views into the text; only a folded one is copied.
+    std::optional<std::string_view> pending;
+    std::string folded;
+    bool is_folded = false;
+    auto flush = [&] {
+        if (!pending) return;
+        each(is_folded ? std::string_view(folded) : *pending);
+    };
     std::size_t start = 0;
     while (true) {
         const auto lf = text.find('\n', start);
         std::string_view piece = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
         if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        if (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t') && !lines.empty())
-            lines.back().append(piece.substr(1));
-        else
-            lines.emplace_back(piece);
+        if (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t') && pending) {
+            if (!is_folded) {
+                folded.assign(*pending);
+                is_folded = true;
+            }
+            folded.append(piece.substr(1));
+        } else {
+            flush();
+            pending = piece;
+            is_folded = false;
+        }
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
+    flush();
+}
+
+std::vector<std::string> unfold_lines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for_each_unfolded_line(text, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

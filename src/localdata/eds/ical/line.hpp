@@ -3,6 +3,7 @@
 // read is simply not a content line.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct ContentLine {
 // Splits at LF, drops one CR before it and joins pieces that begin with a
 // blank or tab to the line before, without that first character.
 std::vector<std::string> unfold_lines(std::string_view text);
+
+// The same lines one at a time, so reading an object never holds more than
+// the line at hand: a text of nothing but line feeds would otherwise become
+// millions of line records at once.
+void for_each_unfolded_line(std::string_view text, const std::function<void(std::string_view)>& each);
 
 std::optional<ContentLine> parse_content_line(std::string_view line);
 

@@ -1,5 +1,6 @@
 #include "localdata/export/copy/extract.hpp"
 
+#include "localdata/export/copy/archive_source.hpp"
 #include "localdata/export/copy/entry_name.hpp"
 #include "localdata/export/copy/layout.hpp"
 #include "storage/atomic_writer.hpp"
@@ -19,13 +20,9 @@ namespace quendry::localdata::export_::copy {
 
 namespace {
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
 struct EntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 constexpr std::string_view KIND_MARKER = "\"kind\":\"";
@@ -63,6 +60,7 @@ std::optional<std::size_t> read_full(zip_file_t* entry, char* out, std::size_t s
 struct Candidate {
     zip_uint64_t index;
     std::string name;
+    std::uint64_t announced;
 };
 
 } // namespace
@@ -90,52 +88,55 @@ std::expected<Extraction, ExtractError> extract_archive(const std::filesystem::p
 {
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(ExtractError::Kind::Io);
-    int error = 0;
-    Archive zip(zip_fdopen(fd, ZIP_RDONLY, &error));
-    if (!zip) {
-        ::close(fd);
-        return fail(ExtractError::Kind::Archive);
+    auto opened = OpenedArchive::open(fd);
+    if (!opened) {
+        return fail(opened.error() == OpenedArchive::Error::Io ? ExtractError::Kind::Io : ExtractError::Kind::Archive);
     }
+    zip_t* zip = opened->get();
 
-    // A first pass over the central directory: an archive that repeats a
-    // name, or whose kept candidates announce more than the limit, is
-    // refused before anything is written.
-    auto count = zip_get_num_entries(zip.get(), 0);
+    // A first pass over the central directory: an archive whose kept
+    // candidates announce more than the limit is refused before anything
+    // is written. A name seen before is passed over: only the first entry
+    // of a name can become its file.
+    auto count = zip_get_num_entries(zip, 0);
     if (count < 0) return fail(ExtractError::Kind::Archive);
     std::set<std::string> seen;
     std::vector<Candidate> candidates;
     Extraction result;
     std::uint64_t announced = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const char* raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
+        const char* raw = zip_get_name(zip, i, ZIP_FL_ENC_RAW);
         if (!raw) return fail(ExtractError::Kind::Archive);
+        if (is_passed_over(zip, i, raw)) continue;
         auto name = entry_name_text(raw);
-        if (!seen.insert(name).second) return fail(ExtractError::Kind::Archive);
-        if (is_passed_over(zip.get(), i, raw)) continue;
-        if (!is_dataset_file_name(name)) {
+        if (!is_dataset_file_name(name) || !seen.insert(name).second) {
             ++result.skipped;
             continue;
         }
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip.get(), i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
             return fail(ExtractError::Kind::Archive);
         }
+        // Compared without adding, so sizes near the top of the range
+        // cannot wrap the sum back below the limit.
+        if (stat.size > expansion_limit - announced) return fail(ExtractError::Kind::Archive);
         announced += stat.size;
-        if (announced > expansion_limit) return fail(ExtractError::Kind::Archive);
-        candidates.push_back({i, std::move(name)});
+        candidates.push_back({i, std::move(name), stat.size});
     }
 
     std::string head(ENTRY_HEAD_BYTES, '\0');
     auto buffer = std::make_unique<char[]>(COPY_BUFFER_BYTES);
-    std::uint64_t produced = 0;
     for (auto& candidate : candidates) {
-        Entry entry(zip_fopen_index(zip.get(), candidate.index, 0));
+        Entry entry(zip_fopen_index(zip, candidate.index, 0));
         if (!entry) return fail(ExtractError::Kind::Archive);
         auto head_size = read_full(entry.get(), head.data(), head.size());
         if (!head_size) return fail(ExtractError::Kind::Io);
         std::string_view head_view(head.data(), *head_size);
-        if (!keeps_entry(candidate.name, head_view)) {
+        // An entry that yields more than it announced is not what the
+        // archive describes: it stops there and is not kept, so the
+        // announced sizes checked above bound what reaches the disk.
+        if (*head_size > candidate.announced || !keeps_entry(candidate.name, head_view)) {
             ++result.skipped;
             continue;
         }
@@ -143,19 +144,25 @@ std::expected<Extraction, ExtractError> extract_archive(const std::filesystem::p
         auto writer = storage::AtomicWriter::open(folder, target, 0600);
         if (!writer || !writer->write(head_view)) return fail(ExtractError::Kind::Io);
         std::uint64_t bytes = *head_size;
+        bool overran = false;
         for (;;) {
             auto n = zip_fread(entry.get(), buffer.get(), COPY_BUFFER_BYTES);
             if (n < 0) return fail(ExtractError::Kind::Io);
             if (n == 0) break;
+            if (static_cast<std::uint64_t>(n) > candidate.announced - bytes) {
+                overran = true;
+                break;
+            }
             bytes += static_cast<std::uint64_t>(n);
-            // The sizes announced may lie; what is produced counts too.
-            if (produced + bytes > expansion_limit) return fail(ExtractError::Kind::Archive);
             if (!writer->write(std::string_view(buffer.get(), static_cast<std::size_t>(n)))) {
                 return fail(ExtractError::Kind::Io);
             }
         }
+        if (overran) {
+            ++result.skipped;
+            continue;
+        }
         if (!writer->finish()) return fail(ExtractError::Kind::Io);
-        produced += bytes;
         result.datasets.push_back({.name = std::string(file_stem(candidate.name)),
             .file = candidate.name,
             .rows = std::nullopt,

@@ -1,5 +1,6 @@
 #include "localdata/export/copy/plan.hpp"
 
+#include "localdata/export/copy/claim.hpp"
 #include "localdata/export/copy/open.hpp"
 #include "localdata/export/copy/record_io.hpp"
 #include "localdata/mcp/tools/row_index.hpp"
@@ -128,7 +129,8 @@ std::expected<GenerationOutcome, CopyWriteError> write_generation(const Generati
     auto generation_dir = folder / *generation;
 
     if (auto secured = storage::secure_dir(root); !secured) return write_failed(secured.error());
-    if (auto secured = storage::secure_dir(generation_dir); !secured) return write_failed(secured.error());
+    auto claim = GenerationClaim::create(folder, *generation);
+    if (!claim) return write_failed(claim.error());
     PartialGeneration partial {generation_dir};
 
     auto extraction = extract_archive(in.archive, generation_dir, in.synced_at);
@@ -167,6 +169,10 @@ std::expected<GenerationOutcome, CopyWriteError> write_generation(const Generati
             if (previous_ns != in.namespace_) forget_removed_copy(in.config_dir, previous_ns);
         }
     }
+
+    // Writes that were killed part-way left their folders behind; nothing
+    // else ever removes them.
+    sweep_abandoned_generations(root, folder, in.namespace_, *generation);
 
     std::uint64_t bytes = profile->bytes;
     for (const auto& dataset : manifest.datasets)

@@ -1,5 +1,6 @@
 #include "localdata/export/copy/plan.hpp"
 
+#include "localdata/export/copy/claim.hpp"
 #include "localdata/export/copy/file_read.hpp"
 #include "localdata/export/copy/open.hpp"
 #include "localdata/mcp/tools/row_index.hpp"
@@ -182,6 +183,74 @@ TEST_F(WriteGenerationTest, ATamperedCurrentNameNeverSteersTheRemoval)
         ASSERT_TRUE(write_generation(inputs())) << name;
         EXPECT_TRUE(fs::exists(victim)) << name;
     }
+}
+
+// What writes killed part-way leave in a copy folder, beside what must stay.
+TEST_F(WriteGenerationTest, ACompletedWriteRemovesThisNamespacesAbandonedGenerations)
+{
+    auto chosen = env.root() / "disk" / "Quendry local copy";
+    for (const std::optional<std::string>& location : {std::optional<std::string>(), std::optional(chosen.string())}) {
+        const auto what = location ? "chosen folder" : "default root";
+        fs::remove_all(dirs.copy_root);
+        fs::remove_all(chosen);
+        fs::create_directories(chosen);
+        auto first = write_generation(inputs(location));
+        ASSERT_TRUE(first) << what;
+        const auto folder = location ? chosen : dirs.copy_root;
+
+        auto killed = folder / (NS + "-00000000000000a1");
+        fs::create_directories(killed);
+        test::write_private(killed / "heart.rate.json", R"({"kind":"health")");
+        test::write_private(killed / ".memories.json.tmp-4194304-0011223344556677", "{");
+        fs::create_directories(folder / (NS + "-00000000000000a2"));
+        const std::vector<std::string> kept_names = {
+            NS + "-00000000000000b1.moving", // a move's staging
+            OTHER_NS + "-00000000000000b2", // another account's
+            NS + "-00000000000000B3", // not the writer's form
+            NS + "-00000000000000b4-", // nor this
+            NS + "-incoming",
+        };
+        for (const auto& name : kept_names)
+            fs::create_directories(folder / name);
+        // A link or a file under a generation's name is not a folder of ours.
+        fs::create_directories(env.root() / "elsewhere");
+        test::write_private(env.root() / "elsewhere" / "keep.json", "{}");
+        fs::create_directory_symlink(env.root() / "elsewhere", folder / (NS + "-00000000000000c1"));
+        test::write_private(folder / (NS + "-00000000000000c2"), "");
+        // Another refresh that is writing its generation right now.
+        auto busy = GenerationClaim::create(folder, NS + "-00000000000000c3");
+        ASSERT_TRUE(busy) << what;
+
+        auto second = write_generation(inputs(location));
+        ASSERT_TRUE(second) << what;
+        std::vector<std::string> expected = kept_names;
+        expected.push_back(second->generation);
+        expected.push_back(NS + "-00000000000000c1");
+        expected.push_back(NS + "-00000000000000c2");
+        expected.push_back(NS + "-00000000000000c3");
+        if (!location) expected.push_back("current.json");
+        std::ranges::sort(expected);
+        EXPECT_EQ(test::list_dir(folder), expected) << what;
+        EXPECT_EQ(test::list_dir(env.root() / "elsewhere"), (std::vector<std::string> {"keep.json"})) << what;
+        EXPECT_EQ(read_current(dirs.copy_root)->namespace_, second->generation) << what;
+        fs::remove_all(env.root() / "elsewhere");
+    }
+}
+
+// A write that another one overtakes must not lose the generation that
+// ends up current, whichever of the two switches last.
+TEST_F(WriteGenerationTest, TheSweepSparesTheGenerationMadeCurrentMeanwhile)
+{
+    auto first = write_generation(inputs());
+    ASSERT_TRUE(first);
+    // A finished write that no longer holds its folder, current on disk.
+    const auto overtaking = NS + "-00000000000000d1";
+    fs::create_directories(dirs.copy_root / overtaking);
+    test::write_private(dirs.copy_root / "current.json",
+        serialize_current({.schemaVersion = 1, .namespace_ = overtaking, .updatedAt = "t"}));
+    sweep_abandoned_generations(dirs.copy_root, dirs.copy_root, NS, first->generation);
+    EXPECT_TRUE(fs::exists(dirs.copy_root / overtaking));
+    EXPECT_TRUE(fs::exists(dirs.copy_root / first->generation));
 }
 
 TEST_F(WriteGenerationTest, AnArchiveWithNothingToKeep)
