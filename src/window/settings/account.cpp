@@ -4,6 +4,7 @@
 #include "core/job/submit.hpp"
 #include "core/main_thread.hpp"
 #include "window/ui_glue/alerts.hpp"
+#include "window/ui_glue/toast.hpp"
 #include "window/ui_glue/widgets.hpp"
 
 #include <string>
@@ -54,7 +55,7 @@ void show_choice(AccountController& account, std::optional<AiChoice> choice)
 void toast(AccountController& account, const std::string& text)
 {
     if (!account.toasts) return;
-    adw_toast_overlay_add_toast(account.toasts.get(), adw_toast_new(text.c_str()));
+    ui_glue::show_toast(account.toasts.get(), text);
 }
 
 void apply_profile(AccountController& account, ProfileLoaded& message)
