@@ -467,6 +467,7 @@ void sign_out_activated(SignInController& c)
     auto record = std::move(*c.state.held);
     c.state.held.reset();
     set_credential(c.state.credential, std::nullopt);
+    page::common::cancel_shared_job(c.state.shared_job);
     bool local_copy_failed = localdata::export_::copy::sign_out_local_copy();
     g_simple_action_set_enabled(c.sign_out.get(), FALSE);
     show_phone_step(c);

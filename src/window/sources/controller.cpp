@@ -323,6 +323,14 @@ SourcesControllers build_inventory_controller(GtkWindow* window, const std::shar
     return controllers;
 }
 
+void lend_job_slot(const SourcesControllers& controllers, const page::common::SharedJobSlotRef& slot)
+{
+    if (!slot || !controllers.inventory) return;
+    slot->cancel = [inventory = std::weak_ptr<InventoryController>(controllers.inventory)] {
+        if (auto control = inventory.lock()) control->fetch().cancel();
+    };
+}
+
 void teardown(SourcesControllers& controllers)
 {
     if (controllers.inventory) controllers.inventory->fetch().stop();
