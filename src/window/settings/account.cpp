@@ -214,6 +214,18 @@ void account_page_mapped(AccountController& account)
     show_profile_subtitle(account);
 }
 
+void account_ai_choice_saved(AccountController& account, const page::common::AiChoiceRecord& saved)
+{
+    core::assert_main_thread();
+    // An answer from an earlier sign-in, or one the switch is itself saving,
+    // says nothing about what this sign-in's switch shows.
+    if (saved.epoch != current(account) || in_flight_now(account, account.ai_in_flight)) return;
+    std::optional<std::string> handle;
+    if (account.cache && account.cache->sign_in == current(account)) handle = account.cache->handle;
+    account.cache = page::settings::AccountCache {handle, current(account), saved.choice};
+    show_choice(account, saved.choice);
+}
+
 void ai_switch_changed(AccountController& account)
 {
     core::assert_main_thread();
