@@ -185,7 +185,7 @@ void expect_settings_show_answer(
     api.script("PUT", "/device/account/ai-processing", Script {.body = "{}"});
     if (gtk_widget_is_sensitive(GTK_WIDGET(answer))) g_signal_emit_by_name(answer, "clicked");
     ASSERT_TRUE(test::run_until([&] { return gate->ai_choice->has_value(); }, 10000));
-    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())));
+    ASSERT_TRUE(test::run_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())); }));
 
     ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window), "win.nav-settings", nullptr));
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(ai_switch)); }));
