@@ -222,15 +222,27 @@ TEST_F(SessionTest, ACredentialThatCannotBeStoredIsRevokedOnce)
     }
 }
 
-TEST_F(SessionTest, AStaleSignInResultIsRevokedNotKept)
+TEST_F(SessionTest, AStaleSignInResultIsKeptOnlyWhileNothingIsHeld)
 {
-    for (const bool credential_held : {false, true}) {
-        SCOPED_TRACE(credential_held ? "credential held" : "no credential held");
+    struct Case {
+        const char* label;
+        bool credential_held;
+        bool adopted;
+    };
+    const Case cases[] = {
+        // "Change number" after the code went out: the code was still good.
+        {"no credential held", false, true},
+        // Saving would replace the held item, so the new one is revoked.
+        {"credential held", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         keyring::delete_credential_items();
         FakeApi server;
         server.script("POST", "/device/linux/provision",
             Script {.status = 200, .body = R"({"credential":")" + NEW_CREDENTIAL + R"("})"});
         server.script("POST", "/device/linux/revoke", Script {.status = 200, .body = R"({"ok":true})"});
+        server.script("POST", "/device/linux/verify", Script {.status = 200, .body = R"({"ok":true})"});
         auto session = open_session(server.base_url());
         session->attempt = 1;
         // "Change number" while the provisioning request is out.
@@ -238,11 +250,29 @@ TEST_F(SessionTest, AStaleSignInResultIsRevokedNotKept)
             if (r.path == "/device/linux/provision") session->attempt.fetch_add(1);
         });
 
-        auto finished = session::sign_in(session, HANDLE, "123456", ID, 1, credential_held);
-        EXPECT_TRUE(std::holds_alternative<Discarded>(finished.outcome));
-        ASSERT_EQ(count_requests(server, "/device/linux/revoke"), 1u);
-        EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
-        EXPECT_TRUE(keyring::credential_items().empty());
+        auto finished = session::sign_in(session, HANDLE, "123456", ID, 1, c.credential_held);
+        if (c.adopted) {
+            auto* adopted = std::get_if<StaleAdopted>(&finished.outcome);
+            ASSERT_TRUE(adopted);
+            EXPECT_EQ(adopted->record.credential.expose(), NEW_CREDENTIAL);
+            EXPECT_EQ(count_requests(server, "/device/linux/revoke"), 0u);
+            auto items = keyring::credential_items();
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(keyring::item_secret(items[0]), ID + "\n" + NEW_CREDENTIAL);
+
+            // The next start finds it and signs the person in.
+            written.clear();
+            auto restored = session::restore(provisioning::new_client(server.base_url()), writer_into(&written));
+            EXPECT_EQ(restored.result.state, credential::RestoreState::Confirmed);
+            ASSERT_TRUE(restored.result.record);
+            EXPECT_EQ(restored.result.record->credential.expose(), NEW_CREDENTIAL);
+            EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<Discarded>(finished.outcome));
+            ASSERT_EQ(count_requests(server, "/device/linux/revoke"), 1u);
+            EXPECT_EQ(server.last_request()->header("authorization"), "Bearer " + NEW_CREDENTIAL);
+            EXPECT_TRUE(keyring::credential_items().empty());
+        }
     }
 }
 

@@ -19,9 +19,8 @@ namespace quendry::account::auth {
 struct SignedIn {
     credential::CredentialRecord record;
 };
-// Not produced: a credential issued for an abandoned attempt is revoked
-// rather than kept (see session::sign_in). Kept so the controller's
-// handling of every outcome stays total.
+// An abandoned attempt's credential, saved while nothing else was held; the
+// window leaves it to the next restore.
 struct StaleAdopted {
     credential::CredentialRecord record;
 };

@@ -51,10 +51,6 @@ namespace session {
 SignInFinished sign_in(const SessionRef& session, std::string handle, std::string code, std::string installation_id,
     std::uint64_t attempt, bool credential_held)
 {
-    // Whether a credential was held no longer changes what a stale success
-    // does: adopting it would leave a credential that the window never holds,
-    // that a later sign-in replaces, and that nobody revokes.
-    (void)credential_held;
     auto issued = provision(session->client, handle, code, installation_id);
     const bool current = session->attempt.load(std::memory_order_acquire) == attempt;
 
@@ -62,13 +58,20 @@ SignInFinished sign_in(const SessionRef& session, std::string handle, std::strin
         if (current) return {RequestFailed {std::move(issued.error())}, attempt};
         return {Discarded {}, attempt};
     }
-    if (!current) {
+    // An abandoned attempt whose code was good anyway: while another
+    // credential is held, saving this one would replace the held item under
+    // the window's feet, so it goes back to the server. With nothing held it
+    // is kept, and the next restore signs the person in with it.
+    if (!current && credential_held) {
         revoke_quietly(session->client, *issued);
         return {Discarded {}, attempt};
     }
 
     credential::CredentialRecord record {core::SecretString(installation_id), std::move(*issued)};
-    if (credential::store_device_credential(session->store, record)) return {SignedIn {std::move(record)}, attempt};
+    if (credential::store_device_credential(session->store, record)) {
+        if (!current) return {StaleAdopted {std::move(record)}, attempt};
+        return {SignedIn {std::move(record)}, attempt};
+    }
 
     revoke_quietly(session->client, record.credential);
     const bool cleanup_failed = !credential::delete_device_credential(session->store).has_value();

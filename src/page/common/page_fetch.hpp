@@ -122,6 +122,8 @@ public:
     }
 
     void cancel() { handle_.cancel(); }
+    // A submitted job that nobody has cancelled yet.
+    bool cancellable() const { return handle_.holds_signal(); }
 
     // Applies every waiting message; returns how many were current.
     std::size_t drain()

@@ -2,6 +2,7 @@
 
 #include "core/channel_pump.hpp"
 #include "core/job/submit.hpp"
+#include "window/settings/window_entry.hpp"
 #include "window/ui_glue/kit.hpp"
 #include "window/ui_glue/launch.hpp"
 #include "window/ui_glue/widgets.hpp"
@@ -164,8 +165,13 @@ void apply_ai_choice_saved(AccountGate& gate, AiChoiceSaved& message)
     if (message.result) {
         gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.allow.get()), nullptr);
         gtk_widget_set_tooltip_text(GTK_WIDGET(gate.ui.not_now.get()), nullptr);
-        *gate.ai_choice = AiChoiceRecord {message.choice, generation(gate)};
+        const AiChoiceRecord saved {message.choice, generation(gate)};
+        *gate.ai_choice = saved;
         force_close(gate);
+        // Settings may have read the profile before the person answered.
+        auto window = gate.window.upgrade();
+        auto* page = window ? settings::settings_of(GTK_WINDOW(window.get())) : nullptr;
+        if (page && page->account) settings::account_ai_choice_saved(*page->account, saved);
         return;
     }
     const char* text = save_error_text(message.result.error());

@@ -467,6 +467,7 @@ void sign_out_activated(SignInController& c)
     auto record = std::move(*c.state.held);
     c.state.held.reset();
     set_credential(c.state.credential, std::nullopt);
+    page::common::cancel_shared_job(c.state.shared_job);
     bool local_copy_failed = localdata::export_::copy::sign_out_local_copy();
     g_simple_action_set_enabled(c.sign_out.get(), FALSE);
     show_phone_step(c);
@@ -484,6 +485,22 @@ std::optional<account::credential::CredentialRecord> take_session(SignInControll
     set_credential(c.state.credential, std::nullopt);
     show_phone_step(c);
     return record;
+}
+
+void forget_sign_in_form(SignInController& c)
+{
+    // A code request or sign-in still out would bring the number back.
+    if (c.state.store_session) next_attempt(c);
+    core::wipe_bytes(c.state.pending_handle.data(), c.state.pending_handle.size());
+    c.state.pending_handle.clear();
+    auto& steps = c.shell.steps;
+    if (!steps.phone.box) return;
+    gtk_editable_set_text(GTK_EDITABLE(steps.phone.entry.get()), "");
+    hide_step_error(steps.phone.error.get(), steps.phone.entry.get());
+    gtk_editable_set_text(GTK_EDITABLE(steps.code.entry.get()), "");
+    hide_step_error(steps.code.error.get(), steps.code.entry.get());
+    gtk_label_set_text(steps.code.sent.get(), "");
+    gtk_stack_set_visible_child_name(steps.stack.get(), STEP_PHONE);
 }
 
 } // namespace quendry::window::auth

@@ -78,5 +78,9 @@ void sign_out_activated(SignInController& controller);
 // For "Remove data and credentials from this computer": takes the held
 // record out and shows the phone step; none when nothing is held.
 std::optional<account::credential::CredentialRecord> take_session(SignInController& controller);
+// After the removal of data and credentials: the sign-in screen forgets
+// the number typed, the code step's number, code and sentences, and a code
+// request still out; the country picker keeps its row.
+void forget_sign_in_form(SignInController& controller);
 
 } // namespace quendry::window::auth

@@ -8,6 +8,7 @@
 #include "account/credential/record.hpp"
 #include "core/secure_string.hpp"
 #include "page/common/credential.hpp"
+#include "page/common/job_slot.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,8 @@ struct SignInSession {
     bool can_sign_in = false;
     std::string pending_handle;
     std::uint64_t current_attempt = 0;
+    // Shared with the Sources page; a sign-out cancels its job.
+    page::common::SharedJobSlotRef shared_job = std::make_shared<page::common::SharedJobSlot>();
 };
 
 // Replaces the cell's text (or empties it); the old bytes are zeroed.

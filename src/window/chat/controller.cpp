@@ -4,6 +4,7 @@
 #include "core/main_thread.hpp"
 #include "page/chat/texts.hpp"
 #include "window/prompts.hpp"
+#include "window/ui_glue/toast.hpp"
 #include "window/ui_glue/widgets.hpp"
 
 namespace quendry::window::chat {
@@ -161,7 +162,7 @@ void ChatController::submit_stop(std::uint64_t request, std::uint64_t id)
 
 void ChatController::toast(const std::string& text)
 {
-    if (inputs_.toast_overlay) adw_toast_overlay_add_toast(inputs_.toast_overlay.get(), adw_toast_new(text.c_str()));
+    ui_glue::show_toast(inputs_.toast_overlay.get(), text);
 }
 
 void ChatController::send_from_composer()

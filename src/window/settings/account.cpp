@@ -4,6 +4,7 @@
 #include "core/job/submit.hpp"
 #include "core/main_thread.hpp"
 #include "window/ui_glue/alerts.hpp"
+#include "window/ui_glue/toast.hpp"
 #include "window/ui_glue/widgets.hpp"
 
 #include <string>
@@ -54,7 +55,7 @@ void show_choice(AccountController& account, std::optional<AiChoice> choice)
 void toast(AccountController& account, const std::string& text)
 {
     if (!account.toasts) return;
-    adw_toast_overlay_add_toast(account.toasts.get(), adw_toast_new(text.c_str()));
+    ui_glue::show_toast(account.toasts.get(), text);
 }
 
 void apply_profile(AccountController& account, ProfileLoaded& message)
@@ -211,6 +212,18 @@ void account_page_mapped(AccountController& account)
     if (account.cache && account.cache->sign_in == current(account)) choice = account.cache->ai_choice;
     show_choice(account, choice);
     show_profile_subtitle(account);
+}
+
+void account_ai_choice_saved(AccountController& account, const page::common::AiChoiceRecord& saved)
+{
+    core::assert_main_thread();
+    // An answer from an earlier sign-in, or one the switch is itself saving,
+    // says nothing about what this sign-in's switch shows.
+    if (saved.epoch != current(account) || in_flight_now(account, account.ai_in_flight)) return;
+    std::optional<std::string> handle;
+    if (account.cache && account.cache->sign_in == current(account)) handle = account.cache->handle;
+    account.cache = page::settings::AccountCache {handle, current(account), saved.choice};
+    show_choice(account, saved.choice);
 }
 
 void ai_switch_changed(AccountController& account)

@@ -6,6 +6,7 @@
 #include "core/channel.hpp"
 #include "core/gobj.hpp"
 #include "core/worker.hpp"
+#include "page/common/ai_choice.hpp"
 #include "page/common/credential.hpp"
 #include "page/settings/account.hpp"
 #include "page/settings/texts.hpp"
@@ -75,6 +76,8 @@ void apply_account_message(AccountController& account, AccountSectionMessage mes
 // The outer Settings page was shown.
 void account_page_mapped(AccountController& account);
 void ai_switch_changed(AccountController& account);
+// The account gate saved the person's answer: the switch shows it.
+void account_ai_choice_saved(AccountController& account, const page::common::AiChoiceRecord& saved);
 void confirm_delete_account(const AccountRef& account);
 void delete_account_response(AccountController& account, std::string_view response);
 

@@ -39,6 +39,7 @@ std::optional<core::SecretString> take_credential(WipeController& wipe)
     std::optional<core::SecretString> taken;
     if (auto sign_in = wipe.sign_in.lock()) {
         if (auto record = auth::take_session(*sign_in)) taken = std::move(record->credential);
+        auth::forget_sign_in_form(*sign_in);
     }
     // A credential the sign-in controller did not hold still goes.
     if (wipe.credential && wipe.credential->has_value()) {

@@ -6,6 +6,7 @@
 #include "page/common/page_text.hpp"
 #include "page/sources/sync_text.hpp"
 #include "window/ui_glue/launch.hpp"
+#include "window/ui_glue/toast.hpp"
 #include "window/ui_glue/widgets.hpp"
 
 #include <utility>
@@ -250,11 +251,8 @@ void SyncController::tick()
     receiver_.drain([this](Message message) {
         *syncing_ = false;
         if (overlay_) {
-            auto* toast = adw_toast_new("");
-            // The server's own detail may be the title: never markup.
-            adw_toast_set_use_markup(toast, FALSE);
-            adw_toast_set_title(toast, ps::sync_result_text(message.outcome).c_str());
-            adw_toast_overlay_add_toast(overlay_.get(), toast);
+            // The server's own detail may be the title: plain and whole.
+            ui_glue::show_toast(overlay_.get(), ps::sync_result_text(message.outcome));
         }
         if (message.outcome && message.all && refresh_page_) refresh_page_();
     });
@@ -323,6 +321,14 @@ SourcesControllers build_inventory_controller(GtkWindow* window, const std::shar
         if (auto control = sync.lock()) control->start(true);
     });
     return controllers;
+}
+
+void lend_job_slot(const SourcesControllers& controllers, const page::common::SharedJobSlotRef& slot)
+{
+    if (!slot || !controllers.inventory) return;
+    slot->cancel = [inventory = std::weak_ptr<InventoryController>(controllers.inventory)] {
+        if (auto control = inventory.lock()) control->fetch().cancel();
+    };
 }
 
 void teardown(SourcesControllers& controllers)

@@ -7,6 +7,7 @@
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
 #include "page/common/credential.hpp"
+#include "page/common/job_slot.hpp"
 #include "page/common/page_fetch.hpp"
 #include "page/sources/client.hpp"
 #include "window/sources/view.hpp"
@@ -99,6 +100,9 @@ struct SourcesLinks {
 SourcesControllers build_inventory_controller(GtkWindow* window, const std::shared_ptr<const SourcesPage>& page,
     const SourcesLinks& links, const std::optional<std::string>& api_base_url, page::common::CredentialCell credential,
     const core::Ticker& ticker = core::main_loop_ticker(), Clock clock = {});
+
+// Lets whoever holds the slot cancel the inventory's request in flight.
+void lend_job_slot(const SourcesControllers& controllers, const page::common::SharedJobSlotRef& slot);
 
 // Cancels the inventory job and removes both pumps.
 void teardown(SourcesControllers& controllers);

@@ -1,5 +1,7 @@
 #include "window/sources/window_entry.hpp"
 
+#include "window/auth/controller.hpp"
+
 namespace quendry::window::sources {
 
 namespace {
@@ -23,6 +25,9 @@ void init(WindowContext& context, PageSlot& slot)
         context.toast_overlay};
     sources->controllers = build_inventory_controller(
         GTK_WINDOW(window.get()), sources->page, links, context.addresses.api_address(), sources->credential);
+    // A sign-out cancels the inventory's request at once.
+    if (auto sign_in = window ? auth::controller_of(GTK_WINDOW(window.get())) : nullptr)
+        lend_job_slot(sources->controllers, sign_in->state.shared_job);
 }
 
 void shutdown(PageSlot& slot)

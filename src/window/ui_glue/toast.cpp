@@ -4,11 +4,31 @@
 
 namespace quendry::window::ui_glue {
 
+namespace {
+
+// Wide enough for a short sentence on one line; a longer one (a server's
+// reason, a path) wraps instead of ending in an ellipsis.
+constexpr int TOAST_LINE_CHARS = 60;
+
+} // namespace
+
 AdwToast* plain_toast(std::string_view title)
 {
+    const std::string text(title);
     auto* toast = adw_toast_new("");
     adw_toast_set_use_markup(toast, FALSE);
-    adw_toast_set_title(toast, std::string(title).c_str());
+    // The title stays set for whoever reads the toast back; the label is
+    // what shows it.
+    adw_toast_set_title(toast, text.c_str());
+    auto* label = GTK_LABEL(gtk_label_new(nullptr));
+    gtk_label_set_use_markup(label, FALSE);
+    gtk_label_set_text(label, text.c_str());
+    gtk_label_set_wrap(label, TRUE);
+    gtk_label_set_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(label, TOAST_LINE_CHARS);
+    gtk_label_set_xalign(label, 0.0F);
+    gtk_widget_add_css_class(GTK_WIDGET(label), "heading");
+    adw_toast_set_custom_title(toast, GTK_WIDGET(label));
     return toast;
 }
 

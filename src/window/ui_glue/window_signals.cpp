@@ -2,11 +2,83 @@
 
 #include "core/gobj.hpp"
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace quendry::window::ui_glue {
 
 namespace {
+
+// Input counts wherever it lands in the window, whoever handles it: a dialog
+// or a popover over the window, a shortcut taken by the window itself, or a
+// controller added after this one. Event controllers on the window run in an
+// order that later ones can jump and stop, so the watch listens where every
+// event of every surface passes first.
+class ActivityWatch {
+public:
+    ActivityWatch(core::gobj::WeakRef<GtkWindow> window, std::function<void(gint64)> report_opened)
+        : window_(std::move(window))
+        , report_opened_(std::move(report_opened))
+    {
+    }
+    ActivityWatch(const ActivityWatch&) = delete;
+    ActivityWatch& operator=(const ActivityWatch&) = delete;
+    ~ActivityWatch() { remove(); }
+
+    // Once the window has a surface, so the surface type and its signal exist.
+    void install()
+    {
+        if (hook_) return;
+        signal_ = g_signal_lookup("event", GDK_TYPE_SURFACE);
+        if (signal_ != 0) hook_ = g_signal_add_emission_hook(signal_, 0, on_surface_event, this, nullptr);
+    }
+    void remove()
+    {
+        if (hook_) g_signal_remove_emission_hook(signal_, std::exchange(hook_, 0));
+    }
+
+private:
+    static gboolean on_surface_event(GSignalInvocationHint*, guint n_values, const GValue* values, gpointer data)
+    {
+        static_cast<ActivityWatch*>(data)->seen(n_values, values);
+        // Stays installed until the window goes.
+        return TRUE;
+    }
+
+    void seen(guint n_values, const GValue* values)
+    {
+        if (n_values < 2 || !G_VALUE_HOLDS(&values[0], GDK_TYPE_SURFACE)) return;
+        auto window = window_.upgrade();
+        auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
+        if (!window || !event || !inside(window.get(), GDK_SURFACE(g_value_get_object(&values[0])))) return;
+        switch (gdk_event_get_event_type(event)) {
+        case GDK_BUTTON_PRESS:
+        case GDK_KEY_PRESS:
+        case GDK_TOUCH_BEGIN:
+            report_opened_(g_get_real_time());
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The window's own surface, a popover's inside it, or a window it keeps
+    // above itself.
+    static bool inside(GtkWindow* window, GdkSurface* surface)
+    {
+        auto* native = surface ? gtk_native_get_for_surface(surface) : nullptr;
+        if (!native) return false;
+        auto* widget = GTK_WIDGET(native);
+        if (widget == GTK_WIDGET(window) || gtk_widget_get_root(widget) == GTK_ROOT(window)) return true;
+        return GTK_IS_WINDOW(widget) && gtk_window_get_transient_for(GTK_WINDOW(widget)) == window;
+    }
+
+    core::gobj::WeakRef<GtkWindow> window_;
+    std::function<void(gint64)> report_opened_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
 
 // Kept alive by the handlers and the idle that refer to it; each step ends
 // the one before, so nothing is left connected once it has run.
@@ -86,22 +158,17 @@ void connect_close_request_resident(GtkWindow* window, CloseTargets targets)
 
 void connect_event_user_activity(GtkWindow* window, std::function<void(gint64)> report_opened)
 {
-    auto* controller = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-    core::gobj::connect<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(
-        controller, "event", [report_opened = std::move(report_opened)](GtkEventControllerLegacy*, GdkEvent* event) {
-            switch (gdk_event_get_event_type(event)) {
-            case GDK_BUTTON_PRESS:
-            case GDK_KEY_PRESS:
-            case GDK_TOUCH_BEGIN:
-                report_opened(g_get_real_time());
-                break;
-            default:
-                break;
-            }
-            return gboolean(FALSE);
-        });
-    gtk_widget_add_controller(GTK_WIDGET(window), controller);
+    auto watch = std::make_shared<ActivityWatch>(core::gobj::WeakRef<GtkWindow>(window), std::move(report_opened));
+    // The handler owns the watch, so the hook lasts exactly as long as the
+    // window's handlers do, and goes at the latest when the window does.
+    core::gobj::connect<void(GtkWidget*)>(window, "destroy", [watch](GtkWidget*) { watch->remove(); });
+    if (gtk_widget_get_realized(GTK_WIDGET(window))) {
+        watch->install();
+        return;
+    }
+    core::gobj::connect<void(GtkWidget*)>(window, "realize", [weak = std::weak_ptr<ActivityWatch>(watch)](GtkWidget*) {
+        if (auto w = weak.lock()) w->install();
+    });
 }
 
 void connect_map_resident(GtkWindow* window, std::shared_ptr<bool> window_shown, std::function<void()> refresh_on_map)

@@ -6,6 +6,7 @@
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
 #include "window/auth/controller.hpp"
+#include "window/settings/window_entry.hpp"
 
 #include <memory>
 #include <string>
@@ -170,6 +171,45 @@ TEST_F(GateTest, ABirthDateOnRecordWithoutAnAiAnswerOpensTheAiPage)
         "Too many tries. Wait a minute, then try again.");
     EXPECT_TRUE(dialog_shown());
     EXPECT_FALSE(gate->ai_choice->has_value());
+}
+
+// Settings read the profile before the person answered the gate; after
+// the answer is saved its switch shows that answer, without another save.
+void expect_settings_show_answer(
+    FakeApi& api, const gate_ns::GateRef& gate, GtkWindow* window, GtkButton* answer, bool switch_on)
+{
+    auto* settings = quendry::window::settings::settings_of(window);
+    ASSERT_TRUE(settings && settings->account);
+    auto* ai_switch = settings->page.ai_processing.get();
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(ai_switch)));
+    api.script("PUT", "/device/account/ai-processing", Script {.body = "{}"});
+    if (gtk_widget_is_sensitive(GTK_WIDGET(answer))) g_signal_emit_by_name(answer, "clicked");
+    ASSERT_TRUE(test::run_until([&] { return gate->ai_choice->has_value(); }, 10000));
+    ASSERT_TRUE(test::run_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(gate->ui.dialog.get())); }));
+
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window), "win.nav-settings", nullptr));
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(ai_switch)); }));
+    EXPECT_EQ(adw_switch_row_get_active(ai_switch), switch_on);
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(ai_switch)));
+    std::size_t puts = 0;
+    for (const auto& r : api.requests())
+        puts += r.path == "/device/account/ai-processing";
+    EXPECT_EQ(puts, 1u);
+}
+
+TEST_F(GateTest, SettingsShowsAnAllowedAnswerOfTheGate)
+{
+    open_with_profile("profile-ai-open.json");
+    ASSERT_TRUE(dialog_shown());
+    expect_settings_show_answer(api, gate, window_, gate->ui.allow.get(), true);
+    shot("settings-ai-switch-after-gate");
+}
+
+TEST_F(GateTest, SettingsShowsADeclinedAnswerOfTheGate)
+{
+    open_with_profile("profile-ai-open.json");
+    ASSERT_TRUE(dialog_shown());
+    expect_settings_show_answer(api, gate, window_, gate->ui.not_now.get(), false);
 }
 
 TEST_F(GateTest, TheDatePickerStartsEighteenYearsBackAndFillsTheEntry)

@@ -8,6 +8,7 @@
 #include "account/credential/mod.hpp"
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
+#include "window/sources/window_entry.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -462,6 +463,36 @@ TEST_F(SignInTest, SignOutWhileTheServerIsDownShowsTheUnconfirmedRevokeNotice)
     EXPECT_TRUE(button == nullptr || *button == '\0') << button;
     EXPECT_TRUE(keyring::credential_items().empty());
     shot("sign-in-signed-out-offline");
+}
+
+TEST_F(SignInTest, SignOutCancelsTheSourcesRequestInFlight)
+{
+    mark_first_run_done();
+    store_credential();
+    api->script("POST", "/device/linux/verify", Script {.body = test::api_fixture("ok.json")});
+    api->script("GET", "/device/connectors", Script {.stall = true});
+    open();
+    ASSERT_TRUE(wait_for_screen("shell"));
+    ASSERT_TRUE(activate("win.nav-sources"));
+    auto* slot = window::slot_for_destination(*handles()->pages, "sources");
+    auto* sources = slot ? window::page_state<window::sources::SourcesWindow>(*slot) : nullptr;
+    ASSERT_TRUE(sources && sources->controllers.inventory);
+    auto& fetch = sources->controllers.inventory->fetch();
+    ASSERT_TRUE(test::run_until(
+        [&] {
+            for (const auto& r : api->requests())
+                if (r.path == "/device/connectors") return true;
+            return false;
+        },
+        10000));
+    ASSERT_TRUE(fetch.cancellable());
+
+    // Straight from the action, before any page's pump could notice the
+    // credential is gone.
+    g_action_group_activate_action(G_ACTION_GROUP(window_), "sign-out", nullptr);
+    EXPECT_FALSE(fetch.cancellable());
+    EXPECT_FALSE(controller()->state.credential->has_value());
+    api->release_stalls();
 }
 
 TEST_F(SignInTest, UnreachableServerAtStartKeepsTheShellWithRetry)

@@ -137,6 +137,53 @@ TEST_F(ResidentTest, AFirstCloseAsksOnceAndEscapeLeavesEverythingAsItWas)
     EXPECT_TRUE(test::run_until([&] { return asked(); }));
 }
 
+TEST_F(ResidentTest, TheFirstKeyOfASignedInRunIsReportedEvenWhenADialogOrShortcutTakesIt)
+{
+    struct Case {
+        const char* label;
+        bool ask_close_first;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"Escape answering the close question", true, "Escape"},
+        {"a navigation shortcut", false, "alt+2"},
+        {"the refresh shortcut", false, "F5"},
+    };
+    api.script("POST", "/device/opened", test::Script {.status = 204});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto opened = [&] {
+            std::size_t count = 0;
+            for (const auto& request : api.requests())
+                count += request.method == "POST" && request.path == "/device/opened";
+            return count;
+        };
+        const auto before = opened();
+        open();
+        // Signed in from here on; nothing has been pressed in this run yet.
+        auto context = handles()->context;
+        context->epoch->fetch_add(1);
+        *context->credential = core::SecretString("cred-opened-5e21");
+        if (c.ask_close_first) {
+            gtk_window_close(window_);
+            ASSERT_TRUE(test::run_until([&] { return asked(); }));
+        }
+        EXPECT_EQ(opened(), before);
+        press(c.keys);
+        if (c.ask_close_first) {
+            ASSERT_TRUE(test::run_until([&] { return close_dialog() == nullptr; }));
+        }
+        EXPECT_TRUE(test::run_until([&] { return opened() == before + 1; }, 10000));
+        auto sent = api.last_request();
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->header("authorization"), "Bearer cred-opened-5e21");
+        *context->credential = std::nullopt;
+        gtk_window_destroy(window_);
+        window_ = nullptr;
+        ASSERT_TRUE(test::run_until([&] { return window_gone(); }));
+    }
+}
+
 TEST_F(ResidentTest, KeepRunningHidesWithOneHoldAndExplainsOnceEver)
 {
     open();

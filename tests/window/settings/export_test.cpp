@@ -7,6 +7,7 @@
 #include "window/window_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <optional>
@@ -68,6 +69,16 @@ protected:
             if (gtk_label_get_text(GTK_LABEL(l)) == text) return true;
         }
         return false;
+    }
+    // The label that shows `text` in a toast, once laid out at its width.
+    GtkLabel* toast_label(const std::string& text) const
+    {
+        auto* overlay = GTK_WIDGET(handles()->toast_overlay.get());
+        for (auto* l : test::find_all(overlay, GTK_TYPE_LABEL)) {
+            if (gtk_label_get_text(GTK_LABEL(l)) == text && gtk_widget_get_mapped(l) && gtk_widget_get_width(l) > 0)
+                return GTK_LABEL(l);
+        }
+        return nullptr;
     }
     std::size_t toplevels() const
     {
@@ -171,6 +182,30 @@ TEST_F(ExportRowTest, FailuresAndAMissingSignInAreToasts)
     EXPECT_TRUE(idle_shown());
     EXPECT_FALSE(fs::exists(destination));
     shot("settings-export-failed");
+}
+
+TEST_F(ExportRowTest, ARefusalToastShowsTheServersWholeReason)
+{
+    start();
+    const std::string detail = "This account already exported its data three times today, and the shared budget "
+                               "opens again at midnight UTC. <b>Try tomorrow</b> & keep the earlier archive.";
+    api.script(
+        "GET", "/device/export", test::Script {.status = 429, .body = nlohmann::json {{"detail", detail}}.dump()});
+    privacy::on_export_file_chosen(settings->export_copy, destination);
+    const auto expected = "Export failed: "
+        + localdata::export_::export_error_text(localdata::export_::ExportError::budget_refused(detail));
+    GtkLabel* shown = nullptr;
+    ASSERT_TRUE(run_until([&] { return (shown = toast_label(expected)) != nullptr; }, 15000)) << expected;
+    EXPECT_FALSE(gtk_label_get_use_markup(shown));
+    auto* layout = gtk_label_get_layout(shown);
+    EXPECT_FALSE(pango_layout_is_ellipsized(layout));
+    EXPECT_GT(pango_layout_get_line_count(layout), 1);
+    // Within the window, not cut at its edge.
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(shown), GTK_WIDGET(window_), &bounds));
+    EXPECT_GE(bounds.origin.x, 0.0F);
+    EXPECT_LE(bounds.origin.x + bounds.size.width, static_cast<float>(gtk_widget_get_width(GTK_WIDGET(window_))));
+    shot("settings-export-refused-whole-reason");
 }
 
 } // namespace

@@ -187,6 +187,49 @@ TEST_F(WipeWindowTest, ConfirmedRemovalSignsOutAndLeavesNothingBehind)
     shot("settings-removed");
 }
 
+TEST_F(WipeWindowTest, AfterRemovalTheSignInScreenHoldsNothingOfThePerson)
+{
+    arrange();
+    // Nobody is signed in at start: the person signs in by phone in this
+    // run, so the form holds the number and the code.
+    keyring::delete_credential_items();
+    open(1024, 760);
+    auto sign_in = auth::controller_of(window_);
+    ASSERT_TRUE(sign_in);
+    auto& steps = sign_in->shell.steps;
+    const auto entry_text = [](GtkEntry* entry) { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry))); };
+    const auto press = [](GtkButton* button) {
+        if (gtk_widget_is_sensitive(GTK_WIDGET(button))) g_signal_emit_by_name(button, "clicked");
+    };
+    ASSERT_TRUE(run_until([&] { return test::visible(handles()->top_stack.get()) == "sign_in"; }, 15000));
+    ASSERT_TRUE(run_until([&] { return steps.phone.choice && steps.phone.choice->listed; }, 10000));
+    api->script("POST", "/device/otp/request", test::Script {.body = test::api_fixture("otp-requested.json")});
+    gtk_editable_set_text(GTK_EDITABLE(steps.phone.entry.get()), "+44 20 7946 0000");
+    press(steps.phone.send.get());
+    ASSERT_TRUE(run_until([&] { return test::visible(steps.stack.get()) == "otp"; }, 10000));
+    api->script("POST", "/device/linux/provision", test::Script {.body = test::api_fixture("provisioned.json")});
+    api->script("POST", "/device/linux/revoke", test::Script {.body = test::api_fixture("ok.json")});
+    gtk_editable_set_text(GTK_EDITABLE(steps.code.entry.get()), "123456");
+    press(steps.code.verify.get());
+    ASSERT_TRUE(run_until([&] { return test::visible(handles()->top_stack.get()) == "shell"; }, 10000));
+    ASSERT_FALSE(entry_text(steps.phone.entry.get()).empty());
+    settings = settings_of(window_);
+    ASSERT_NE(settings, nullptr);
+
+    activate("win.nav-settings");
+    answer(confirm(), "remove");
+    ASSERT_TRUE(run_until([&] { return settings->wipe->last_result.has_value(); }, 20000));
+    EXPECT_EQ(test::visible(steps.stack.get()), "phone");
+    EXPECT_EQ(entry_text(steps.phone.entry.get()), "");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(steps.phone.error.get())));
+    EXPECT_EQ(entry_text(steps.code.entry.get()), "");
+    EXPECT_STREQ(gtk_label_get_text(steps.code.sent.get()), "");
+    EXPECT_TRUE(sign_in->state.pending_handle.empty());
+    // What the removal did is still said.
+    EXPECT_STREQ(gtk_label_get_text(steps.message.get()), "This computer no longer holds your data or credentials.");
+    shot("settings-removed-sign-in-form");
+}
+
 TEST_F(WipeWindowTest, UnreachableServerStillRemovesEverythingLocal)
 {
     arrange();

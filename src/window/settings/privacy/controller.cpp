@@ -8,6 +8,7 @@
 #include "page/settings/privacy/copy_texts.hpp"
 #include "storage/local_data.hpp"
 #include "window/ui_glue/launch.hpp"
+#include "window/ui_glue/toast.hpp"
 
 #include <string>
 
@@ -419,7 +420,7 @@ void toast(PrivacyController& privacy, const std::string& title, const std::opti
 {
     core::assert_main_thread();
     if (!privacy.toasts) return;
-    auto* shown = adw_toast_new(title.c_str());
+    auto* shown = ui_glue::plain_toast(title);
     if (folder) {
         adw_toast_set_button_label(shown, "Show files");
         // The toast may outlive the page's controller; it then opens nothing.
