@@ -194,14 +194,4 @@ void focus_select_all_later(GtkEditable* editable)
     focus_editable_later(editable, true);
 }
 
-void scroll_to_end_later(GtkScrolledWindow* scrolled)
-{
-    auto held = Ref<GtkScrolledWindow>::retain(scrolled);
-    run_once_when_idle([held] {
-        GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(held.get());
-        gtk_adjustment_set_value(
-            adjustment, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
-    });
-}
-
 } // namespace quendry::window::ui_glue
