@@ -140,6 +140,10 @@ void set_accessible_label(GtkWidget* widget, std::string_view text)
 {
     gtk_accessible_update_property(
         GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, std::string(text).c_str(), -1);
+    // A button made with a text is "labelled by" its own label child, and a
+    // screen reader names a widget by that relation before its label
+    // property: the label given here would never be heard.
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
 }
 
 void set_accessible_description(GtkWidget* widget, std::string_view text)

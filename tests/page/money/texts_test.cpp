@@ -120,12 +120,13 @@ TEST_P(NetWorth, MarksAFloor)
 INSTANTIATE_TEST_SUITE_P(Cases, NetWorth,
     ::testing::Values(
         NetWorthCase {"unstated", false, 4, {"EUR"}, "2026-12-12", "Nothing has been priced yet. · as of 2026-12-12"},
-        NetWorthCase {"plain", true, 0, {}, std::nullopt, "USD 48,210.75 · never read"},
-        NetWorthCase {"one_asset", true, 1, {}, "t", "USD 48,210.75 — a floor: 1 asset could not be priced · as of t"},
-        NetWorthCase {"both_notes", true, 2, {"EUR", "JPY"}, "t",
-            "USD 48,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of t"},
+        NetWorthCase {"plain", true, 0, {}, std::nullopt, "USD \u221248,210.75 · never read"},
         NetWorthCase {
-            "pots_only", true, 0, {"GBP"}, "t", "USD 48,210.75 — a floor: GBP could not be added in · as of t"}),
+            "one_asset", true, 1, {}, "t", "USD \u221248,210.75 — a floor: 1 asset could not be priced · as of t"},
+        NetWorthCase {"both_notes", true, 2, {"EUR", "JPY"}, "t",
+            "USD \u221248,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of t"},
+        NetWorthCase {
+            "pots_only", true, 0, {"GBP"}, "t", "USD \u221248,210.75 — a floor: GBP could not be added in · as of t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MoneyOverviewTexts, LinkedCountsTakeThePluralUnlessOne)
