@@ -150,6 +150,9 @@ void set_accessible_description(GtkWidget* widget, std::string_view text)
 {
     gtk_accessible_update_property(
         GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, std::string(text).c_str(), -1);
+    // Likewise a row is "described by" its subtitle label, which would be
+    // heard instead of the description given here.
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY);
 }
 
 void set_accels_for_action(
