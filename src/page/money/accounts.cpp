@@ -71,7 +71,7 @@ TabState accounts_content_state(common::FetchStatus status, const std::optional<
 std::string accounts_net_worth(const Accounts& accounts)
 {
     if (!accounts.stated) return "Nothing has been priced yet.";
-    return amount_text(accounts.total_usd, accounts.currency);
+    return signed_amount_text(accounts.total_usd, accounts.currency);
 }
 
 std::vector<common::Prompt> accounts_prompts(TabState state, const Accounts& accounts)

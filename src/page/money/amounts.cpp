@@ -2,6 +2,7 @@
 
 #include "graphics/charts/summary.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <format>
@@ -28,6 +29,18 @@ std::string amount_text(std::string_view amount, std::string_view unit)
     auto grouped = group_thousands(amount);
     if (unit.empty()) return grouped + " (unit not stated)";
     return std::format("{} {}", unit, grouped);
+}
+
+std::string signed_amount_text(std::string_view amount, std::string_view unit)
+{
+    auto text = amount_text(amount, unit);
+    auto magnitude = amount.substr(amount.starts_with('-') ? 1 : 0);
+    // "-0.00" is no debt; only a magnitude with a non-zero digit is signed.
+    bool nonzero = std::ranges::any_of(magnitude, [](char c) { return c >= '1' && c <= '9'; });
+    if (!amount.starts_with('-') || !nonzero) return text;
+    // The sign goes right before the number, after the unit when there is one.
+    auto at = unit.empty() ? 0 : unit.size() + 1;
+    return text.insert(at, "\u2212");
 }
 
 std::string group_thousands(std::string_view text)
@@ -70,7 +83,7 @@ MoneyChart chart_model(std::string_view title, std::string_view unit, const std:
     std::optional<std::string> latest;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
         if (!it->empty()) {
-            latest = amount_text(*it, unit);
+            latest = signed_amount_text(*it, unit);
             break;
         }
     }

@@ -17,6 +17,11 @@ namespace quendry::page::money {
 // or followed by " (unit not stated)" without one.
 std::string amount_text(std::string_view amount, std::string_view unit);
 
+// The same, but a negative amount keeps its sign ("USD −2,500.75"): for
+// figures whose direction no word beside them states (a net worth, a net
+// flow, a balance), a dropped sign would read a debt as money held.
+std::string signed_amount_text(std::string_view amount, std::string_view unit);
+
 // "," between every three digits of the integer part; whatever follows the
 // first "." is kept as it is.
 std::string group_thousands(std::string_view text);
@@ -34,7 +39,8 @@ struct MoneyChart {
 };
 
 // The chart of a money series; an entry that is not a number is a gap. The
-// description names the latest stated value as amount_text writes it.
+// description names the latest stated value with its sign, since a chart's
+// line has no word for direction either.
 MoneyChart chart_model(std::string_view title, std::string_view unit, const std::vector<std::string>& days,
     const std::vector<std::string>& values, const std::optional<std::vector<std::string>>& comparison);
 

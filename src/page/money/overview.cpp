@@ -41,7 +41,7 @@ TabState overview_content_state(common::FetchStatus status, const std::optional<
 std::string net_worth_text(const Overview& overview)
 {
     if (!overview.stated) return "Nothing has been priced yet.";
-    auto amount = amount_text(overview.total_usd, overview.currency);
+    auto amount = signed_amount_text(overview.total_usd, overview.currency);
     std::vector<std::string> notes;
     if (overview.unpriced_count > 0)
         notes.push_back(counted(overview.unpriced_count, "asset") + " could not be priced");

@@ -14,8 +14,8 @@ TabState sheet_banner_state(common::FetchStatus status, bool has_record)
 
 SheetAmounts sheet_amount_texts(const Sheet& sheet)
 {
-    SheetAmounts texts {amount_text(sheet.signed_amount, sheet.currency), std::nullopt};
-    if (!sheet.available.empty()) texts.available = amount_text(sheet.available, sheet.currency);
+    SheetAmounts texts {signed_amount_text(sheet.signed_amount, sheet.currency), std::nullopt};
+    if (!sheet.available.empty()) texts.available = signed_amount_text(sheet.available, sheet.currency);
     return texts;
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> sheet_estimated_note(const Sheet& sheet)
 std::string flows_line(const Flows& flows, std::string_view unit)
 {
     return flows.month + ": spent " + amount_text(flows.spent, unit) + " · received "
-        + amount_text(flows.received, unit) + " · net " + amount_text(flows.net, unit);
+        + amount_text(flows.received, unit) + " · net " + signed_amount_text(flows.net, unit);
 }
 
 HoldingRow holding_row_text(const Holding& holding, std::string_view unit)

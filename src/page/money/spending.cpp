@@ -31,7 +31,7 @@ TabState spending_content_state(common::FetchStatus status, const std::optional<
 SpendingTotals spending_totals(const Spending& spending)
 {
     return {amount_text(spending.spent, spending.currency), amount_text(spending.received, spending.currency),
-        amount_text(spending.net, spending.currency)};
+        signed_amount_text(spending.net, spending.currency)};
 }
 
 std::vector<std::string> totals_rows(const Spending& spending)

@@ -61,11 +61,33 @@ void build_ai_off(ChatView& view)
     view.try_again = retain(GTK_BUTTON(try_again));
 }
 
-bool at_bottom(GtkScrolledWindow* scroller)
+bool at_bottom(GtkAdjustment* adjustment)
 {
-    auto* adjustment = gtk_scrolled_window_get_vadjustment(scroller);
     return gtk_adjustment_get_value(adjustment)
         >= gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment) - 1;
+}
+
+void scroll_to_bottom(GtkAdjustment* adjustment)
+{
+    gtk_adjustment_set_value(
+        adjustment, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+}
+
+// New rows reach the adjustment only when GTK lays them out, some frames
+// after the render that added them; a scroll made before that lands at the
+// old end and leaves the reader above the new one. So the view follows its
+// adjustment instead: while the reader is at the bottom, every growth of the
+// content is followed as it is laid out, and scrolling up stops that.
+void follow_bottom(GtkScrolledWindow* scroller, const std::shared_ptr<bool>& pinned)
+{
+    auto* adjustment = gtk_scrolled_window_get_vadjustment(scroller);
+    // Only the value moves the pin: a grown end leaves the value where it
+    // was, which is not the reader scrolling away.
+    core::gobj::connect<void(GtkAdjustment*)>(
+        adjustment, "value-changed", [pinned](GtkAdjustment* changed) { *pinned = at_bottom(changed); });
+    core::gobj::connect<void(GtkAdjustment*)>(adjustment, "changed", [pinned](GtkAdjustment* changed) {
+        if (*pinned && !at_bottom(changed)) scroll_to_bottom(changed);
+    });
 }
 
 void render_pending(GtkBox* box, const page::chat::ChatState& state)
@@ -205,6 +227,7 @@ ChatView build_page()
     gtk_stack_add_named(stack, GTK_WIDGET(scroller), "conversation");
     gtk_stack_set_visible_child_name(stack, "empty");
     view.scroller = retain(scroller);
+    follow_bottom(scroller, view.pinned);
     view.transcript_box = retain(transcript_box);
     view.pending_box = retain(pending_box);
 
@@ -254,11 +277,16 @@ void render_conversation(const ChatView& view, const page::chat::ChatState& stat
         gtk_stack_set_visible_child_name(view.stack.get(), "empty");
     } else {
         gtk_stack_set_visible_child_name(view.stack.get(), "conversation");
-        bool follow = at_bottom(view.scroller.get());
+        auto* adjustment = gtk_scrolled_window_get_vadjustment(view.scroller.get());
+        bool follow = at_bottom(adjustment);
         reconcile_transcript(view.transcript_box.get(), *view.rows, state, actions);
         render_pending(view.pending_box.get(), state);
-        // A growing answer stays in view; a reader who scrolled up stays put.
-        if (follow) ui_glue::scroll_to_end_later(view.scroller.get());
+        // A growing answer stays in view once it is laid out (follow_bottom);
+        // a reader who scrolled up stays put.
+        if (follow) {
+            *view.pinned = true;
+            scroll_to_bottom(adjustment);
+        }
     }
 
     const auto& composer = view.composer;

@@ -30,6 +30,8 @@ struct ChatView {
     Ref<GtkBox> outer;
     Ref<GtkStack> stack;
     Ref<GtkScrolledWindow> scroller;
+    // Whether the transcript follows its end as new rows are laid out.
+    std::shared_ptr<bool> pinned = std::make_shared<bool>(true);
     Ref<GtkBox> transcript_box;
     std::shared_ptr<std::vector<TranscriptRow>> rows = std::make_shared<std::vector<TranscriptRow>>();
     Ref<GtkBox> pending_box;

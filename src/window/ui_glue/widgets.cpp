@@ -140,12 +140,19 @@ void set_accessible_label(GtkWidget* widget, std::string_view text)
 {
     gtk_accessible_update_property(
         GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, std::string(text).c_str(), -1);
+    // A button made with a text is "labelled by" its own label child, and a
+    // screen reader names a widget by that relation before its label
+    // property: the label given here would never be heard.
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
 }
 
 void set_accessible_description(GtkWidget* widget, std::string_view text)
 {
     gtk_accessible_update_property(
         GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, std::string(text).c_str(), -1);
+    // Likewise a row is "described by" its subtitle label, which would be
+    // heard instead of the description given here.
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY);
 }
 
 void set_accels_for_action(
@@ -192,16 +199,6 @@ void focus_editable_later(GtkEditable* editable, bool select_all)
 void focus_select_all_later(GtkEditable* editable)
 {
     focus_editable_later(editable, true);
-}
-
-void scroll_to_end_later(GtkScrolledWindow* scrolled)
-{
-    auto held = Ref<GtkScrolledWindow>::retain(scrolled);
-    run_once_when_idle([held] {
-        GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(held.get());
-        gtk_adjustment_set_value(
-            adjustment, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
-    });
 }
 
 } // namespace quendry::window::ui_glue

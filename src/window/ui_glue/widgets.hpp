@@ -53,6 +53,5 @@ void activate_action(GActionGroup* group, std::string_view name, GVariant* param
 void focus_later(GtkWidget* widget);
 void focus_editable_later(GtkEditable* editable, bool select_all);
 void focus_select_all_later(GtkEditable* editable);
-void scroll_to_end_later(GtkScrolledWindow* scrolled);
 
 } // namespace quendry::window::ui_glue

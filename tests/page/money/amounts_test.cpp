@@ -25,6 +25,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, AmountText,
         // Only one sign is taken off; what the server sent otherwise shows.
         AmountCase {"--5", "USD", "USD -5"}, AmountCase {"12.", "USD", "USD 12."}));
 
+// Figures with no word for their direction keep the sign, the same way in
+// every place: right before the number, after the unit.
+class SignedAmountText : public ::testing::TestWithParam<AmountCase> { };
+
+TEST_P(SignedAmountText, KeepsTheSignOfANegativeAmount)
+{
+    EXPECT_EQ(signed_amount_text(GetParam().amount, GetParam().unit), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignedAmountText,
+    ::testing::Values(AmountCase {"-2500.75", "USD", "USD \u22122,500.75"},
+        AmountCase {"-1310.4", "", "\u22121,310.4 (unit not stated)"}, AmountCase {"1520.4", "EUR", "EUR 1,520.4"},
+        AmountCase {"", "USD", "Not stated"}, AmountCase {"-0.00", "USD", "USD 0.00"},
+        AmountCase {"-.5", "USD", "USD \u2212.5"}));
+
 struct GroupCase {
     const char* text;
     const char* expected;
@@ -75,6 +90,8 @@ TEST(MoneyChart, ParsesValuesIntoGapsAndDescribesTheLatestStatedOne)
     EXPECT_EQ(chart.model.unit, "USD");
     EXPECT_EQ(chart.texts.title, "Net worth chart");
     EXPECT_NE(chart.texts.description.find("USD 2,500"), std::string::npos) << chart.texts.description;
+    auto owing = chart_model("Balance", "USD", {"a", "b"}, {"10", "-6550.85"}, std::nullopt);
+    EXPECT_NE(owing.texts.description.find("USD \u22126,550.85"), std::string::npos) << owing.texts.description;
 
     auto empty = chart_model("Spending", "USD", {}, {}, std::nullopt);
     EXPECT_TRUE(empty.model.values.empty());

@@ -120,12 +120,13 @@ TEST_P(NetWorth, MarksAFloor)
 INSTANTIATE_TEST_SUITE_P(Cases, NetWorth,
     ::testing::Values(
         NetWorthCase {"unstated", false, 4, {"EUR"}, "2026-12-12", "Nothing has been priced yet. · as of 2026-12-12"},
-        NetWorthCase {"plain", true, 0, {}, std::nullopt, "USD 48,210.75 · never read"},
-        NetWorthCase {"one_asset", true, 1, {}, "t", "USD 48,210.75 — a floor: 1 asset could not be priced · as of t"},
-        NetWorthCase {"both_notes", true, 2, {"EUR", "JPY"}, "t",
-            "USD 48,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of t"},
+        NetWorthCase {"plain", true, 0, {}, std::nullopt, "USD \u221248,210.75 · never read"},
         NetWorthCase {
-            "pots_only", true, 0, {"GBP"}, "t", "USD 48,210.75 — a floor: GBP could not be added in · as of t"}),
+            "one_asset", true, 1, {}, "t", "USD \u221248,210.75 — a floor: 1 asset could not be priced · as of t"},
+        NetWorthCase {"both_notes", true, 2, {"EUR", "JPY"}, "t",
+            "USD \u221248,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of t"},
+        NetWorthCase {
+            "pots_only", true, 0, {"GBP"}, "t", "USD \u221248,210.75 — a floor: GBP could not be added in · as of t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MoneyOverviewTexts, LinkedCountsTakeThePluralUnlessOne)
@@ -284,7 +285,7 @@ TEST(MoneyAccountsTexts, GroupsAndBandsFromTheFixture)
     auto loans = group_view(accounts.groups[2], accounts.currency);
     EXPECT_EQ(loans.rows[0].subtitle, "liability · 85,000 (unit not stated)");
     EXPECT_TRUE(group_view(accounts.groups[3], accounts.currency).rows.empty());
-    EXPECT_EQ(accounts_net_worth(accounts), "USD 48,210.75");
+    EXPECT_EQ(accounts_net_worth(accounts), "USD \u221248,210.75");
     accounts.stated = false;
     EXPECT_EQ(accounts_net_worth(accounts), "Nothing has been priced yet.");
     EXPECT_EQ(band_row({"loan", "liability", "-85000"}, "USD"), (BandRow {"Loans", "liability", "USD 85,000"}));
@@ -310,14 +311,15 @@ TEST(MoneySheetTexts, SummaryRowsFromTheFixture)
     auto sheet = fixture<Sheet>("money/sheet-credit.json");
     EXPECT_EQ(sheet_summary_rows(sheet),
         (std::vector<SummaryRow> {
-            {"Harbour Credit · Rewards <Visa> & Co", "USD 6,550.85"},
+            {"Harbour Credit · Rewards <Visa> & Co", "USD \u22126,550.85"},
             {"Available", "USD 3,449.15"},
             {"credit · ····7710", std::nullopt},
             {"Last read 2026-12-12 08:30", std::nullopt},
             {"This account needs reconnecting.", std::nullopt},
         }));
     EXPECT_EQ(sheet_estimated_note(sheet), "Some days in this history are estimated, not directly read.");
-    EXPECT_EQ(flows_line(*sheet.flows, sheet.currency), "2026-12: spent USD 450.85 · received USD 0 · net USD 450.85");
+    EXPECT_EQ(
+        flows_line(*sheet.flows, sheet.currency), "2026-12: spent USD 450.85 · received USD 0 · net USD \u2212450.85");
     EXPECT_EQ(holding_row_text(sheet.dust[0], sheet.currency), (HoldingRow {"DUST", "Not stated"}));
     EXPECT_EQ(unpriced_note(sheet), "unpriced — 1 asset could not be priced");
 }

@@ -28,6 +28,15 @@ test::Script turn(const char* status, std::string reply = {})
     return {.body = std::string(R"({"id":41,"status":")") + status + R"(","reply":")" + reply + R"("})"};
 }
 
+// An answer of paragraphs first..last, long enough to overflow the view.
+std::string paragraphs(int first, int last)
+{
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += (i > first ? "\\n\\n" : "") + std::string("Paragraph ") + std::to_string(i) + " of the answer.";
+    return text;
+}
+
 // The pause between reads of a turn, held by the test: each read waits for
 // a permit, and a cancelled job stops waiting at once.
 struct ReadGate {
@@ -164,6 +173,19 @@ protected:
             if (r.method == method && r.path.starts_with(TURNS)) found = r;
         return found;
     }
+    // A screenshot once the window has drawn two more frames.
+    void snap(const char* name)
+    {
+        auto* widget = GTK_WIDGET(window_);
+        auto* clock = gtk_widget_get_frame_clock(widget);
+        ASSERT_TRUE(clock);
+        auto start = gdk_frame_clock_get_frame_counter(clock);
+        ASSERT_TRUE(run_until([&] {
+            gtk_widget_queue_draw(widget);
+            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
+        }));
+        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
+    }
     void shot(const char* name)
     {
         test::settle(400);
@@ -239,6 +261,50 @@ TEST_F(ChatPageTest, AQuestionIsFollowedUntilItsAnswerIsShownAsProse)
     EXPECT_STREQ(gtk_widget_get_tooltip_text(GTK_WIDGET(again)), "Finish your current question first");
     type("");
     shot("chat-answer");
+}
+
+// At the end of the transcript the view follows what lands there, once GTK
+// has laid it out; a reader who scrolled up stays where they are.
+TEST_F(ChatPageTest, AtTheEndTheTranscriptFollowsNewTurnsScrolledUpItStays)
+{
+    api.script("POST", TURNS, turn("running", paragraphs(1, 30)));
+    api.script_sequence("GET", TURN_41, {turn("running", paragraphs(1, 40)), turn("done", paragraphs(1, 50))});
+    ASSERT_TRUE(start());
+    auto* adjustment = gtk_scrolled_window_get_vadjustment(view().scroller.get());
+    auto upper = [&] { return gtk_adjustment_get_upper(adjustment); };
+    auto value = [&] { return gtk_adjustment_get_value(adjustment); };
+    auto at_end = [&] { return value() >= upper() - gtk_adjustment_get_page_size(adjustment) - 1; };
+    auto overflows = [&] { return upper() > gtk_adjustment_get_page_size(adjustment) + 200; };
+
+    type("Tell me everything");
+    send();
+    ASSERT_TRUE(run_until([&] { return has_text(pending(), "Paragraph 30 of the answer."); }));
+    EXPECT_TRUE(run_until([&] { return overflows() && at_end(); })) << value() << " of " << upper();
+
+    // The running answer grows below the view; the view goes with it.
+    double before = upper();
+    gate->allow();
+    ASSERT_TRUE(run_until([&] { return has_text(pending(), "Paragraph 40 of the answer."); }));
+    EXPECT_TRUE(run_until([&] { return upper() > before && at_end(); })) << value() << " of " << upper();
+
+    // Scrolled up, the finished answer does not pull the reader down.
+    gtk_adjustment_set_value(adjustment, 0);
+    before = upper();
+    gate->allow();
+    ASSERT_TRUE(run_until([&] { return has_text(transcript(), "Paragraph 50 of the answer."); }));
+    ASSERT_TRUE(run_until([&] { return upper() > before; }));
+    snap("chat-scrolled-up");
+    EXPECT_EQ(value(), 0.0);
+
+    // Back at the end, the next question lands in view.
+    gtk_adjustment_set_value(adjustment, upper() - gtk_adjustment_get_page_size(adjustment));
+    api.script("POST", TURNS, {.body = R"({"id":42,"status":"running","reply":""})"});
+    before = upper();
+    type("And next week?");
+    send();
+    ASSERT_TRUE(run_until([&] { return has_text(pending(), "And next week?"); }));
+    EXPECT_TRUE(run_until([&] { return upper() > before && at_end(); })) << value() << " of " << upper();
+    snap("chat-following");
 }
 
 TEST_F(ChatPageTest, ServerTextIsNeverReadAsMarkup)

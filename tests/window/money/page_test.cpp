@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace quendry::window::money {
 namespace {
@@ -68,6 +70,33 @@ protected:
     {
         adw_view_stack_set_visible_child_name(money->page.tabs.get(), name);
     }
+    // Every label text under a widget, in tree order.
+    static std::vector<std::string> texts_in(GtkWidget* root)
+    {
+        std::vector<std::string> texts;
+        for (auto* label : test::find_all(root, GTK_TYPE_LABEL))
+            texts.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
+        return texts;
+    }
+    static bool holds(GtkWidget* root, std::string_view text)
+    {
+        auto texts = texts_in(root);
+        return std::ranges::find(texts, text) != texts.end();
+    }
+    // A screenshot once the window has drawn two more frames, so the rows
+    // just added are laid out.
+    void snap(const char* name)
+    {
+        auto* widget = GTK_WIDGET(window_);
+        auto* clock = gtk_widget_get_frame_clock(widget);
+        ASSERT_TRUE(clock);
+        auto start = gdk_frame_clock_get_frame_counter(clock);
+        ASSERT_TRUE(run_until([&] {
+            gtk_widget_queue_draw(widget);
+            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
+        }));
+        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
+    }
     void shot(const char* name)
     {
         test::settle(400);
@@ -86,7 +115,7 @@ TEST_F(MoneyPageTest, OverviewShowsANegativeNetWorthAndItsRange)
     EXPECT_EQ(requests("/device/money/overview").size(), 1u);
     EXPECT_EQ(requests("/device/money/overview")[0].query, "range=quarter");
     EXPECT_EQ(row_title(view.net_worth, 0),
-        "USD 48,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of "
+        "USD \u221248,210.75 — a floor: 2 assets could not be priced; EUR, JPY could not be added in · as of "
         "2026-12-12T08:30:00Z");
     EXPECT_EQ(rows(view.composition), 5u);
     EXPECT_EQ(row_title(view.composition, 3), "Loans");
@@ -118,6 +147,48 @@ TEST_F(MoneyPageTest, OverviewShowsANegativeNetWorthAndItsRange)
     ASSERT_TRUE(run_until([&] { return gtk_toggle_button_get_active(view.ranges[1].second.get()); }, 10000));
     test::settle(300);
     EXPECT_EQ(requests("/device/money/overview").size(), 2u);
+}
+
+// A debt never reads as money held: wherever a figure can be negative and
+// no word beside it says its direction, the window shows its sign.
+TEST_F(MoneyPageTest, NegativeFiguresKeepTheirSignInEveryPlace)
+{
+    script("/device/money/overview", "money/overview-negative.json");
+    script("/device/money/accounts", "money/accounts-liabilities.json");
+    script("/device/money/spending", "money/spending-overspent.json");
+    script("/device/money/accounts/card", "money/sheet-credit.json");
+    auto* money = start();
+    const auto& overview = money->page.overview;
+    ASSERT_TRUE(run_until([&] { return rows(overview.net_worth) == 1; }, 10000));
+    EXPECT_TRUE(row_title(overview.net_worth, 0).starts_with("USD \u221248,210.75 — a floor: "))
+        << row_title(overview.net_worth, 0);
+    // The series ends at -48210.75 too.
+    EXPECT_NE(label(overview.chart_description).find("USD \u221248,210.75"), std::string::npos)
+        << label(overview.chart_description);
+    // Bands say their side in words and keep the magnitude.
+    EXPECT_TRUE(holds(GTK_WIDGET(overview.composition.get()), "USD 85,000"));
+
+    show_tab(money, "accounts");
+    const auto& accounts = money->page.accounts;
+    ASSERT_TRUE(run_until([&] { return rows(accounts.net_worth) == 1; }, 10000));
+    EXPECT_EQ(row_title(accounts.net_worth, 0), "USD \u221248,210.75");
+    snap("money-accounts-negative");
+
+    show_tab(money, "spending");
+    const auto& spending = money->page.spending;
+    ASSERT_TRUE(run_until([&] { return rows(spending.totals) == 4; }, 10000));
+    EXPECT_EQ(row_title(spending.totals, 1), "Received USD 1,810.15");
+    EXPECT_EQ(row_title(spending.totals, 2), "Net USD \u22121,310.4");
+    snap("money-spending-negative");
+
+    g_action_activate(G_ACTION(money->page.open_account.get()), g_variant_new_string("card"));
+    const auto& sheet = money->page.sheet;
+    ASSERT_TRUE(run_until([&] { return rows(sheet.summary) == 5 && rows(sheet.month) == 1; }, 10000));
+    auto* balance = GTK_WIDGET(gtk_list_box_get_row_at_index(sheet.summary.get(), 0));
+    EXPECT_TRUE(holds(balance, "USD \u22126,550.85")) << ::testing::PrintToString(texts_in(balance));
+    EXPECT_EQ(row_title(sheet.month, 0), "2026-12: spent USD 450.85 · received USD 0 · net USD \u2212450.85");
+    EXPECT_NE(label(sheet.chart_description).find("\u2212"), std::string::npos) << label(sheet.chart_description);
+    snap("money-sheet-negative");
 }
 
 TEST_F(MoneyPageTest, NewAccountShowsItsEmptyStates)
@@ -152,7 +223,7 @@ TEST_F(MoneyPageTest, AccountsOpenTheirSheetByKey)
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(groups[2])), "Credit — USD 6,550.85");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(groups[6])), "Other — USD 0");
     EXPECT_TRUE(children(groups[7]).empty());
-    EXPECT_EQ(row_title(view.net_worth, 0), "USD 48,210.75");
+    EXPECT_EQ(row_title(view.net_worth, 0), "USD \u221248,210.75");
     EXPECT_EQ(rows(view.attention), 1u);
     EXPECT_EQ(view.prompts.shown->size(), 3u);
     EXPECT_FALSE(enabled(money->page.back));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quendry::window::understory {
 namespace {
@@ -17,6 +18,8 @@ using test::run_until;
 constexpr const char* TWIN = "/device/twin";
 constexpr const char* HISTORY = "/device/animal/history";
 constexpr const char* FINDINGS = "/device/understory/findings";
+constexpr const char* SEARCH = "/device/retrieval/memories/search";
+constexpr const char* EVIDENCE = "/device/retrieval/memories/evidence";
 
 // "clicked" at once; activating a button would emit it only after its
 // press animation.
@@ -100,6 +103,26 @@ protected:
         // one does.
         EXPECT_TRUE(run_until([&] { return !test::save_screenshot(GTK_WIDGET(window_), name).empty(); }));
     }
+    // A screenshot once the window has drawn two more frames.
+    void snap(const char* name)
+    {
+        auto* widget = GTK_WIDGET(window_);
+        auto* clock = gtk_widget_get_frame_clock(widget);
+        ASSERT_TRUE(clock);
+        auto start = gdk_frame_clock_get_frame_counter(clock);
+        ASSERT_TRUE(run_until([&] {
+            gtk_widget_queue_draw(widget);
+            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
+        }));
+        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
+    }
+    std::vector<std::string> refs_sent() const
+    {
+        std::vector<std::string> refs;
+        for (const auto& r : api.requests())
+            if (r.path == EVIDENCE) refs.push_back(r.body);
+        return refs;
+    }
     GtkButton* ask_button(UnderstoryWindow* u, std::string_view label) const
     {
         for (auto* button : test::find_all(GTK_WIDGET(u->page->page.get()), GTK_TYPE_BUTTON)) {
@@ -161,6 +184,67 @@ TEST_F(UnderstoryPageTest, FirstLoadThenLoadedWithAnimalStoryAndFindings)
     adw_view_stack_set_visible_child_name(u->page->stack.get(), "memory");
     shot("understory-memory-tab");
     EXPECT_EQ(count(TWIN), 1u);
+}
+
+// A match opens as a click or Return opens it (the list passes that on only
+// for an activatable row), and "Saved memory" shows each answer its
+// evidence request gets.
+TEST_F(UnderstoryPageTest, AMemoryMatchOpensByClickOrReturnInEveryEvidenceState)
+{
+    script_full();
+    api.script("POST", SEARCH, {.body = test::api_fixture("understory/memory/search-hits.json")});
+    api.script("POST", EVIDENCE, {.body = test::api_fixture("understory/memory/evidence.json")});
+    auto* u = start();
+    ASSERT_NE(u, nullptr);
+    ASSERT_TRUE(wait_settled(u));
+    const auto& memory = u->page->memory;
+    press("ctrl+f");
+    ASSERT_TRUE(run_until([&] { return tab(u) == "memory"; }));
+    ASSERT_TRUE(run_until([&] {
+        auto* focus = gtk_root_get_focus(GTK_ROOT(window_));
+        return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(memory.search_entry.get()));
+    }));
+    xdotool("type --delay 20 swim");
+    ASSERT_TRUE(run_until([&] { return gtk_list_box_get_row_at_index(memory.results.get(), 2) != nullptr; }, 10000));
+    auto row = [&](int i) { return GTK_WIDGET(gtk_list_box_get_row_at_index(memory.results.get(), i)); };
+    auto child = [&] { return test::visible(memory.evidence.stack.get()); };
+    auto back = [&] {
+        adw_navigation_view_pop(memory.navigation.get());
+        return run_until([&] { return !memory::evidence_showing(memory); });
+    };
+
+    EXPECT_TRUE(gtk_widget_activate(row(0)));
+    ASSERT_TRUE(run_until([&] { return memory::evidence_showing(memory) && child() == "loaded"; }, 10000));
+    EXPECT_EQ(text(memory.evidence.learned), "Learned on March 4, 2025.");
+    EXPECT_TRUE(text(memory.evidence.text).starts_with("You swim on Tuesday mornings"));
+    snap("understory-memory-loaded");
+
+    ASSERT_TRUE(back());
+    api.script("POST", EVIDENCE, {.status = 404, .body = test::api_fixture("understory/memory/error-gone.json")});
+    EXPECT_TRUE(gtk_widget_activate(row(2)));
+    ASSERT_TRUE(run_until([&] { return memory::evidence_showing(memory) && child() == "message"; }, 10000));
+    EXPECT_EQ(text(memory.evidence.message), "This memory is no longer available. It may have been replaced or ended.");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(memory.evidence.retry.get())));
+    snap("understory-memory-gone");
+
+    ASSERT_TRUE(back());
+    api.script("POST", EVIDENCE, {.status = 500, .body = test::api_fixture("understory/error-server.json")});
+    EXPECT_TRUE(gtk_widget_activate(row(1)));
+    ASSERT_TRUE(run_until(
+        [&] { return memory::evidence_showing(memory) && text(memory.evidence.message) != "" && child() == "message"; },
+        10000));
+    EXPECT_EQ(text(memory.evidence.message), "Couldn't open this memory. Try again.");
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(memory.evidence.retry.get())));
+    snap("understory-memory-failed");
+
+    api.script("POST", EVIDENCE, {.body = test::api_fixture("understory/memory/evidence-shortened.json")});
+    click(GTK_WIDGET(memory.evidence.retry.get()));
+    ASSERT_TRUE(run_until([&] { return child() == "loaded"; }, 10000));
+    EXPECT_EQ(text(memory.evidence.text), "Your sister <b>Maya</b> lives in Lisbon & visits in spring…");
+    EXPECT_EQ(refs_sent(),
+        (std::vector<std::string> {
+            R"({"ref":"mem-17"})", R"({"ref":""})", R"({"ref":"mem/42?x"})", R"({"ref":"mem/42?x"})"}));
+    snap("understory-memory-retried");
 }
 
 TEST_F(UnderstoryPageTest, AskWhyOpensAskWithTheQuestionUnsent)

@@ -141,9 +141,13 @@ void render_memory_search(const MemoryWidgets& widgets, const page::understory::
     ui_glue::set_accessible_description(GTK_WIDGET(widgets.search_entry.get()), texts.status);
 
     ui_glue::clear_list_box(widgets.results.get());
-    for (const auto& row : texts.rows)
-        gtk_list_box_append(
-            widgets.results.get(), GTK_WIDGET(ui_glue::title_subtitle_row_settings(row.title, row.subtitle)));
+    for (const auto& row : texts.rows) {
+        // A match opens "Saved memory" by click or Return, which the list
+        // only passes on for activatable rows.
+        auto* match = ui_glue::title_subtitle_row(row.title, row.subtitle);
+        gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(match), TRUE);
+        gtk_list_box_append(widgets.results.get(), GTK_WIDGET(match));
+    }
     ui_glue::set_accessible_label(GTK_WIDGET(widgets.results.get()), texts.list_label);
 
     adw_banner_set_title(widgets.banner.get(), notice ? notice->c_str() : "");

@@ -131,7 +131,9 @@ protected:
     {
         auto* row = gtk_list_box_get_row_at_index(widgets.results.get(), index);
         ASSERT_TRUE(row);
-        g_signal_emit_by_name(widgets.results.get(), "row-activated", row);
+        // As a click or Return does: the list passes it on only for a row
+        // that is activatable.
+        EXPECT_TRUE(gtk_widget_activate(GTK_WIDGET(row)));
     }
     std::vector<std::string> sent(const std::string& key) const
     {
