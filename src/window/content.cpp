@@ -28,9 +28,18 @@ GtkWidget* two_column_layout(GtkWidget* main, GtkWidget* side, std::initializer_
 
     auto* bin = adw_breakpoint_bin_new();
     gtk_widget_set_size_request(bin, 560, 1);
-    adw_breakpoint_bin_set_child(ADW_BREAKPOINT_BIN(bin), box);
-
     auto* breakpoint = adw_breakpoint_new(adw_breakpoint_condition_parse("max-width: 863px"));
+    if (own_scrollers.size() == 0) {
+        adw_breakpoint_bin_set_child(ADW_BREAKPOINT_BIN(bin), box);
+    } else {
+        // Side by side this window never scrolls and the columns keep the
+        // whole height; stacked, it scrolls both columns as one page.
+        auto* page = gtk_scrolled_window_new();
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(page), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(page), box);
+        adw_breakpoint_bin_set_child(ADW_BREAKPOINT_BIN(bin), page);
+        add_setter(breakpoint, G_OBJECT(page), "vscrollbar-policy", GTK_TYPE_POLICY_TYPE, GTK_POLICY_AUTOMATIC);
+    }
     add_setter(breakpoint, G_OBJECT(box), "orientation", GTK_TYPE_ORIENTATION, GTK_ORIENTATION_VERTICAL);
     for (auto* scroller : own_scrollers)
         add_setter(breakpoint, G_OBJECT(scroller), "vscrollbar-policy", GTK_TYPE_POLICY_TYPE, GTK_POLICY_NEVER);

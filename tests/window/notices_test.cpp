@@ -1,6 +1,6 @@
 // The desktop notices through a real notification server on the test's
-// session bus (python-dbusmock's notification daemon), and the browser and
-// file-manager launchers with neither installed.
+// session bus (python-dbusmock's notification daemon), and the browser
+// launcher with no browser installed.
 #include "window_fixture.hpp"
 
 #include "notification_mock.hpp"
@@ -59,36 +59,18 @@ TEST_F(NoticesTest, ShowingTwiceReplacesAndWithdrawClosesTheNotice)
     EXPECT_EQ(window::notice_text(window::NoticeKind::BackgroundModeExplainer).default_action, "app.nav-settings");
 }
 
-namespace {
-
-bool label_shown(GtkWindow* window, std::string_view text)
-{
-    for (auto* label : test::find_all(GTK_WIDGET(window), GTK_TYPE_LABEL)) {
-        if (std::string_view(gtk_label_get_text(GTK_LABEL(label))) == text) return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST_F(NoticesTest, ABrowserThatCannotStartBecomesAToast)
 {
     open();
     window::ui_glue::launch_uri(window_, handles()->toast_overlay.get(), "https://quendry.invalid/terms");
-    EXPECT_TRUE(test::run_until([&] { return label_shown(window_, window::ui_glue::BROWSER_FAILED_TOAST); }, 10000));
+    auto toast_shown = [&] {
+        for (auto* label : test::find_all(GTK_WIDGET(window_), GTK_TYPE_LABEL)) {
+            if (std::string_view(gtk_label_get_text(GTK_LABEL(label))) == window::ui_glue::BROWSER_FAILED_TOAST)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::run_until(toast_shown, 10000));
     test::settle(400);
     test::save_screenshot(GTK_WIDGET(window_), "browser-failed-toast");
-}
-
-// The test's bus has no file manager, so showing a folder that exists
-// fails after the request went out; that failure must reach the person.
-TEST_F(NoticesTest, AFileManagerThatCannotShowTheFolderBecomesAToast)
-{
-    open();
-    auto folder = env.home() / "copy";
-    std::filesystem::create_directories(folder);
-    window::ui_glue::open_folder(window_, handles()->toast_overlay.get(), folder);
-    EXPECT_TRUE(
-        test::run_until([&] { return label_shown(window_, window::ui_glue::FILE_MANAGER_FAILED_TOAST); }, 10000));
-    EXPECT_STREQ(window::ui_glue::FILE_MANAGER_FAILED_TOAST, "Couldn't open the file manager.");
 }

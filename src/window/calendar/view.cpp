@@ -154,7 +154,7 @@ AgendaCanvas build_agenda_canvas(GtkWidget* local_block)
 
     auto* stack = GTK_STACK(gtk_stack_new());
     canvas.stack = Ref<GtkStack>::retain(stack);
-    gtk_stack_add_named(stack, content::page_scroller(GTK_WIDGET(content_box)), "field");
+    gtk_stack_add_named(stack, GTK_WIDGET(content_box), "field");
     gtk_stack_add_named(stack,
         ui_glue::status_page({.name = "calendar-no-calendars",
             .icon = "x-office-calendar-symbolic",

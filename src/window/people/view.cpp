@@ -150,7 +150,7 @@ DirectoryView build_directory_view()
         .title = "No one is in your directory yet.",
         .child = ui_glue::pill_button("Open Sources", "suggested-action", "win.nav-sources")});
     auto* stack = GTK_STACK(gtk_stack_new());
-    gtk_stack_add_named(stack, content::page_scroller(GTK_WIDGET(margin)), "field");
+    gtk_stack_add_named(stack, GTK_WIDGET(margin), "field");
     gtk_stack_add_named(stack, empty, "empty");
     gtk_stack_set_visible_child_name(stack, "field");
     auto* banner = hidden_banner();

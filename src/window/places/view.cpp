@@ -164,7 +164,7 @@ RankedCanvas build_ranked_canvas()
         .icon = "mark-location-symbolic",
         .title = "Quendry has no recorded locations for this account.",
         .child = ui_glue::pill_button("Open Sources", "suggested-action", "win.nav-sources")});
-    auto* stack = field_stack(content::page_scroller(GTK_WIDGET(field)), no_tracking);
+    auto* stack = field_stack(GTK_WIDGET(field), no_tracking);
     gtk_box_append(root, GTK_WIDGET(stack));
 
     canvas.root = Ref<GtkBox>::retain(root);

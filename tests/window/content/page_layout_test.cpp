@@ -79,7 +79,8 @@ bool shows_all(GtkWidget* widget)
     return gtk_widget_get_height(widget) + 1 >= natural;
 }
 
-class PageLayoutTest : public test::WindowTest {
+// A window of its own per size: nothing here is about resizing.
+class PageLayoutTest : public test::WindowTest, public ::testing::WithParamInterface<SizeCase> {
 protected:
     void SetUp() override
     {
@@ -132,12 +133,12 @@ protected:
     test::FakeApi api;
 };
 
-TEST_F(PageLayoutTest, StackedColumnsScrollAsOnePageAndWideOnesStandSideBySide)
+TEST_P(PageLayoutTest, StackedColumnsScrollAsOnePageAndWideOnesStandSideBySide)
 {
-    open(SIZES[0].width, SIZES[0].height);
+    const auto& size = GetParam();
+    open(size.width, size.height);
     *handles()->context->credential = core::SecretString("device-cred");
-    for (const auto& size : SIZES) {
-        resize(size.width, size.height);
+    {
         for (const auto& page : PAGES) {
             auto name = std::string(page.id) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
             SCOPED_TRACE(name);
@@ -150,13 +151,22 @@ TEST_F(PageLayoutTest, StackedColumnsScrollAsOnePageAndWideOnesStandSideBySide)
                 auto* layout = find_named(root, page.layout);
                 auto* main = find_named(root, page.main);
                 ASSERT_TRUE(layout && main);
+                // The columns' box, inside the layout's own scrolled
+                // window when its columns have scrolled windows.
                 auto* columns = adw_breakpoint_bin_get_child(ADW_BREAKPOINT_BIN(layout));
-                auto* side = gtk_widget_get_last_child(columns);
-                auto* scroller = scrolled_ancestor(layout);
+                GtkScrolledWindow* scroller = nullptr;
+                if (GTK_IS_SCROLLED_WINDOW(columns)) {
+                    scroller = GTK_SCROLLED_WINDOW(columns);
+                    columns = gtk_viewport_get_child(GTK_VIEWPORT(gtk_scrolled_window_get_child(scroller)));
+                } else {
+                    scroller = scrolled_ancestor(layout);
+                }
                 ASSERT_TRUE(scroller);
-                graphene_rect_t main_box {}, side_box {};
+                auto* side = gtk_widget_get_last_child(columns);
+                graphene_rect_t main_box {}, side_box {}, first_box {};
                 ASSERT_TRUE(gtk_widget_compute_bounds(main, columns, &main_box));
                 ASSERT_TRUE(gtk_widget_compute_bounds(side, columns, &side_box));
+                ASSERT_TRUE(gtk_widget_compute_bounds(gtk_widget_get_first_child(columns), columns, &first_box));
                 if (size.stacked) {
                     EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(columns)), GTK_ORIENTATION_VERTICAL);
                     // The whole list, then the side column after it.
@@ -165,7 +175,7 @@ TEST_F(PageLayoutTest, StackedColumnsScrollAsOnePageAndWideOnesStandSideBySide)
                 } else {
                     EXPECT_EQ(gtk_orientable_get_orientation(GTK_ORIENTABLE(columns)), GTK_ORIENTATION_HORIZONTAL);
                     EXPECT_GE(side_box.origin.x, main_box.origin.x + main_box.size.width);
-                    EXPECT_FLOAT_EQ(side_box.origin.y, main_box.origin.y);
+                    EXPECT_FLOAT_EQ(side_box.origin.y, first_box.origin.y);
                     // Side by side, the page itself does not scroll.
                     EXPECT_LE(hidden(scroller), 1);
                 }
@@ -174,6 +184,8 @@ TEST_F(PageLayoutTest, StackedColumnsScrollAsOnePageAndWideOnesStandSideBySide)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageLayoutTest, ::testing::ValuesIn(SIZES));
 
 } // namespace
 } // namespace quendry::window::content
