@@ -99,6 +99,16 @@ public:
         return true;
     }
 
+    // An early part of an answer still running (a message marked `partial`):
+    // folded in and shown, while the request stays in flight.
+    template <typename Message, typename Merge> bool apply_part(Message message, Merge&& merge)
+    {
+        if (message.request != counter_->load() || !loading_) return false;
+        merge(data_, std::move(message));
+        ++generation_;
+        return true;
+    }
+
     // Sign-out: nothing of the previous account survives, and every answer
     // still on its way is stale.
     void reset()

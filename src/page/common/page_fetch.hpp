@@ -34,7 +34,9 @@ enum class SignInChange : std::uint8_t {
 
 // Message: what a job sends back. The default carries the request number
 // and the outcome; a page whose answer comes in parts names its own message
-// (with a `request` member) and sets a merge hook.
+// (with a `request` member) and sets a merge hook. A message with a true
+// `partial` member is an early part, sent by the job itself through
+// sender(); it is merged and shown while the request runs on.
 template <typename Record, typename Error, typename Key = std::monostate,
     typename Message_ = ResultMessage<Record, Error>>
 class PageFetch {
@@ -90,6 +92,8 @@ public:
         if (!cell_ || !*cell_) return std::nullopt;
         return **cell_;
     }
+    // For a job that sends early parts of its answer before it returns.
+    core::channel::Sender<Message> sender() const { return results_; }
 
     // Starts a request even while one is in flight; the older one is stale.
     void refresh(const TaskFactory& make_task)
@@ -133,6 +137,12 @@ public:
         receiver_.drain([&](Message message) {
             bool current = message.request == slot_.current_request();
             if (current && observer_) observer_(message);
+            if constexpr (requires { message.partial; }) {
+                if (message.partial) {
+                    if (merge_) applied += slot_.apply_part(std::move(message), merge_);
+                    return;
+                }
+            }
             if constexpr (plain_message) {
                 if (!merge_) {
                     applied += slot_.apply_result(std::move(message));

@@ -35,9 +35,9 @@ using DatasetFetch = common::PageFetch<SeriesResponse, api::PageClientError, Dat
 
 class LedgerControl {
 public:
-    using Clock = std::function<common::LocalDateTime()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // The clock words the freshness texts when an answer is applied.
+    // The clock (UTC) words the freshness texts when an answer is applied.
     LedgerControl(api::PageClient client, common::CredentialCell credential, LedgerFetch::Renderer render, Clock now);
 
     LedgerFetch& fetch() { return fetch_; }

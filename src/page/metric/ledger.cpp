@@ -7,7 +7,7 @@ namespace quendry::page::metric {
 
 using common::FetchStatus;
 
-LedgerRow ledger_row_model(const SourceRow& source, const common::LocalDateTime& now)
+LedgerRow ledger_row_model(const SourceRow& source, core::UtcInstant now)
 {
     auto status = today::source_row_status(source);
     return LedgerRow {
@@ -22,7 +22,7 @@ LedgerRow ledger_row_model(const SourceRow& source, const common::LocalDateTime&
     };
 }
 
-LedgerModel ledger_model(const DataOverview& overview, const common::LocalDateTime& now)
+LedgerModel ledger_model(const DataOverview& overview, core::UtcInstant now)
 {
     LedgerModel model;
     model.totals = overview.totals;

@@ -2,6 +2,7 @@
 // into rows, attention entries and totals, and the texts the view shows.
 #pragma once
 
+#include "core/rfc3339.hpp"
 #include "page/common/fetch_status.hpp"
 #include "page/common/page_text.hpp"
 #include "page/metric/records.hpp"
@@ -43,8 +44,9 @@ struct LedgerModel {
 // How a Metric view is drawn.
 enum class ViewState : std::uint8_t { Loading = 0, Empty = 1, Ready = 2, Failed = 3 };
 
-LedgerRow ledger_row_model(const SourceRow& source, const common::LocalDateTime& now);
-LedgerModel ledger_model(const DataOverview& overview, const common::LocalDateTime& now);
+// Ages are measured against the current UTC time.
+LedgerRow ledger_row_model(const SourceRow& source, core::UtcInstant now);
+LedgerModel ledger_model(const DataOverview& overview, core::UtcInstant now);
 
 ViewState ledger_view_state(common::FetchStatus status, const std::optional<LedgerModel>& model);
 

@@ -103,12 +103,14 @@ bool LinkingControl::refresh()
 
 PersonStatuses person_statuses(FetchStatus status, const std::optional<PersonData>& data)
 {
-    if (status == FetchStatus::NotLoaded || status == FetchStatus::Refreshing) {
-        bool shown = data && (data->card || data->rhythm);
-        auto both = shown ? FetchStatus::Refreshing : FetchStatus::NotLoaded;
-        return {both, both};
-    }
     auto part = [](bool failed) { return failed ? FetchStatus::Failed : FetchStatus::Loaded; };
+    if (status == FetchStatus::NotLoaded || status == FetchStatus::Refreshing) {
+        // Shown before this request: a card that just answered does not count.
+        bool shown = data && (data->rhythm || (data->card && !data->card_answered));
+        auto waiting = shown ? FetchStatus::Refreshing : FetchStatus::NotLoaded;
+        if (data && data->card_answered) return {part(data->card_failed), waiting};
+        return {waiting, waiting};
+    }
     if (!data) return {part(true), part(true)};
     return {part(data->card_failed), part(data->rhythm_failed)};
 }
@@ -139,16 +141,25 @@ PersonControl::PersonControl(PeopleClient client, common::CredentialCell credent
 {
     fetch_.set_merge([](std::optional<PersonData>& data, PersonMessage&& message) {
         if (!data) data.emplace();
-        data->card_failed = !message.card;
-        if (message.card) data->card = std::move(*message.card);
-        data->rhythm_failed = !message.rhythm;
-        if (message.rhythm) data->rhythm = std::move(*message.rhythm);
+        if (message.card) {
+            data->card_failed = !*message.card;
+            if (*message.card) data->card = std::move(**message.card);
+        }
+        if (message.rhythm) {
+            data->rhythm_failed = !*message.rhythm;
+            if (*message.rhythm) data->rhythm = std::move(**message.rhythm);
+        }
+        // The next request starts with neither part answered.
+        data->card_answered = message.partial;
         return !data->card_failed && !data->rhythm_failed;
     });
-    fetch_.set_observer([gone = gone_](const PersonMessage& message) {
-        if ((!message.card && is_person_gone(message.card.error()))
-            || (!message.rhythm && is_person_gone(message.rhythm.error()))) {
+    // Said once per request: a card and a rhythm both gone take the page
+    // down once.
+    fetch_.set_observer([gone = gone_, said = std::optional<std::uint64_t> {}](const PersonMessage& message) mutable {
+        auto gone_part = [](const auto& part) { return part && !*part && is_person_gone(part->error()); };
+        if ((gone_part(message.card) || gone_part(message.rhythm)) && said != message.request) {
             *gone = true;
+            said = message.request;
         }
     });
 }
@@ -156,12 +167,13 @@ PersonControl::PersonControl(PeopleClient client, common::CredentialCell credent
 PersonFetch::TaskFactory PersonControl::task() const
 {
     return [this](const std::optional<std::int64_t>& person, std::uint64_t number) {
-        return PersonFetch::Task([client = client_, credential = *fetch_.credential(), id = person.value_or(0), number](
-                                     const core::CancelToken& cancel) {
+        return PersonFetch::Task([client = client_, credential = *fetch_.credential(), id = person.value_or(0), number,
+                                     results = fetch_.sender()](const core::CancelToken& cancel) {
             auto card = get_person_card(client, credential, id, cancel);
             // A cancelled job sends nothing, so the rhythm is not asked for.
-            if (cancel.cancelled()) return PersonMessage {number, std::move(card), Outcome<RhythmWindow> {}};
-            return PersonMessage {number, std::move(card), get_person_rhythm(client, credential, id, {}, cancel)};
+            if (cancel.cancelled()) return PersonMessage {.request = number};
+            results.send(PersonMessage {.request = number, .card = std::move(card), .partial = true});
+            return PersonMessage {.request = number, .rhythm = get_person_rhythm(client, credential, id, {}, cancel)};
         });
     };
 }

@@ -102,13 +102,18 @@ struct PersonData {
     std::optional<RhythmWindow> rhythm {};
     bool card_failed = false;
     bool rhythm_failed = false;
+    // The card of the request still running has answered.
+    bool card_answered = false;
 };
 
-// One job fetches the card, then the rhythm, and answers with both.
+// One job fetches the card, then the rhythm. The card goes out as an early
+// part as soon as it answers, so the person shows without waiting for the
+// rhythm; the job then answers with the rhythm.
 struct PersonMessage {
     std::uint64_t request = 0;
-    Outcome<PersonCard> card;
-    Outcome<RhythmWindow> rhythm;
+    std::optional<Outcome<PersonCard>> card {};
+    std::optional<Outcome<RhythmWindow>> rhythm {};
+    bool partial = false;
 };
 
 using PersonFetch = common::PageFetch<PersonData, api::PageClientError, std::optional<std::int64_t>, PersonMessage>;
@@ -120,9 +125,9 @@ struct PersonStatuses {
     bool operator==(const PersonStatuses&) const = default;
 };
 
-// Each part's status from the fetch's: while a request runs both parts are
-// Refreshing when anything of the person is shown, else NotLoaded; once it
-// answered, each part is Loaded or Failed on its own.
+// Each part's status from the fetch's: while a request runs a part that has
+// not answered yet is Refreshing when anything of the person is shown, else
+// NotLoaded; a part that answered is Loaded or Failed on its own.
 PersonStatuses person_statuses(FetchStatus status, const std::optional<PersonData>& data);
 
 // The person id as the open action carries it: an optional sign and

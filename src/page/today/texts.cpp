@@ -172,6 +172,33 @@ std::string source_row_age(const SourceRow& row, const LocalDateTime& now)
     return page::common::days_ago_label(freshness.distance, freshness.days);
 }
 
+Freshness source_row_freshness(const SourceRow& row, core::UtcInstant now)
+{
+    using namespace std::chrono;
+    std::optional<core::UtcInstant> when;
+    if (row.connector && row.connector->last_synced_at) when = core::parse_rfc3339(*row.connector->last_synced_at);
+    if (!when && row.last_ts) {
+        if (auto naive = page::common::parse_naive_timestamp(*row.last_ts)) {
+            auto date = year_month_day {year {naive->year}, month {static_cast<unsigned>(naive->month)},
+                day {static_cast<unsigned>(naive->day)}};
+            when = sys_days {date} + hours {naive->hour} + minutes {naive->minute} + seconds {naive->second}
+                + microseconds {naive->microsecond};
+        }
+    }
+    if (!when) return {};
+    if (*when > now) return {DayDistance::WithinDay, 0};
+    auto elapsed = duration_cast<seconds>(now - *when).count();
+    if (elapsed < 86'400) return {DayDistance::WithinDay, 0};
+    if (elapsed < 172'800) return {DayDistance::OneToTwoDays, 0};
+    return {DayDistance::TwoDaysOrMore, elapsed / 86'400};
+}
+
+std::string source_row_age(const SourceRow& row, core::UtcInstant now)
+{
+    auto freshness = source_row_freshness(row, now);
+    return page::common::days_ago_label(freshness.distance, freshness.days);
+}
+
 std::string attention_subtitle(const std::string& age)
 {
     if (age.empty()) return "Needs attention";

@@ -36,6 +36,10 @@ struct Freshness {
 };
 Freshness source_row_freshness(const SourceRow& row, const page::common::LocalDateTime& now);
 std::string source_row_age(const SourceRow& row, const page::common::LocalDateTime& now);
+// The same age measured against the current UTC time: an offset-less
+// `last_ts` is read as UTC, so the label does not move with the local zone.
+Freshness source_row_freshness(const SourceRow& row, core::UtcInstant now);
+std::string source_row_age(const SourceRow& row, core::UtcInstant now);
 std::string attention_subtitle(const std::string& age);
 
 } // namespace quendry::page::today

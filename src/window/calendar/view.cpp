@@ -132,31 +132,29 @@ AgendaCanvas build_agenda_canvas(GtkWidget* local_block)
     gtk_box_append(side, GTK_WIDGET(caption));
     if (local_block) gtk_box_append(side, local_block);
     // Linked and local calendars together can be taller than the window;
-    // the side column scrolls on its own rather than stretch the page.
+    // beside the agenda the side column scrolls on its own rather than
+    // stretch the page.
     auto* side_scroller = gtk_scrolled_window_new();
     gtk_widget_set_name(side_scroller, "calendar-side-scroller");
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(side_scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(side_scroller), TRUE);
-    // Beside the agenda it gets the full height anyway; stacked under a
-    // narrow agenda it must leave the days room.
-    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(side_scroller), 280);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(side_scroller), GTK_WIDGET(side));
 
-    auto* layout = content::two_column_layout(scroller, side_scroller);
+    auto* layout = content::two_column_layout(
+        scroller, side_scroller, {GTK_SCROLLED_WINDOW(scroller), GTK_SCROLLED_WINDOW(side_scroller)});
     gtk_widget_set_name(layout, "calendar-agenda-field");
     gtk_widget_set_hexpand(layout, TRUE);
     gtk_widget_set_vexpand(layout, TRUE);
 
-    auto* content = ui_glue::vertical_box(0);
-    ui_glue::set_margins(GTK_WIDGET(content), 16);
-    gtk_widget_set_vexpand(GTK_WIDGET(content), TRUE);
-    gtk_box_append(content, layout);
+    auto* content_box = ui_glue::vertical_box(0);
+    ui_glue::set_margins(GTK_WIDGET(content_box), 16);
+    gtk_widget_set_vexpand(GTK_WIDGET(content_box), TRUE);
+    gtk_box_append(content_box, layout);
     canvas.prompts = prompts::build_section();
-    gtk_box_append(content, GTK_WIDGET(canvas.prompts.section));
+    gtk_box_append(content_box, GTK_WIDGET(canvas.prompts.section));
 
     auto* stack = GTK_STACK(gtk_stack_new());
     canvas.stack = Ref<GtkStack>::retain(stack);
-    gtk_stack_add_named(stack, GTK_WIDGET(content), "field");
+    gtk_stack_add_named(stack, GTK_WIDGET(content_box), "field");
     gtk_stack_add_named(stack,
         ui_glue::status_page({.name = "calendar-no-calendars",
             .icon = "x-office-calendar-symbolic",

@@ -2,7 +2,6 @@
 
 #include "core/channel.hpp"
 #include "core/main_thread.hpp"
-#include "page/common/page_text.hpp"
 #include "page/metric/request.hpp"
 
 namespace quendry::window::metric {
@@ -12,7 +11,7 @@ using page::common::FetchStatus;
 
 MetricClocks system_clocks()
 {
-    return {.wall = [] { return page::common::local_now(); }, .utc = [] { return std::chrono::system_clock::now(); }};
+    return {.utc = [] { return std::chrono::system_clock::now(); }};
 }
 
 namespace {
@@ -87,7 +86,7 @@ MetricControllers controller_new(GActionMap* window, const MetricPage& page,
     auto series_client = api_base_url ? pm::new_series_client(*api_base_url) : std::nullopt;
     if (data_client && series_client) {
         controllers.ledger
-            = std::make_shared<pm::LedgerControl>(std::move(*data_client), credential, nullptr, clocks.wall);
+            = std::make_shared<pm::LedgerControl>(std::move(*data_client), credential, nullptr, clocks.utc);
         wire_ledger(page, controllers.ledger, clocks);
         controllers.dataset
             = std::make_shared<pm::DatasetControl>(std::move(*series_client), credential, nullptr, clocks.utc);

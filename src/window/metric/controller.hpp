@@ -20,7 +20,7 @@
 namespace quendry::window::metric {
 
 struct MetricClocks {
-    page::metric::LedgerControl::Clock wall;
+    // Both the ledger's ages and the dataset's span are measured in UTC.
     page::metric::DatasetControl::Clock utc;
     core::Ticker ticker = core::main_loop_ticker();
 };

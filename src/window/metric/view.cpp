@@ -84,7 +84,11 @@ LedgerView build_ledger_view()
         .description = "Once a source reports something, it will show up here.",
         .child = go});
     auto* stack = GTK_STACK(gtk_stack_new());
-    gtk_stack_add_named(stack, scroller_for(layout, nullptr), "field");
+    // Stacked, the ledger is taller than the view: the page scrolls over
+    // its full height rather than cut the layout to the window.
+    auto* field = content::page_scroller(layout);
+    ui_glue::set_margins(field, 16);
+    gtk_stack_add_named(stack, field, "field");
     gtk_stack_add_named(stack, empty, "empty");
     gtk_stack_set_visible_child_name(stack, "field");
     auto* banner = hidden_banner();

@@ -135,7 +135,7 @@ DirectoryView build_directory_view()
     auto* origin = section("Where they came from");
     auto* ordering = section("Ordering");
 
-    auto* field = content::two_column_layout(scroller, GTK_WIDGET(side));
+    auto* field = content::two_column_layout(scroller, GTK_WIDGET(side), {GTK_SCROLLED_WINDOW(scroller)});
     gtk_widget_set_name(field, "people-directory-field");
     gtk_widget_set_hexpand(field, TRUE);
     gtk_widget_set_vexpand(field, TRUE);

@@ -80,7 +80,7 @@ GtkStack* field_stack(GtkWidget* field, GtkWidget* no_tracking)
     return stack;
 }
 
-GtkWidget* build_ranked_list_field(RankedCanvas& canvas)
+GtkWidget* build_ranked_list_field(RankedCanvas& canvas, GtkScrolledWindow*& list_scroller)
 {
     auto* column = ui_glue::vertical_box(8);
     auto* find_label = GTK_LABEL(gtk_label_new_with_mnemonic("Find a place"));
@@ -109,7 +109,9 @@ GtkWidget* build_ranked_list_field(RankedCanvas& canvas)
     gtk_box_append(column, GTK_WIDGET(find_label));
     gtk_box_append(column, GTK_WIDGET(search));
     gtk_box_append(column, GTK_WIDGET(count));
-    gtk_box_append(column, scroller_for(GTK_WIDGET(list_stack), "places-ranked-scroller"));
+    auto* scroller = scroller_for(GTK_WIDGET(list_stack), "places-ranked-scroller");
+    gtk_box_append(column, scroller);
+    list_scroller = GTK_SCROLLED_WINDOW(scroller);
 
     canvas.search = Ref<GtkSearchEntry>::retain(search);
     canvas.count = Ref<GtkLabel>::retain(count);
@@ -144,7 +146,9 @@ RankedCanvas build_ranked_canvas()
     auto* banner = hidden_banner();
     auto* root = banner_root(banner);
 
-    auto* layout = content::two_column_layout(build_ranked_list_field(canvas), build_ranked_side(canvas));
+    GtkScrolledWindow* list_scroller = nullptr;
+    auto* main = build_ranked_list_field(canvas, list_scroller);
+    auto* layout = content::two_column_layout(main, build_ranked_side(canvas), {list_scroller});
     gtk_widget_set_name(layout, "places-ranked-field");
     gtk_widget_set_hexpand(layout, TRUE);
     gtk_widget_set_halign(layout, GTK_ALIGN_FILL);

@@ -24,14 +24,17 @@ void on_launched(GObject* source, GAsyncResult* result, gpointer data)
 
 struct FolderContext {
     core::gobj::Ref<GtkFileLauncher> launcher;
+    core::gobj::Ref<AdwToastOverlay> overlay;
 };
 
 void on_folder_opened(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<FolderContext> context(static_cast<FolderContext*>(data));
     core::gobj::ErrorPtr error;
-    // The file manager tells the person itself when it cannot show the folder.
-    gtk_file_launcher_open_containing_folder_finish(GTK_FILE_LAUNCHER(source), result, error.out());
+    if (gtk_file_launcher_open_containing_folder_finish(GTK_FILE_LAUNCHER(source), result, error.out())) return;
+    // No file manager answered (none installed, or it refused): without a
+    // word the click would look ignored.
+    show_toast(context->overlay.get(), FILE_MANAGER_FAILED_TOAST);
 }
 
 } // namespace
@@ -54,7 +57,10 @@ void open_folder(GtkWindow* parent, AdwToastOverlay* overlay, const std::filesys
         return;
     }
     auto file = core::gobj::Ref<GFile>::adopt(g_file_new_for_path(resolved.c_str()));
-    auto* context = new FolderContext {core::gobj::Ref<GtkFileLauncher>::adopt(gtk_file_launcher_new(file.get()))};
+    auto* context = new FolderContext {
+        core::gobj::Ref<GtkFileLauncher>::adopt(gtk_file_launcher_new(file.get())),
+        core::gobj::Ref<AdwToastOverlay>::retain(overlay),
+    };
     gtk_file_launcher_open_containing_folder(context->launcher.get(), parent, nullptr, on_folder_opened, context);
 }
 

@@ -165,7 +165,7 @@ protected:
         env.set("TZ", "UTC");
         *credential = core::SecretString("cred-3");
         control.emplace(*new_data_client(api.base_url()), credential, LedgerFetch::Renderer {},
-            [] { return common::LocalDateTime {2026, 12, 12, 20}; });
+            [] { return std::chrono::system_clock::time_point {std::chrono::sys_days {2026y / 12 / 12} + 20h}; });
     }
     void TearDown() override { api.release_stalls(); }
 

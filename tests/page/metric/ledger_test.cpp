@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace quendry::page::metric {
 namespace {
 
 using common::FetchStatus;
-using common::LocalDateTime;
+using namespace std::chrono_literals;
 
 // Every time here is read in one pinned zone.
 class MetricLedger : public test::IsolatedTest {
@@ -22,7 +24,7 @@ protected:
         EXPECT_TRUE(data);
         return ledger_model(*data, NOW);
     }
-    static constexpr LocalDateTime NOW {2026, 12, 12, 20, 0, 0};
+    static constexpr core::UtcInstant NOW {std::chrono::sys_days {2026y / 12 / 12} + 20h};
 };
 
 TEST_F(MetricLedger, RowsCarryFreshnessAndAttentionOfTheAnswer)
@@ -54,6 +56,41 @@ TEST_F(MetricLedger, AttentionLineWithoutTimeIsTheProviderAlone)
     auto model = ledger_model(DataOverview {.sources = {source}, .totals = {1, 1, 0}}, NOW);
     EXPECT_EQ(ledger_summary(ViewState::Ready, model), (LedgerSummary {"1 datapoint across 1 source", {"Oura"}}));
     EXPECT_EQ(ledger_row_detail(model.rows[0]), "0 datapoints · 0 metrics · needs attention");
+}
+
+// The offset-less last datapoint is a UTC time and the ages are measured
+// against UTC, so no local zone moves a label across a day.
+TEST_F(MetricLedger, AgesAreTheSameInEveryZone)
+{
+    struct Case {
+        const char* last_ts;
+        std::optional<const char*> synced;
+        const char* age;
+    };
+    const Case cases[] = {
+        {"2026-12-11T21:00:00", std::nullopt, "today"}, // 23 h
+        {"2026-12-12T19:59:59.999", std::nullopt, "today"},
+        {"2026-12-13T06:00:00", std::nullopt, "today"}, // ahead of now
+        {"2026-12-11T20:00:00", std::nullopt, "yesterday"}, // exactly 24 h
+        {"2026-12-10T20:00:00.500", std::nullopt, "yesterday"}, // 47.99 h
+        {"2026-12-10T20:00:00", std::nullopt, "2 days ago"},
+        {"2026-12-01T21:00:00", std::nullopt, "10 days ago"},
+        // A readable sync time wins over the last datapoint; its offset counts.
+        {"2026-01-01T00:00:00", "2026-12-12T09:00:00+14:00", "yesterday"}, // 25 h
+        {"2026-01-01T00:00:00", "2026-12-11T10:00:00-11:00", "today"}, // 23 h
+        {"2026-12-12T08:00:00", "not a time", "today"},
+    };
+    for (const char* zone : {"UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago", "America/St_Johns"}) {
+        env.set("TZ", zone);
+        tzset();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + c.last_ts);
+            SourceRow source {.source = "oura", .kind = "ring", .count = 2, .last_ts = c.last_ts};
+            if (c.synced) source.connector = ConnectorHealth {.health = "ok", .last_synced_at = *c.synced};
+            auto model = ledger_model(DataOverview {.sources = {source}, .totals = {2, 1, 0}}, NOW);
+            EXPECT_EQ(model.rows.at(0).freshness, c.age);
+        }
+    }
 }
 
 TEST(MetricLedgerTexts, CountLabels)

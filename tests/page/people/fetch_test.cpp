@@ -87,6 +87,57 @@ TEST_F(PersonFetchTest, EitherPartAnswering404MeansGone)
     EXPECT_TRUE(control->take_gone());
 }
 
+// The card shows as soon as it answers; the rhythm, slow to come, does not
+// hold it back, on a first open and on a refresh alike.
+TEST_F(PersonFetchTest, TheCardShowsWhileTheRhythmIsStillOnItsWay)
+{
+    struct Case {
+        const char* what;
+        int card_status;
+        PersonStatuses while_waiting;
+    };
+    const Case cases[] = {
+        {"open", 200, {FetchStatus::Loaded, FetchStatus::NotLoaded}},
+        {"refresh", 200, {FetchStatus::Loaded, FetchStatus::Refreshing}},
+        {"refresh, card failing", 500, {FetchStatus::Failed, FetchStatus::Refreshing}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = c.card_status == 200 ? "people/card.json" : "people/error-gone.json";
+        api.script(
+            "GET", person_card_path(42), test::Script {.status = c.card_status, .body = test::api_fixture(card)});
+        api.script("GET", person_rhythm_path(42),
+            test::Script {.body = test::api_fixture("people/rhythm.json"), .stall = true});
+        auto sent = api.requests().size();
+        if (std::string_view(c.what) == "open") {
+            control->open(42);
+        } else {
+            ASSERT_TRUE(control->refresh());
+        }
+        ASSERT_TRUE(test::pump_until(control->fetch(), [&] { return control->statuses() == c.while_waiting; }));
+        EXPECT_TRUE(control->fetch().slot().loading());
+        EXPECT_TRUE(data().card);
+        EXPECT_EQ(data().card->person.id, 42);
+        ASSERT_TRUE(api.wait_for_requests(sent + 2, LIMIT));
+        api.release_stalls();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(control->statuses().rhythm, FetchStatus::Loaded);
+        EXPECT_EQ(control->statuses().card, c.while_waiting.card);
+        EXPECT_TRUE(data().rhythm);
+    }
+    EXPECT_FALSE(control->take_gone());
+}
+
+TEST_F(PersonFetchTest, APersonGoneOnBothPartsIsSaidOnce)
+{
+    script(5, "people/error-gone.json", 404, "people/error-gone.json", 404);
+    control->open(5);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(control->take_gone());
+    EXPECT_FALSE(control->take_gone());
+    EXPECT_EQ(control->statuses(), (PersonStatuses {FetchStatus::Failed, FetchStatus::Failed}));
+}
+
 TEST_F(PersonFetchTest, RefreshKeepsThePersonAndFailsOverIt)
 {
     EXPECT_FALSE(control->refresh()); // nobody to refresh yet

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <format>
 #include <string>
 
 namespace quendry::window::metric {
@@ -141,6 +143,27 @@ TEST_F(MetricPageTest, RangeChangedInFlightShowsOnlyTheChosenRange)
     EXPECT_EQ(rows(view.days.get()), 365u);
     EXPECT_TRUE(gtk_toggle_button_get_active(view.range_buttons[1].second.get()));
     EXPECT_EQ(metric->controllers.dataset->range(), 90u);
+}
+
+// The last datapoint carries no offset and is a UTC time: 20 hours ago is
+// "today" in a zone 14 hours ahead of UTC too, where the local wall clock
+// would make it 34 hours.
+TEST_F(MetricPageTest, FreshnessIsMeasuredFromTheCurrentUtcTime)
+{
+    env.set("TZ", "Pacific/Kiritimati");
+    auto stamp = [](std::chrono::hours ago) {
+        auto t = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() - ago);
+        return std::format("{:%Y-%m-%dT%H:%M:%S}", t);
+    };
+    api.script("GET", "/device/data",
+        test::Script {.body = R"({"sources": [{"source": "manual", "kind": "entry", "count": 3, "metrics": ["mood"],
+                                   "last_ts": ")"
+                + stamp(std::chrono::hours(20)) + R"("}], "totals": {"datapoints": 3, "sources": 1, "memories": 0}})"});
+    auto* metric = start();
+    ASSERT_TRUE(run_until([&] { return loaded(metric, false); }, 10000));
+    auto* row = gtk_list_box_get_row_at_index(metric->page.ledger.list.get(), 0);
+    ASSERT_TRUE(row && ADW_IS_ACTION_ROW(row));
+    EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(row)), "3 datapoints · 1 metric · today");
 }
 
 TEST_F(MetricPageTest, EmptyAndFailedLedgers)

@@ -149,6 +149,29 @@ TEST_F(PeoplePageTest, DirectoryOpensAPersonAndComesBack)
     EXPECT_EQ(pages_stacked(people), 1u);
 }
 
+TEST_F(PeoplePageTest, TheCardShowsBeforeTheRhythmAnswers)
+{
+    script_sections();
+    script("GET", "/device/people/42/card", "people/card.json");
+    script("GET", "/device/people/42/rhythm", "people/rhythm.json", 200, true);
+    auto* people = start();
+    ASSERT_TRUE(run_until([&] { return refresh_enabled(people); }, 15000));
+    g_action_activate(G_ACTION(people->page.open_person_action.get()), g_variant_new_string("42"));
+    const auto& person = people->page.person;
+    ASSERT_TRUE(run_until([&] { return person_shown(people) && rows(person.evidence_list.get()) == 3; }, 15000));
+    EXPECT_EQ(text(person.title), "active · person · 12 sources vouch for this person");
+    EXPECT_EQ(row_title(person.recorded_list.get(), 0), "Home city");
+    // The rhythm is still being asked for.
+    EXPECT_EQ(requests("/device/people/42/rhythm").size(), 1u);
+    EXPECT_EQ(rows(person.exchange_list.get()), 0u);
+    EXPECT_TRUE(run_until([&] { return !refresh_enabled(people); }));
+    EXPECT_FALSE(revealed(person.banner));
+
+    api.release_stalls();
+    ASSERT_TRUE(run_until([&] { return rows(person.exchange_list.get()) == 7 && refresh_enabled(people); }, 15000));
+    EXPECT_EQ(rows(person.evidence_list.get()), 3u);
+}
+
 TEST_F(PeoplePageTest, SearchWaitsForTypingToStopAndFiltersAsk)
 {
     script_sections();
