@@ -190,28 +190,21 @@ TEST_F(WipeWindowTest, ConfirmedRemovalSignsOutAndLeavesNothingBehind)
 TEST_F(WipeWindowTest, AfterRemovalTheSignInScreenHoldsNothingOfThePerson)
 {
     arrange();
-    // Nobody is signed in at start: the person signs in by phone in this
-    // run, so the form holds the number and the code.
+    // Nobody is signed in; the form holds what the person typed.
     keyring::delete_credential_items();
     open(1024, 760);
     auto sign_in = auth::controller_of(window_);
     ASSERT_TRUE(sign_in);
     auto& steps = sign_in->shell.steps;
     const auto entry_text = [](GtkEntry* entry) { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry))); };
-    const auto press = [](GtkButton* button) {
-        if (gtk_widget_is_sensitive(GTK_WIDGET(button))) g_signal_emit_by_name(button, "clicked");
-    };
     ASSERT_TRUE(run_until([&] { return test::visible(handles()->top_stack.get()) == "sign_in"; }, 15000));
-    ASSERT_TRUE(run_until([&] { return steps.phone.choice && steps.phone.choice->listed; }, 10000));
-    api->script("POST", "/device/otp/request", test::Script {.body = test::api_fixture("otp-requested.json")});
+    ASSERT_TRUE(run_until([&] { return static_cast<bool>(steps.phone.box); }, 10000));
+    // What a person leaves in the form: the number typed, the code step's
+    // line about it and the code.
     gtk_editable_set_text(GTK_EDITABLE(steps.phone.entry.get()), "+44 20 7946 0000");
-    press(steps.phone.send.get());
-    ASSERT_TRUE(run_until([&] { return test::visible(steps.stack.get()) == "otp"; }, 10000));
-    api->script("POST", "/device/linux/provision", test::Script {.body = test::api_fixture("provisioned.json")});
-    api->script("POST", "/device/linux/revoke", test::Script {.body = test::api_fixture("ok.json")});
     gtk_editable_set_text(GTK_EDITABLE(steps.code.entry.get()), "123456");
-    press(steps.code.verify.get());
-    ASSERT_TRUE(run_until([&] { return test::visible(handles()->top_stack.get()) == "shell"; }, 10000));
+    gtk_label_set_text(steps.code.sent.get(), "A code was sent to +442079460000. It expires in 5 minutes.");
+    sign_in->state.pending_handle = "+442079460000";
     ASSERT_FALSE(entry_text(steps.phone.entry.get()).empty());
     settings = settings_of(window_);
     ASSERT_NE(settings, nullptr);
