@@ -17,9 +17,8 @@ AdwToast* plain_toast(std::string_view title)
     const std::string text(title);
     auto* toast = adw_toast_new("");
     adw_toast_set_use_markup(toast, FALSE);
-    // The title stays set for whoever reads the toast back; the label is
-    // what shows it.
-    adw_toast_set_title(toast, text.c_str());
+    // A custom title replaces the plain one, so the label is the only place
+    // the text lives; toast_text reads it back.
     auto* label = GTK_LABEL(gtk_label_new(nullptr));
     gtk_label_set_use_markup(label, FALSE);
     gtk_label_set_text(label, text.c_str());
@@ -30,6 +29,14 @@ AdwToast* plain_toast(std::string_view title)
     gtk_widget_add_css_class(GTK_WIDGET(label), "heading");
     adw_toast_set_custom_title(toast, GTK_WIDGET(label));
     return toast;
+}
+
+std::string toast_text(AdwToast* toast)
+{
+    auto* custom = toast ? adw_toast_get_custom_title(toast) : nullptr;
+    if (custom && GTK_IS_LABEL(custom)) return gtk_label_get_text(GTK_LABEL(custom));
+    const char* title = toast ? adw_toast_get_title(toast) : nullptr;
+    return title ? title : "";
 }
 
 void show_toast(AdwToastOverlay* overlay, std::string_view title)

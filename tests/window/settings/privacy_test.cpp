@@ -6,6 +6,7 @@
 #include "support/process.hpp"
 #include "support/screenshot.hpp"
 #include "window/settings/window_entry.hpp"
+#include "window/ui_glue/toast.hpp"
 #include "window/window_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -139,8 +140,7 @@ protected:
     std::string last_toast(const PrivacyController& privacy)
     {
         auto shown = privacy.last_toast.upgrade();
-        const char* title = shown ? adw_toast_get_title(shown.get()) : nullptr;
-        return title ? title : "";
+        return shown ? window::ui_glue::toast_text(shown.get()) : "";
     }
     // Turns the copy on and waits for the refresh to land.
     void copy_on(PrivacyController& privacy)
