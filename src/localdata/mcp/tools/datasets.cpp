@@ -24,9 +24,7 @@ std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 {
     auto then = core::parse_rfc3339(synced_at);
     if (!then) return std::nullopt;
-    auto age = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::time_point_cast<std::chrono::nanoseconds>(now) - *then);
-    return age.count();
+    return core::elapsed_seconds(std::chrono::time_point_cast<std::chrono::nanoseconds>(now), *then);
 }
 
 std::vector<std::string> sorted_names(const std::vector<export_::copy::Dataset>& datasets)
