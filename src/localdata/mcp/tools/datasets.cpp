@@ -1,6 +1,5 @@
 #include "localdata/mcp/tools/datasets.hpp"
 
-#include "core/prefault.hpp"
 #include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
 #include "localdata/mcp/tools/compact_row.hpp"
@@ -106,7 +105,6 @@ std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& ar
     auto left = indexed->end() - from.offset;
     auto rows_bytes = std::min(left, left / (total - from.row) * (end - start) + left / 64);
     sink.rows.reserve(static_cast<std::size_t>(rows_bytes) + 4096);
-    core::prefault_reserve(sink.rows);
     FdSource source(fd);
     // A page is a small part of a large file: blocks much larger than the
     // page would only be cleared and filled for nothing, and every fresh
