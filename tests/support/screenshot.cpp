@@ -18,15 +18,6 @@ bool run_until(const std::function<bool()>& done, int timeout_ms)
     return true;
 }
 
-void settle(int ms)
-{
-    gint64 deadline = g_get_monotonic_time() + gint64 {ms} * 1000;
-    while (g_get_monotonic_time() < deadline) {
-        while (g_main_context_iteration(nullptr, FALSE)) { }
-        g_usleep(2000);
-    }
-}
-
 void drain_pending()
 {
     while (g_main_context_iteration(nullptr, FALSE)) { }

@@ -12,9 +12,6 @@ namespace quendry::test {
 // (stretched by support/patience.hpp) passes; returns whether it held.
 bool run_until(const std::function<bool()>& done, int timeout_ms = 5000);
 
-// Lets pending layout and drawing happen (a few frames).
-void settle(int ms = 300);
-
 // Runs the default main context until `widget`'s window has painted two
 // frames that began after this call, with the main context drained between
 // them: whatever was changed before the call, and whatever the first
