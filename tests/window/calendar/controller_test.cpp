@@ -210,7 +210,7 @@ TEST_F(CalendarControllerTest, Screenshots)
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.agenda.root.get())); }, 10000));
     auto shot = [&](const char* name) {
         controller->tick();
-        test::wait_applied();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window)));
         EXPECT_FALSE(test::save_screenshot(window, name).empty());
     };
     shot("calendar-placeholder");
