@@ -3,7 +3,6 @@
 // toolkit; the windowed mode replaces this process with the window program
 // installed beside it, handing on the whole argument list unchanged.
 #include "app/run_mode.hpp"
-#include "core/prefault.hpp"
 #include "localdata/mcp/server.hpp"
 
 #include <cerrno>
@@ -26,14 +25,6 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case app::RunMode::McpServer:
-        // A session is short and walks through much of the program: mapping
-        // it and the first heap up front costs a fraction of meeting them
-        // page by page. The manifest is too short to gain from it. The
-        // static command has mapped its image before the C library started.
-#ifndef QUENDRY_EARLY_MAP
-        core::prefault_program();
-#endif
-        core::prefault_heap();
         return localdata::mcp::mcp_serve_stdio();
     case app::RunMode::Window:
         break;

@@ -1,7 +1,6 @@
 #include "api/transport.hpp"
 
 #include "api/easy_request.hpp"
-#include "api/streamed.hpp"
 
 #include <curl/curl.h>
 
@@ -21,8 +20,6 @@ struct MultiDeleter {
 // The state of one transfer; owns everything curl points into.
 struct Transfer {
     Exchange* exchange = nullptr;
-    // Where the wanted body goes instead of `body`, when set.
-    const BodySink* sink = nullptr;
     EasyRequest easy;
     std::string body;
     HeaderProgress header;
@@ -47,8 +44,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
-    // A sink that refuses the chunk ends the transfer as a failed read.
-    if (t->sink) return (*t->sink)(std::string_view(data, size * count)) ? size * count : 0;
     t->body.append(data, size * count);
     return size * count;
 }
@@ -85,8 +80,9 @@ void finish(Transfer& t, CURLcode code)
     }
 }
 
-void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const core::CancelToken& cancel,
-    std::chrono::milliseconds poll_interval = POLL_INTERVAL)
+} // namespace
+
+void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std::chrono::milliseconds poll_interval)
 {
     start_http_library();
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -99,7 +95,6 @@ void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const cor
     for (auto& exchange : exchanges) {
         auto t = std::make_unique<Transfer>();
         t->exchange = &exchange;
-        t->sink = sink;
         if (auto failure = prepare(*t)) {
             exchange.result = std::unexpected(*failure);
             t->finished = true;
@@ -133,25 +128,10 @@ void perform_with(std::span<Exchange> exchanges, const BodySink* sink, const cor
     }
 }
 
-} // namespace
-
-void perform(std::span<Exchange> exchanges, const core::CancelToken& cancel, std::chrono::milliseconds poll_interval)
-{
-    perform_with(exchanges, nullptr, cancel, poll_interval);
-}
-
 SendResult send(const HttpClient& client, const Request& request, const core::CancelToken& cancel, WantsBody wants_body)
 {
     Exchange exchange {&client, &request, std::move(wants_body)};
     perform(std::span<Exchange>(&exchange, 1), cancel);
-    return std::move(exchange.result);
-}
-
-SendResult send_streamed(const HttpClient& client, const Request& request, const core::CancelToken& cancel,
-    WantsBody wants_body, BodySink sink)
-{
-    Exchange exchange {&client, &request, std::move(wants_body)};
-    perform_with(std::span<Exchange>(&exchange, 1), &sink, cancel);
     return std::move(exchange.result);
 }
 

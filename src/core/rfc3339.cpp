@@ -97,4 +97,18 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text)
     return UtcInstant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fraction - offset;
 }
 
+std::int64_t elapsed_seconds(UtcInstant now, UtcInstant then)
+{
+    using namespace std::chrono;
+    auto now_seconds = floor<seconds>(now);
+    auto then_seconds = floor<seconds>(then);
+    std::int64_t whole = (now_seconds - then_seconds).count();
+    // Each fraction lies in [0, 1 s), so their difference is less than a
+    // second either way.
+    auto fraction = (now - now_seconds) - (then - then_seconds);
+    if (whole > 0 && fraction < nanoseconds::zero()) return whole - 1;
+    if (whole < 0 && fraction > nanoseconds::zero()) return whole + 1;
+    return whole;
+}
+
 } // namespace quendry::core

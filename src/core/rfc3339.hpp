@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -12,5 +13,11 @@ using UtcInstant = std::chrono::sys_time<std::chrono::nanoseconds>;
 // anything else (a date alone, no offset, out-of-range fields, a year before
 // 1678 or after 2261, which the nanosecond count cannot hold) is none.
 std::optional<UtcInstant> parse_rfc3339(std::string_view text);
+
+// Whole seconds from `then` to `now`, the fraction dropped toward zero. Two
+// instants the parser accepts can lie further apart than the nanosecond
+// count holds (an age measured from 1700), so the difference is taken in
+// seconds and the fractions apart.
+std::int64_t elapsed_seconds(UtcInstant now, UtcInstant then);
 
 } // namespace quendry::core

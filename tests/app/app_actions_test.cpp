@@ -54,7 +54,7 @@ TEST_F(AppActionsTest, EveryAcceleratorIsRegistered)
 TEST_F(AppActionsTest, TargetActionsNeverBuildAWindow)
 {
     g_action_group_activate_action(G_ACTION_GROUP(app_.get()), "nav-settings", nullptr);
-    test::settle(50);
+    test::drain_pending();
     EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_.get())), nullptr);
 
     open();
@@ -70,7 +70,7 @@ TEST_F(AppActionsTest, AboutDialogOverTheWindow)
     g_action_group_activate_action(G_ACTION_GROUP(app_.get()), "about", nullptr);
     ASSERT_TRUE(
         test::run_until([&] { return adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_)); }));
-    test::settle(600);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     auto* dialog = ADW_ABOUT_DIALOG(adw_application_window_get_visible_dialog(ADW_APPLICATION_WINDOW(window_)));
     EXPECT_STREQ(adw_about_dialog_get_application_name(dialog), "Quendry");
     EXPECT_STREQ(adw_about_dialog_get_version(dialog), "1.9.26");
@@ -89,7 +89,8 @@ TEST_F(AppActionsTest, ShortcutsWindowListsEveryEntry)
     ASSERT_TRUE(test::run_until([&] { return (shortcuts = other_toplevel(window_)) != nullptr; }));
     EXPECT_TRUE(GTK_IS_SHORTCUTS_WINDOW(shortcuts));
     EXPECT_EQ(gtk_window_get_transient_for(shortcuts), window_);
-    test::settle(600);
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(shortcuts)); }));
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(shortcuts)));
     // The window keeps a second copy of each entry for its search page.
     std::set<std::string> titles;
     for (auto* entry : test::find_all(GTK_WIDGET(shortcuts), GTK_TYPE_SHORTCUTS_SHORTCUT)) {

@@ -25,9 +25,9 @@ second_status=$?
 [[ $second_status -eq 0 ]] || { echo "second launch exited with $second_status"; exit 1; }
 # The second launch returns once the running instance has handled its
 # activation; a window it wrongly opened would map within a few frames, so
-# watch for one for a while. A slow machine can only make this pass late,
-# never fail it.
-for _ in $(seq 20); do
+# watch for one for a while, longer on a machine given more patience. A
+# slow machine can only make this pass late, never fail it.
+for _ in $(seq $((20 * ${QUENDRY_TIMEOUT_MULTIPLIER:-1}))); do
     count=$(window_count)
     [[ $count -eq 1 ]] || { echo "expected one window, found $count"; exit 1; }
     sleep 0.1

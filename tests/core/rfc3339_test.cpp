@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -47,6 +48,32 @@ TEST(Rfc3339, ReadsOffsetsFractionsAndRefusesWhatDoesNotFit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_rfc3339(c.text), c.expected) << c.text;
+}
+
+TEST(Rfc3339, ElapsedSecondsDropTheFractionTowardZeroAcrossTheWholeRange)
+{
+    struct Case {
+        const char* name;
+        UtcInstant now;
+        UtcInstant then;
+        std::int64_t expected;
+    };
+    const auto base = at(2026, 8, 1);
+    const auto earliest = at(1678, 1, 1);
+    const auto latest = at(2261, 12, 31, hours(23), minutes(59), seconds(59));
+    const Case cases[] = {
+        {"same instant", base, base, 0},
+        {"a second and a half", base + milliseconds(1500), base, 1},
+        {"a second and a half back", base, base + milliseconds(1500), -1},
+        {"just under a second", base + nanoseconds(999'999'999), base, 0},
+        {"fractions on both sides", base + milliseconds(2250), base + milliseconds(750), 1},
+        {"fractions on both sides, back", base + milliseconds(750), base + milliseconds(2250), -1},
+        {"the whole range", latest + milliseconds(500), earliest + milliseconds(750), 18'429'206'398},
+        {"the whole range, back", earliest + milliseconds(750), latest + milliseconds(500), -18'429'206'398},
+        {"from 1700 to 2026", base, at(1700, 8, 1), 119'069LL * 86'400},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(elapsed_seconds(c.now, c.then), c.expected) << c.name;
 }
 
 } // namespace

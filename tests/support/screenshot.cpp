@@ -18,13 +18,33 @@ bool run_until(const std::function<bool()>& done, int timeout_ms)
     return true;
 }
 
-void settle(int ms)
+void drain_pending()
 {
-    gint64 deadline = g_get_monotonic_time() + gint64 {ms} * 1000;
-    while (g_get_monotonic_time() < deadline) {
-        while (g_main_context_iteration(nullptr, FALSE)) { }
-        g_usleep(2000);
+    while (g_main_context_iteration(nullptr, FALSE)) { }
+}
+
+bool wait_for_frame(GtkWidget* widget, int timeout_ms)
+{
+    GdkFrameClock* clock = widget ? gtk_widget_get_frame_clock(widget) : nullptr;
+    if (!clock) return false;
+    // Held for the wait: a window destroyed meanwhile must not take the
+    // clock and its handler with it.
+    g_object_ref(clock);
+    int painted = 0;
+    gulong handler = g_signal_connect(clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
+    // A frame's layout and paint run in one dispatch of the main context,
+    // so a paint seen after the request belongs to a frame laid out after
+    // the call.
+    bool drawn = true;
+    for (int frame = 1; frame <= 2 && drawn; ++frame) {
+        drain_pending();
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        drawn = run_until([&] { return painted >= frame; }, timeout_ms);
     }
+    g_signal_handler_disconnect(clock, handler);
+    g_object_unref(clock);
+    return drawn;
 }
 
 namespace {

@@ -35,8 +35,9 @@ TEST_F(NoticesTest, ShowingTwiceReplacesAndWithdrawClosesTheNotice)
     notifier->show(window::NoticeKind::RefreshFailing);
     ASSERT_TRUE(test::run_until([&] { return calls("Notify").size() == 1; }));
     // The server's answer (the notice's number) reaches the application
-    // on its main loop.
-    test::settle(300);
+    // on its main loop. It answered before it told calls() above, over the
+    // same connection, so that answer waits in the main context now.
+    test::drain_pending();
     notifier->show(window::NoticeKind::RefreshFailing);
     ASSERT_TRUE(test::run_until([&] { return calls("Notify").size() == 2; }));
 
@@ -50,11 +51,13 @@ TEST_F(NoticesTest, ShowingTwiceReplacesAndWithdrawClosesTheNotice)
     for (auto* args : notify)
         g_variant_unref(args);
 
-    test::settle(300);
+    test::drain_pending();
     notifier->withdraw(window::NoticeKind::RefreshFailing);
     ASSERT_TRUE(test::run_until([&] { return calls("CloseNotification").size() == 1; }));
     notifier->withdraw(window::NoticeKind::BackgroundModeExplainer);
-    test::settle(200);
+    // Anything the withdrawal sent would reach the server ahead of the
+    // question calls() asks on the same connection.
+    test::drain_pending();
     EXPECT_EQ(calls("CloseNotification").size(), 1u);
     EXPECT_EQ(window::notice_text(window::NoticeKind::BackgroundModeExplainer).default_action, "app.nav-settings");
 }
@@ -71,6 +74,6 @@ TEST_F(NoticesTest, ABrowserThatCannotStartBecomesAToast)
         return false;
     };
     EXPECT_TRUE(test::run_until(toast_shown, 10000));
-    test::settle(400);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     test::save_screenshot(GTK_WIDGET(window_), "browser-failed-toast");
 }

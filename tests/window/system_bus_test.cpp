@@ -40,8 +40,10 @@ TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
     g_dbus_connection_flush_sync(forger.get(), nullptr, nullptr);
 
     login1_emits(false);
+    // The forged signal went through the bus before login1 was asked to
+    // send its own, so it has been dispatched, or dropped, by now.
     ASSERT_TRUE(test::run_until([&] { return !heard.empty(); }));
-    test::settle(200);
+    test::drain_pending();
     EXPECT_EQ(heard, (std::vector<std::optional<bool>> {false}));
 
     login1_emits(true);
@@ -52,7 +54,9 @@ TEST_F(PrivateSystemBus, PrepareForSleepIsHeardOnlyFromLogin1)
 
     subscription.reset();
     login1_emits(false);
-    test::settle(200);
+    // The other subscription hears the same message.
+    ASSERT_TRUE(test::run_until([&] { return wake_refreshes == 2; }));
+    test::drain_pending();
     EXPECT_EQ(heard.size(), 2u);
 }
 

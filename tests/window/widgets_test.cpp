@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         if (window_) gtk_window_destroy(window_);
-        test::settle(30);
+        test::drain_pending();
     }
     GtkWindow* show(GtkWidget* child, int width, int height)
     {
@@ -196,7 +196,7 @@ TEST_F(KitTest, ALongUnbrokenTokenWrapsInsideTheWindowsWidth)
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(caption));
     // Tall enough for the wrapped lines; the width is what is checked.
     show(box, 400, 760);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     int minimum = 0;
     gtk_widget_measure(box, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, nullptr, nullptr, nullptr);
     EXPECT_LT(minimum, 100) << "one word must not set the width";

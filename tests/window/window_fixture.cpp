@@ -38,7 +38,7 @@ void WindowTest::TearDown()
     while (GList* windows = gtk_application_get_windows(GTK_APPLICATION(app_.get()))) {
         gtk_window_destroy(GTK_WINDOW(windows->data));
     }
-    settle(50);
+    drain_pending();
     app_.reset();
 }
 
@@ -62,7 +62,7 @@ GtkWindow* WindowTest::open(int width, int height)
         if (auto* banner = find_first(GTK_WIDGET(window_), ADW_TYPE_BANNER)) {
             adw_banner_set_revealed(ADW_BANNER(banner), FALSE);
         }
-        settle();
+        EXPECT_TRUE(wait_for_frame(GTK_WIDGET(window_)));
     }
     return window_;
 }
@@ -93,7 +93,11 @@ void WindowTest::xdotool(const std::string& args)
         ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr)) << command;
         ASSERT_EQ(status, 0) << command;
     }
-    settle();
+    // The server has the keys xdotool sent; a round trip puts the events
+    // they caused in this client's queue, and the frames after it have
+    // handled them.
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+    EXPECT_TRUE(wait_for_frame(GTK_WIDGET(window_)));
 }
 
 std::string WindowTest::xid() const
@@ -128,7 +132,7 @@ void resize_to(GtkWindow* window, int width, int height)
         return gtk_widget_get_width(GTK_WIDGET(window)) == width && gtk_widget_get_height(GTK_WIDGET(window)) == height;
     })) << "size "
         << gtk_widget_get_width(GTK_WIDGET(window)) << "x" << gtk_widget_get_height(GTK_WIDGET(window));
-    settle();
+    EXPECT_TRUE(wait_for_frame(GTK_WIDGET(window)));
 }
 
 void show_at_size(GtkWindow* window, int width, int height)
@@ -136,11 +140,11 @@ void show_at_size(GtkWindow* window, int width, int height)
     gtk_window_set_default_size(window, width, height);
     gtk_window_present(window);
     EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
-    settle(100);
+    EXPECT_TRUE(wait_for_frame(GTK_WIDGET(window)));
     if (gtk_widget_get_width(GTK_WIDGET(window)) != width || gtk_widget_get_height(GTK_WIDGET(window)) != height) {
         resize_to(window, width, height);
     }
-    settle();
+    EXPECT_TRUE(wait_for_frame(GTK_WIDGET(window)));
 }
 
 std::vector<GtkWidget*> find_all(GtkWidget* root, GType type)

@@ -97,10 +97,10 @@ TEST_F(WindowTest, CollapsesAtEightHundredPixelsNotAtEightHundredOne)
 
     // Collapsed: a navigation shows the page, show-sidebar goes back.
     EXPECT_TRUE(activate("win.nav-money"));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(adw_navigation_split_view_get_show_content(split));
     EXPECT_TRUE(activate("win.show-sidebar"));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_FALSE(adw_navigation_split_view_get_show_content(split));
     test::save_screenshot(GTK_WIDGET(window_), "window-800-sidebar");
 
@@ -114,7 +114,7 @@ TEST_F(WindowTest, TodayStaysShownWhenTheWindowNarrowsAndTheSidebarScrolls)
     auto h = handles();
     EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), "window-today-1024").empty());
     resize(760, 600);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(adw_navigation_split_view_get_collapsed(h->split_view.get()));
     EXPECT_TRUE(adw_navigation_split_view_get_show_content(h->split_view.get()));
     EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("today"));
@@ -122,13 +122,13 @@ TEST_F(WindowTest, TodayStaysShownWhenTheWindowNarrowsAndTheSidebarScrolls)
 
     // Ten rows at 600 pixels: the list scrolls, so Settings can be reached.
     resize(1024, 600);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     auto* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(h->utility_list.get()), GTK_TYPE_SCROLLED_WINDOW);
     ASSERT_NE(scrolled, nullptr);
     auto* settings = gtk_list_box_get_row_at_index(h->utility_list.get(), 1);
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(gtk_widget_grab_focus(GTK_WIDGET(settings)));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     graphene_rect_t bounds {};
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(settings), GTK_WIDGET(window_), &bounds));
     EXPECT_LE(bounds.origin.y + bounds.size.height, gtk_widget_get_height(GTK_WIDGET(window_)));
@@ -215,7 +215,7 @@ TEST_F(WindowTest, PagesNotShownAreBuiltOnFirstNeedWithTheirSavedCanvas)
 
     adw_view_stack_set_visible_child_name(tabs, "recurring");
     EXPECT_TRUE(activate("win.nav-map"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(window::built_slot(*h->pages, "people"), nullptr);
     auto saved = storage::load_navigation_file(state_dir());
     EXPECT_EQ(saved.destination, "map");
@@ -227,16 +227,16 @@ TEST_F(WindowTest, EachPageSwitchWritesTheFileOnce)
 {
     WriteCounter writes(state_dir());
     open();
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(writes.count(), 0);
     EXPECT_TRUE(activate("win.nav-money"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(writes.count(), 1);
     EXPECT_TRUE(activate("win.nav-money"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(writes.count(), 1);
     EXPECT_TRUE(activate("win.nav-people"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(writes.count(), 2);
     EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "people");
 }
@@ -280,16 +280,20 @@ TEST_F(WindowTest, RemovingTheMainWindowSavesNavigation)
     std::filesystem::remove(state_dir() / "navigation.json");
     *handles()->saved_record = {};
     gtk_window_destroy(window_);
-    test::settle(50);
+    test::drain_pending();
     EXPECT_EQ(storage::load_navigation_file(state_dir()).destination, "data");
 }
 
 TEST_F(WindowTest, SecondActivationPresentsTheExistingWindow)
 {
+    auto first_window = [&]() -> GtkWidget* {
+        GList* windows = gtk_application_get_windows(GTK_APPLICATION(app_.get()));
+        return windows ? GTK_WIDGET(windows->data) : nullptr;
+    };
     g_application_activate(G_APPLICATION(app_.get()));
-    test::settle(100);
+    ASSERT_TRUE(test::run_until([&] { return first_window() && gtk_widget_get_mapped(first_window()); }, 10000));
     g_application_activate(G_APPLICATION(app_.get()));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(first_window()));
     EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_.get()))), 1u);
 }
 
@@ -341,7 +345,8 @@ void window_manager_sets_fullscreen(GtkWindow* window, bool on)
         XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
     }
     XFlush(display);
-    test::settle(100);
+    EXPECT_TRUE(test::run_until([&] { return bool(gtk_window_is_fullscreen(window)) == on; }));
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window)));
 }
 
 TEST_F(WindowTest, FullScreenTwiceRestoresTheWindow)
@@ -422,7 +427,7 @@ TEST_F(WindowTest, CloseRequestFollowsTheBackgroundChoice)
     prefs->background_explained = true;
     auto hold = handles()->hold;
     gtk_window_close(window_);
-    test::settle(50);
+    EXPECT_TRUE(test::run_until([&] { return gtk_application_get_windows(GTK_APPLICATION(app_.get())) == nullptr; }));
     EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_.get())), nullptr);
     EXPECT_EQ(*hold, nullptr);
     window_ = nullptr;
@@ -467,14 +472,14 @@ TEST_F(WindowTest, WorkAfterTheFirstFrameRunsOnceAndNeverForAWindowGoneFirst)
     window_ = GTK_WINDOW(built.get());
     int runs = 0;
     window::ui_glue::after_first_frame(window_, [&] { ++runs; });
-    test::settle(50);
+    test::drain_pending();
     EXPECT_EQ(runs, 0);
     test::show_at_size(window_, 1024, 600);
     ASSERT_TRUE(test::run_until([&] { return runs == 1; }, 10000));
     // Later frames run nothing more.
     test::resize_to(window_, 900, 600);
     gtk_widget_queue_draw(GTK_WIDGET(window_));
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(runs, 1);
 
     // A window hidden before it paints (closed to the background at once)
@@ -491,7 +496,7 @@ TEST_F(WindowTest, WorkAfterTheFirstFrameRunsOnceAndNeverForAWindowGoneFirst)
     bool ran = false;
     window::ui_glue::after_first_frame(other, [&] { ran = true; });
     gtk_window_destroy(other);
-    test::settle(100);
+    test::drain_pending();
     EXPECT_FALSE(ran);
 }
 

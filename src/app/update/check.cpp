@@ -1,10 +1,18 @@
 #include "app/update/check.hpp"
 
+#include "api/http_client.hpp"
 #include "api/request.hpp"
-#include "api/streamed.hpp"
+#include "api/stream.hpp"
+#include "api/transport.hpp"
 #include "app/update/feed.hpp"
 #include "app/update/signature.hpp"
 #include "storage/atomic_writer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace quendry::app::update {
 
@@ -15,14 +23,45 @@ bool is_error_status(std::uint16_t status)
     return status >= 400 && status <= 599;
 }
 
-api::SendResult get(std::chrono::seconds timeout, const std::string& url, api::BodySink sink = {})
+api::SendResult get(std::chrono::seconds timeout, const std::string& url)
 {
     // The transport follows no redirects: a 3xx answer comes back as it is.
     auto client = api::build_http_client(timeout);
     auto request = api::make_address_request(api::Method::Get, url);
-    auto wants = [](std::uint16_t status) { return !is_error_status(status); };
-    if (sink) return api::send_streamed(client, request, core::CancelToken(), wants, std::move(sink));
-    return api::send(client, request, core::CancelToken(), wants);
+    return api::send(
+        client, request, core::CancelToken(), [](std::uint16_t status) { return !is_error_status(status); });
+}
+
+// Hands the body to `take` piece by piece, the whole exchange bounded by
+// one time-out as the manifest's is. The failure's description, or empty
+// when the body arrived whole; `take` refusing a piece ends the download.
+std::string download(
+    std::chrono::seconds timeout, const std::string& url, const std::function<bool(std::string_view piece)>& take)
+{
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + timeout;
+    const core::CancelToken never;
+    auto request = api::make_address_request(api::Method::Get, url);
+    auto body = api::BodyStream::open(request, {.connect = timeout, .headers = timeout}, never);
+    if (!body) return body.error();
+    if (is_error_status(body->status())) return "the server answered " + std::to_string(body->status());
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto piece = body->next(std::max(left, std::chrono::milliseconds(0)), never);
+        switch (piece.kind) {
+        case api::StreamPiece::Kind::Data:
+            if (!take(piece.data)) return "the download was abandoned";
+            break;
+        case api::StreamPiece::Kind::End:
+            return {};
+        case api::StreamPiece::Kind::Stalled:
+            return "the download did not finish within " + std::to_string(timeout.count()) + " seconds";
+        case api::StreamPiece::Kind::Failed:
+            return piece.failure;
+        case api::StreamPiece::Kind::Cancelled:
+            return "request cancelled";
+        }
+    }
 }
 
 std::string transfer_failure(const api::SendResult& answer)
@@ -54,21 +93,21 @@ CheckResult check_latest(const std::filesystem::path& appimage, const UpdateConf
     if (!writer) return std::unexpected(writer.error().message);
     std::uint64_t received = 0;
     std::string write_failure;
-    auto download = get(config.download_timeout, (*offer)->url, [&](std::string_view chunk) {
-        received += chunk.size();
+    auto failure = download(config.download_timeout, (*offer)->url, [&](std::string_view piece) {
+        received += piece.size();
         if (received > config.max_image_bytes) {
             write_failure = "the download is larger than " + std::to_string(config.max_image_bytes) + " bytes";
             return false;
         }
-        verifier->update(chunk);
-        if (auto written = writer->write(chunk); !written) {
+        verifier->update(piece);
+        if (auto written = writer->write(piece); !written) {
             write_failure = written.error().message;
             return false;
         }
         return true;
     });
     if (!write_failure.empty()) return std::unexpected(write_failure);
-    if (auto failure = transfer_failure(download); !failure.empty()) return std::unexpected(failure);
+    if (!failure.empty()) return std::unexpected(failure);
 
     if (auto check = verifier->finish(); check != SignatureCheck::Valid)
         return std::unexpected("build refused: " + std::string(check_name(check)));

@@ -1,6 +1,5 @@
 #include "localdata/mcp/wire.hpp"
 
-#include "core/prefault.hpp"
 #include "localdata/mcp/compact_json.hpp"
 #include "localdata/mcp/line_json.hpp"
 
@@ -95,7 +94,6 @@ std::string encode_reply(const Json& reply)
     std::string out;
     // One more for the line feed the server puts after it.
     out.reserve(compact_size_hint(reply) + 1);
-    core::prefault_reserve(out);
     if (!append_compact(out, reply)) return std::string(UNENCODABLE_REPLY);
     return out;
 }

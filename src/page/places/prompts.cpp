@@ -29,20 +29,6 @@ template <typename Value> const RankedPlace* largest(std::span<const RankedPlace
     return best;
 }
 
-// Whole seconds from `then` to `now`, the fraction dropped toward zero;
-// instants far apart are measured in whole seconds so the difference
-// cannot overflow.
-std::int64_t elapsed_seconds(core::UtcInstant now, core::UtcInstant then)
-{
-    using std::chrono::duration_cast;
-    using std::chrono::seconds;
-    std::int64_t difference = 0;
-    if (!__builtin_sub_overflow(now.time_since_epoch().count(), then.time_since_epoch().count(), &difference))
-        return duration_cast<seconds>(std::chrono::nanoseconds(difference)).count();
-    return duration_cast<seconds>(now.time_since_epoch()).count()
-        - duration_cast<seconds>(then.time_since_epoch()).count();
-}
-
 struct Stalest {
     const RankedPlace* place;
     core::UtcInstant seen;
@@ -80,7 +66,7 @@ std::vector<common::Prompt> ask_prompts(RankedState state, const RankedSection& 
             "{} had {} visits {}. Is that my routine or a change?", *most_visits->label, most_visits->visits, window));
 
     if (auto stalest = stalest_named_place(places)) {
-        auto elapsed = elapsed_seconds(now, stalest->seen);
+        auto elapsed = core::elapsed_seconds(now, stalest->seen);
         if (elapsed >= FORTNIGHT_SECONDS)
             candidates.push_back(std::format(
                 "I haven't been to {} in {} days. Is that worth changing?", *stalest->place->label, elapsed / 86'400));

@@ -3,7 +3,7 @@
 
 #include "window/calendar/controller.hpp"
 #include "window/localsource/controller.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 
 namespace quendry::window::calendar {
 

@@ -5,7 +5,7 @@
 #include "page/common/credential.hpp"
 #include "window/chat/controller.hpp"
 #include "window/chat/view.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 
 #include <adwaita.h>
 

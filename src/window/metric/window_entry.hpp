@@ -4,7 +4,7 @@
 #include "page/common/credential.hpp"
 #include "window/metric/controller.hpp"
 #include "window/metric/view.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 
 namespace quendry::window::metric {
 

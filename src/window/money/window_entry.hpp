@@ -4,7 +4,7 @@
 #include "page/common/credential.hpp"
 #include "window/money/controller.hpp"
 #include "window/money/view.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 
 namespace quendry::window::money {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "page/common/credential.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 #include "window/people/controller.hpp"
 #include "window/people/view.hpp"
 

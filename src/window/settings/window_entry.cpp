@@ -5,6 +5,7 @@
 #include "page/settings/profile.hpp"
 #include "window/auth/controller.hpp"
 #include "window/mod.hpp"
+#include "window/page_table.hpp"
 #include "window/settings/agent.hpp"
 #include "window/today/window_entry.hpp"
 #include "window/ui_glue/widgets.hpp"

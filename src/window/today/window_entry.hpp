@@ -3,7 +3,7 @@
 // window's page slot until the window goes.
 #pragma once
 
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 #include "window/today/controller.hpp"
 
 #include <adwaita.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "page/common/credential.hpp"
-#include "window/page_table.hpp"
+#include "window/page_row.hpp"
 #include "window/understory/controller.hpp"
 #include "window/understory/page.hpp"
 

@@ -441,7 +441,7 @@ TEST_F(UpdateTest, TheInstalledVersionIsOfferedWithARestartThatQuits)
             g_application_quit(app);
             return;
         }
-        quendry::test::settle();
+        EXPECT_TRUE(quendry::test::wait_for_frame(window));
         quendry::test::save_screenshot(window, "update-restart-toast");
         // The title is the toast's own label: plain text.
         if (auto* label = find_label(GTK_WIDGET(overlay), "Version ")) {

@@ -150,6 +150,8 @@ TEST_F(McpToolsTest, StalenessNote)
         {"2026-08-01T00:00:00Z", "2026-08-02T23:00:00Z", std::nullopt, 47, false},
         {"2026-08-01T00:00:00Z", "2026-08-03T01:00:00Z", note("2026-08-01T00:00:00Z", "2 days"), 49, true},
         {"2026-08-05T00:00:00Z", "2026-08-01T00:00:00Z", std::nullopt, -96, false},
+        // Further apart than a nanosecond count holds.
+        {"1700-08-01T00:00:00Z", "2026-08-01T00:00:00Z", note("1700-08-01T00:00:00Z", "119069 days"), 2857656, true},
         {"2026-08-01", "2027-01-01T00:00:00Z", std::nullopt, std::nullopt, false},
         {"yesterday", "2027-01-01T00:00:00Z", std::nullopt, std::nullopt, false},
     };

@@ -191,9 +191,9 @@ protected:
             return Fetch::Task([range](const core::CancelToken&) -> Fetch::Outcome { return Overview {range}; });
         };
     }
-    bool settle(Fetch& f)
+    bool wait_applied(Fetch& f)
     {
-        auto end = std::chrono::steady_clock::now() + 10s;
+        auto end = std::chrono::steady_clock::now() + test::patience(10s);
         while (f.slot().loading() && std::chrono::steady_clock::now() < end) {
             f.tick();
             std::this_thread::yield();
@@ -225,7 +225,7 @@ TEST_F(PageFetchShapeTest, TheCredentialCellDrivesSignInChanges)
     for (const auto& step : steps) {
         if (cell->has_value()) {
             ASSERT_TRUE(fetch.request_refresh(answer("kept")));
-            ASSERT_TRUE(settle(fetch));
+            ASSERT_TRUE(wait_applied(fetch));
         }
         if (step.credential) {
             *cell = core::SecretString(*step.credential);
@@ -244,10 +244,10 @@ TEST_F(PageFetchShapeTest, RefreshWaitsForASignInAndForTheFetchInFlight)
     *cell = core::SecretString("cred");
     EXPECT_TRUE(fetch.load_if_empty(answer("x")));
     EXPECT_FALSE(fetch.request_refresh(answer("y"))); // one is in flight
-    ASSERT_TRUE(settle(fetch));
+    ASSERT_TRUE(wait_applied(fetch));
     EXPECT_FALSE(fetch.load_if_empty(answer("z"))); // something is shown already
     EXPECT_TRUE(fetch.request_refresh(answer("y")));
-    ASSERT_TRUE(settle(fetch));
+    ASSERT_TRUE(wait_applied(fetch));
     EXPECT_EQ(fetch.slot().data()->range, "y");
 }
 

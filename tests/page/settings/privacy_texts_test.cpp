@@ -56,6 +56,8 @@ TEST(PrivacyCopySummary, RowTextFollowsTheRecordAndTheClock)
         {"86400 s", record(2, 0, at), 86400s, "2 files · 0 B · copied 1 day ago"},
         {"3 days", record(2, 0, at), 3 * 86400s + 5s, "2 files · 0 B · copied 3 days ago"},
         {"offset form", record(1, 1, "2026-08-01T12:00:00+02:00"), 0s, "1 file · 1 B · copied just now"},
+        // Further back than a nanosecond count can measure from now.
+        {"a copy dated 1700", record(1, 1, "1700-08-01T10:00:00Z"), 0s, "1 file · 1 B · copied 119069 days ago"},
         {"unreadable time counts as now", record(1, 1, "yesterday"), 86400s * 9, "1 file · 1 B · copied just now"},
         {"no synced_at", record(1, 1536, std::nullopt), 0s, "No copy on this computer yet."},
         {"no files", record(std::nullopt, 1536, at), 0s, "No copy on this computer yet."},

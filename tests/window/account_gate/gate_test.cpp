@@ -60,7 +60,7 @@ protected:
         // The Settings page's account section asks for the profile of the
         // new sign-in too.
         ASSERT_TRUE(test::run_until([&] { return count("/device/profile") >= before + 2; }, 10000));
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     }
     std::size_t count(const std::string& path) const
     {
@@ -79,7 +79,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
     }
 
@@ -131,7 +131,7 @@ TEST_F(GateTest, ContinuePressedTwiceSendsOneRequestAndADeclinedChoiceIsSavedAnd
     // A second press reaches the handler even if the button were usable.
     gate_ns::continue_clicked(*gate);
     ASSERT_TRUE(test::run_until([&] { return page() == "ai_choice"; }));
-    test::settle(500);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(count("/device/account/birth-date"), 1u);
     EXPECT_STREQ(gtk_button_get_label(gate->ui.continue_button.get()), "Continue");
     shot("account-gate-ai-choice");
@@ -217,7 +217,7 @@ TEST_F(GateTest, TheDatePickerStartsEighteenYearsBackAndFillsTheEntry)
     open_with_profile("profile-new-account.json");
     ASSERT_TRUE(dialog_shown());
     gtk_menu_button_popup(gate->ui.date_button.get());
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     auto* calendar = gate->ui.calendar.get();
     std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> shown(gtk_calendar_get_date(calendar), g_date_time_unref);
     EXPECT_EQ(g_date_time_get_year(shown.get()), 2008);
@@ -235,7 +235,7 @@ TEST_F(GateTest, TheDatePickerStartsEighteenYearsBackAndFillsTheEntry)
     // A typed date is what the picker shows next time.
     type_date("1985-11-30");
     gtk_menu_button_popup(gate->ui.date_button.get());
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     shown.reset(gtk_calendar_get_date(calendar));
     EXPECT_EQ(g_date_time_get_year(shown.get()), 1985);
     EXPECT_EQ(g_date_time_get_month(shown.get()), 11);
@@ -250,7 +250,7 @@ TEST_F(GateTest, ACompleteProfileOpensNothingAndSignOutClosesAnOpenDialog)
     // Nothing to ask: the dialog was never built.
     EXPECT_FALSE(gate->ui.dialog);
     gtk_window_destroy(window_);
-    test::settle(50);
+    test::drain_pending();
 
     open_with_profile("profile-new-account.json");
     ASSERT_TRUE(dialog_shown());

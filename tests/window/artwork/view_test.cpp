@@ -42,13 +42,22 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(window.get()), 420, 360);
         gtk_window_set_child(GTK_WINDOW(window.get()), view.picture.get());
         gtk_window_present(GTK_WINDOW(window.get()));
-        test::settle(100);
+        EXPECT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(window.get()); }));
+        EXPECT_TRUE(test::wait_for_frame(window.get()));
+        no_loads = view.state.use_count();
     }
     void TearDown() override
     {
         gtk_window_destroy(GTK_WINDOW(window.get()));
-        test::settle(50);
+        test::drain_pending();
         set_animations(false);
+    }
+
+    // Until every load started has come back: each holds the state until
+    // its answer has been applied or dropped on the main thread.
+    bool wait_for_loads()
+    {
+        return test::run_until([&] { return view.state.use_count() == no_loads; }, 20000);
     }
 
     // Until the scene is in and the picture has been laid out at its size.
@@ -89,6 +98,8 @@ protected:
 
     aw::ArtworkView view;
     Ref<GtkWidget> window;
+    // The state's owners while no load is under way.
+    long no_loads = 0;
 };
 
 // The shown frame's alpha mask, drawn again by the test at a given turn.
@@ -139,7 +150,7 @@ TEST_F(ArtworkWindow, ShowsTheAnimalAtItsFramedSize)
     EXPECT_GT(drawn, 5000u);
     // Decorative: nothing for assistive technology.
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(view.picture.get())), GTK_ACCESSIBLE_ROLE_PRESENTATION);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(window.get()));
     EXPECT_FALSE(test::save_screenshot(window.get(), "artwork-panda").empty());
 }
 
@@ -160,8 +171,9 @@ TEST_F(ArtworkWindow, SwitchingFromPandaToTigerShowsOnlyTheTiger)
     aw::show_animal(view, "panda");
     aw::show_animal(view, "tiger");
     ASSERT_TRUE(wait_for_scene());
-    // Give the panda's load every chance to finish, then look again.
-    test::settle(1500);
+    // The panda's load has finished too; look again.
+    ASSERT_TRUE(wait_for_loads());
+    EXPECT_TRUE(test::wait_for_frame(window.get()));
     auto tiger = ga::prepare_scene("tiger");
     ASSERT_TRUE(tiger);
     EXPECT_EQ(view.state->animal, "tiger");
@@ -177,7 +189,7 @@ TEST_F(ArtworkWindow, AnUnknownNameLeavesThePictureEmpty)
     aw::show_animal(view, "panda");
     ASSERT_TRUE(wait_for_scene());
     aw::show_animal(view, "Unicorn");
-    test::settle(800);
+    ASSERT_TRUE(wait_for_loads());
     EXPECT_EQ(view.state->scene, nullptr);
     EXPECT_EQ(paintable(), nullptr);
     EXPECT_EQ(requested_height(), -1);
@@ -187,7 +199,7 @@ TEST_F(ArtworkWindow, ClearingDuringALoadLeavesThePictureEmpty)
 {
     aw::show_animal(view, "elephant");
     aw::clear_animal(view);
-    test::settle(1500);
+    ASSERT_TRUE(wait_for_loads());
     EXPECT_EQ(view.state->scene, nullptr);
     EXPECT_EQ(view.state->animal, std::nullopt);
     EXPECT_EQ(paintable(), nullptr);
@@ -243,7 +255,7 @@ TEST_F(ArtworkWindow, WithoutAnimationsItIsAStillPicture)
 {
     aw::show_animal(view, "cat");
     ASSERT_TRUE(wait_for_scene());
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(window.get()));
     EXPECT_FALSE(view.state->tick_id);
     EXPECT_EQ(view.state->time, 0.0f);
     drag_by(width() / 3.0);

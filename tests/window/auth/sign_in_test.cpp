@@ -8,9 +8,11 @@
 #include "account/credential/mod.hpp"
 #include "support/fake_api.hpp"
 #include "support/keyring.hpp"
+#include "support/patience.hpp"
 #include "window/sources/window_entry.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -61,7 +63,7 @@ protected:
 
     void shot(const char* name)
     {
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
     }
 
@@ -175,7 +177,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     auto selected = auth::chosen_country(phone());
     ASSERT_TRUE(selected);
     EXPECT_EQ(countries[*selected].region, "GB");
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(button_text(), "UK +44");
     EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(phone().entry.get()))), "020 7946 0000");
     shot("sign-in-phone");
@@ -193,7 +195,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
     // The person types the code next; the step stays a narrow column even
     // with the long note.
     EXPECT_TRUE(focus_within(GTK_WIDGET(code().entry.get())));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(code().box.get())), 420);
     EXPECT_GE(gtk_widget_get_width(GTK_WIDGET(code().box.get())), 200);
     graphene_point_t at {};
@@ -219,7 +221,7 @@ TEST_F(SignInTest, FirstRunGoesFromWelcomeThroughPhoneAndCodeToTheShell)
 
     // A restart restores the session through "Signing you in…".
     gtk_window_destroy(window_);
-    test::settle(50);
+    test::drain_pending();
     api->script("POST", "/device/linux/verify",
         Script {.body = test::api_fixture("ok.json"), .delay = std::chrono::milliseconds(1500)});
     open();
@@ -254,7 +256,7 @@ TEST_F(SignInTest, RateLimitedCodeRequestStartsTheSendCountdown)
     EXPECT_EQ(visible(steps_stack()), "phone");
     // Enter in the entry does nothing while the countdown runs.
     g_signal_emit_by_name(phone().entry.get(), "activate");
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(api->requests().size(), 1u);
     shot("sign-in-rate-limited");
 }
@@ -271,7 +273,7 @@ TEST_F(SignInTest, AFormErrorIsShownUnderTheEntryAndSendsNothing)
     EXPECT_STREQ(gtk_widget_get_tooltip_text(GTK_WIDGET(phone().entry.get())),
         "Use one + at the start of an international number.");
     EXPECT_TRUE(focus_within(GTK_WIDGET(phone().entry.get())));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(api->requests().empty());
 }
 
@@ -282,7 +284,7 @@ TEST_F(SignInTest, WithoutASuggestionNoCountryIsChosenAndANationalNumberIsRefuse
     open();
     ASSERT_TRUE(wait_for_screen("sign_in"));
     EXPECT_FALSE(auth::chosen_country(phone()));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(button_text(), "Choose…");
     shot("sign-in-country-unchosen");
 
@@ -291,17 +293,17 @@ TEST_F(SignInTest, WithoutASuggestionNoCountryIsChosenAndANationalNumberIsRefuse
     press_button(phone().send.get());
     EXPECT_EQ(text_of(phone().error.get()), "Choose your country, or paste a number with its + country code.");
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(api->requests().empty());
 
     // Picking the first row (the one the drop-down keeps selected) is a
     // choice too, and it clears the sentence about the country.
     auth::choose_country(phone(), 0);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(button_text(), "US +1");
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(phone().error.get())));
     auth::choose_country(phone(), *account::auth::country_position("GB"));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(button_text(), "UK +44");
     api->script("POST", "/device/otp/request", Script {.body = test::api_fixture("otp-requested.json")});
     press_button(phone().send.get());
@@ -318,7 +320,7 @@ TEST_F(SignInTest, TheOpenPickerShowsWholeRowsAndFindsByNameCodeAndPrefix)
     gtk_widget_activate(GTK_WIDGET(phone().country.get()));
     auto* popover = picker_popover();
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(popover)); }));
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(popover)));
     // Every row shown reads whole: no label in the popup is cut short.
     int rows = 0;
     for (auto* label : test::find_all(GTK_WIDGET(popover), GTK_TYPE_LABEL)) {
@@ -331,7 +333,7 @@ TEST_F(SignInTest, TheOpenPickerShowsWholeRowsAndFindsByNameCodeAndPrefix)
         EXPECT_GE(gtk_widget_get_width(label), natural) << text;
     }
     EXPECT_GT(rows, 3);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(popover)));
     EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(popover), "sign-in-picker-open").empty());
 
     struct Case {
@@ -350,7 +352,7 @@ TEST_F(SignInTest, TheOpenPickerShowsWholeRowsAndFindsByNameCodeAndPrefix)
         EXPECT_EQ(std::ranges::find(rows_found, wanted) != rows_found.end(), c.found) << c.search;
     }
     search_picker("+44");
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(popover)));
     EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(popover), "sign-in-picker-search").empty());
     gtk_popover_popdown(popover);
 }
@@ -414,7 +416,7 @@ TEST_F(SignInTest, EveryStorageNoticeReachesThePerson)
     press_button(phone().send.get());
     EXPECT_EQ(text_of(phone().error.get()),
         "Quendry can't sign in until local storage is available. Use Retry above, then try again.");
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(api->requests().empty());
 
     // A credential issued but not saved, and the clean-up failed as well.
@@ -528,7 +530,18 @@ TEST_F(SignInTest, ChangeNumberDropsTheLateCodeResult)
     press_button(phone().send.get());
     ASSERT_TRUE(api->wait_for_requests(1, std::chrono::milliseconds(5000)));
     auth::change_number_clicked(*controller());
-    test::settle(900);
+    // The late answer has gone out, and the code request's job has ended:
+    // a job queued behind it on the same worker has run.
+    ASSERT_TRUE(api->wait_for_answers(1, test::patience(std::chrono::milliseconds(10000))));
+    auto behind = std::make_shared<std::atomic<bool>>(false);
+    controller()->first_worker.send({core::CancelToken(), [behind](const core::CancelToken&) { *behind = true; }});
+    ASSERT_TRUE(test::run_until([&] { return behind->load(); }, 10000));
+    // Whatever result it sent is drained by the controller's 30 ms timer; a
+    // timer of twice that, started now, fires after the drain has run.
+    bool drained = false;
+    g_timeout_add_once(60, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &drained);
+    ASSERT_TRUE(test::run_until([&] { return drained; }));
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(visible(steps_stack()), "phone");
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(phone().send.get())));
 }
@@ -623,7 +636,7 @@ class ConfigErrorTest : public test::WindowTest {
 protected:
     void shot(const char* name)
     {
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
     }
     void SetUp() override
@@ -646,7 +659,7 @@ TEST_F(ConfigErrorTest, ARefusedApiAddressShowsTheConfigurationErrorPage)
     std::string description = adw_status_page_get_description(status);
     EXPECT_TRUE(description.starts_with("Quendry can't start: the configured API address is invalid ("));
     EXPECT_TRUE(description.ends_with("). Fix QUENDRY_API_BASE_URL and restart Quendry."));
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     // Final for the run: no restore result ever moves it.
     EXPECT_EQ(visible(c->shell.window_stack.get()), "config_error");
     EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(window_), auth::SIGN_OUT_ACTION));

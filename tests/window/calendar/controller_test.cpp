@@ -35,7 +35,7 @@ protected:
         api.script("GET", "/device/calendar/agenda", test::Script {.status = status, .body = std::move(body)});
     }
     void sign_in() { *credential = core::SecretString("cred-1"); }
-    bool settle()
+    bool wait_applied()
     {
         return test::run_until(
             [&] {
@@ -87,7 +87,7 @@ TEST_F(CalendarControllerTest, LoadsOnceShownAndRendersTheAgenda)
     sign_in();
     controller->on_shown();
     controller->on_shown(); // a second showing while loading asks nothing more
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     ASSERT_EQ(api.requests().size(), 1u);
     EXPECT_EQ(api.last_request()->query, "from=2026-12-01&to=2027-01-23");
     EXPECT_TRUE(refresh_enabled());
@@ -106,7 +106,7 @@ TEST_F(CalendarControllerTest, ASwitchHidesAtOnceAndSurvivesARefresh)
 {
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     adw_switch_row_set_active(switches()[0], FALSE); // Work
     controller->tick();
     EXPECT_EQ(api.requests().size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(CalendarControllerTest, ASwitchHidesAtOnceAndSurvivesARefresh)
     EXPECT_FALSE(adw_switch_row_get_active(switches()[0]));
 
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(api.requests().size(), 2u);
     EXPECT_FALSE(shows("Stand-up · repeats"));
     EXPECT_FALSE(adw_switch_row_get_active(switches()[0]));
@@ -133,7 +133,7 @@ TEST_F(CalendarControllerTest, LocalEventsRenderWithoutARequest)
 {
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     local->publish({{"2026-12-08", "09:00", "Dentist at home", "Mine · On this computer", false}});
     controller->tick();
     EXPECT_EQ(api.requests().size(), 1u);
@@ -144,11 +144,11 @@ TEST_F(CalendarControllerTest, FailureKeepsTheWindowAndSignOutForgetsIt)
 {
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     adw_switch_row_set_active(switches()[0], FALSE);
     script(401, R"({"detail":"revoked"})");
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(controller->state().status(), page::calendar::FetchStatus::Failed);
     EXPECT_TRUE(adw_banner_get_revealed(page.agenda.banner.get()));
     EXPECT_STREQ(adw_banner_get_title(page.agenda.banner.get()), "This is the last answer Quendry got. Try Refresh.");
@@ -169,12 +169,12 @@ TEST_F(CalendarControllerTest, NoCalendarsAndAFailureWithoutWindow)
     sign_in();
     script(500, R"({"detail":"busy"})");
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_STREQ(adw_banner_get_title(page.agenda.banner.get()), "Quendry could not load your diary.");
     EXPECT_EQ(test::visible(page.rhythm.stack.get()), "empty");
     script(200, test::api_fixture("calendar/no-calendars.json"));
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(test::visible(page.agenda.stack.get()), "no_calendars");
     EXPECT_FALSE(adw_banner_get_revealed(page.agenda.banner.get()));
 }
@@ -184,7 +184,7 @@ TEST_F(CalendarControllerTest, ATruncatedWindowCarriesBothNotices)
     sign_in();
     script(200, test::api_fixture("calendar/truncated.json"));
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     auto titles = row_titles(GTK_WIDGET(page.agenda.agenda_box.get()));
     ASSERT_GE(titles.size(), 2u);
     EXPECT_EQ(titles[0], "This stretch holds more events than one page can carry; the later weeks are not shown.");
@@ -210,14 +210,14 @@ TEST_F(CalendarControllerTest, Screenshots)
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.agenda.root.get())); }, 10000));
     auto shot = [&](const char* name) {
         controller->tick();
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window)));
         EXPECT_FALSE(test::save_screenshot(window, name).empty());
     };
     shot("calendar-placeholder");
 
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     shot("calendar-agenda");
     adw_view_stack_set_visible_child_name(page.canvases.get(), "rhythm");
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(page.rhythm.root.get())); }, 10000));
@@ -232,17 +232,17 @@ TEST_F(CalendarControllerTest, Screenshots)
 
     script(500, R"({"detail":"busy"})");
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     shot("calendar-failed-kept");
 
     script(200, test::api_fixture("calendar/quiet.json"));
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     shot("calendar-quiet");
 
     script(200, test::api_fixture("calendar/no-calendars.json"));
     controller->on_refresh();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     shot("calendar-no-calendars");
     gtk_window_destroy(GTK_WINDOW(window));
 }

@@ -132,7 +132,7 @@ struct ChartWindow {
         charts::show_model(full, sleep_model());
         gtk_window_present(GTK_WINDOW(window));
         test::run_until([this] { return gtk_widget_get_mapped(full.widget.get()); });
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(window));
     }
     ~ChartWindow() { gtk_window_destroy(GTK_WINDOW(window)); }
 };
@@ -143,7 +143,7 @@ void set_high_contrast(bool on)
     g_settings_set_boolean(settings.get(), "high-contrast", on);
     auto* manager = adw_style_manager_get_default();
     ASSERT_TRUE(test::run_until([&] { return bool(adw_style_manager_get_high_contrast(manager)) == on; }));
-    test::settle();
+    test::drain_pending();
 }
 
 // The most opaque pixel of a column: where the values' line crosses it.
@@ -250,7 +250,7 @@ TEST_F(ChartAreaTest, LightAndHighContrastScreenshots)
         // A style change shows at the next draw.
         gtk_widget_queue_draw(w.full.widget.get());
         gtk_widget_queue_draw(w.compact.widget.get());
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(w.window));
         ASSERT_FALSE(test::save_screenshot(w.window, style.name).empty()) << style.name;
 
         Image full(w.full.widget.get());
@@ -286,7 +286,7 @@ TEST_F(ChartAreaTest, ClearedAreaDrawsNothing)
     EXPECT_GT(strongest_ink(before, 100).alpha, 0.9);
 
     charts::clear_model(w.full);
-    test::settle();
+    EXPECT_TRUE(test::wait_for_frame(w.window));
     Image after(w.full.widget.get());
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)

@@ -188,7 +188,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -371,7 +371,7 @@ TEST_F(ChatPageTest, StopWhileFollowingSettlesAsStopped)
     EXPECT_EQ(last("DELETE").raw_path, TURN_41);
     // The follow job ended with the turn: it read nothing after the stop.
     gate->allow(3);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(count("GET"), 0u);
     shot("chat-stopped");
 }
@@ -387,7 +387,7 @@ TEST_F(ChatPageTest, StopBeforeTheTurnHasAnIdGoesOutWhenTheCreateAnswers)
     click(GTK_WIDGET(view().composer.stop.get()));
     EXPECT_EQ(state().turn->stop, page::chat::StopState::Requested);
     EXPECT_TRUE(has_text(pending(), "Stopping\u2026"));
-    test::settle(150);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(count("DELETE"), 0u); // no id to stop yet
     api.release_stalls();
     // The deferred stop is answered 404: the turn counts as stopped.
@@ -534,7 +534,7 @@ TEST_F(ChatPageTest, SigningOutMidFollowEmptiesThePageAndDropsLateEvents)
     EXPECT_EQ(composer(), "");
     EXPECT_FALSE(state().turn);
     gate->allow(5);
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(state().transcript.empty());
     EXPECT_EQ(count("GET"), 0u); // the cancelled job read nothing more
 }

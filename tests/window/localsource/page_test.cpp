@@ -215,7 +215,7 @@ protected:
 
     void shot(GtkWidget* window, const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(window));
         EXPECT_FALSE(test::save_screenshot(window, name).empty());
     }
 
@@ -368,9 +368,9 @@ TEST_F(LocalSourcesPageTest, StoppingTwiceIsHarmless)
     ASSERT_NE(slot, nullptr);
     gtk_window_destroy(window_);
     window_ = nullptr;
-    test::settle(200);
+    test::drain_pending();
     calendar::page_row().shutdown(*slot);
-    test::settle(200);
+    test::drain_pending();
     auto* calendar = page_state<calendar::CalendarWindow>(*slot);
     EXPECT_FALSE(calendar->local_sources->controller->reading());
 }

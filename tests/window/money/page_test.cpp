@@ -99,7 +99,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -145,7 +145,7 @@ TEST_F(MoneyPageTest, OverviewShowsANegativeNetWorthAndItsRange)
     ASSERT_TRUE(run_until([&] { return requests("/device/money/overview").size() == 2; }, 10000));
     EXPECT_EQ(requests("/device/money/overview")[1].query, "range=year");
     ASSERT_TRUE(run_until([&] { return gtk_toggle_button_get_active(view.ranges[1].second.get()); }, 10000));
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(requests("/device/money/overview").size(), 2u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(MoneyPageTest, NewAccountShowsItsEmptyStates)
     // Back and forth: a tab holding data is not asked for again.
     show_tab(money, "overview");
     show_tab(money, "accounts");
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(requests("/device/money/overview").size(), 1u);
     EXPECT_EQ(requests("/device/money/accounts").size(), 1u);
 }
@@ -349,7 +349,7 @@ TEST_F(MoneyPageTest, WithoutAnAddressNothingIsAsked)
 {
     env.set("QUENDRY_API_BASE_URL", "not a url");
     auto* money = start();
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_FALSE(money->controllers.overview);
     EXPECT_FALSE(enabled(money->page.refresh));
     EXPECT_TRUE(api.requests().empty());
@@ -362,7 +362,7 @@ TEST_F(MoneyPageTest, BuiltAfterTheSignInItFetchesWhenFirstShown)
     script("/device/money/overview", "money/overview-negative.json");
     open(1024, 760);
     *handles()->context->credential = core::SecretString("device-cred");
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     ASSERT_EQ(window::built_slot(*handles()->pages, "money"), nullptr);
     EXPECT_TRUE(requests("/device/money/overview").empty());
 

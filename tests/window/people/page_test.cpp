@@ -89,7 +89,7 @@ protected:
     static bool person_shown(PeopleWindow* people) { return person_showing(navigation_of(people->page)); }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 

@@ -43,7 +43,7 @@ protected:
     }
     void sign_in() { *credential = core::SecretString("cred-1"); }
     // Ticks until the answer in flight is applied and rendered.
-    bool settle()
+    bool wait_applied()
     {
         return test::run_until(
             [&] {
@@ -56,7 +56,7 @@ protected:
     {
         script(fixture, status);
         controller->on_refresh();
-        return settle();
+        return wait_applied();
     }
 
     static std::vector<std::string> titles(GtkListBox* list)
@@ -124,7 +124,7 @@ TEST_F(PlacesControllerTest, ShowingLoadsOnceAndRendersEveryCanvas)
     EXPECT_EQ(api.requests()[0].header("authorization"), "Bearer cred-1");
     EXPECT_EQ(controller->state().current_request(), 1u);
     api.release_stalls();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(controller->state().status(), FetchStatus::Loaded);
     EXPECT_TRUE(g_action_get_enabled(G_ACTION(page->refresh.get())));
 

@@ -113,13 +113,13 @@ TEST_F(ResidentTest, AFirstCloseAsksOnceAndEscapeLeavesEverythingAsItWas)
     EXPECT_EQ(std::string(adw_alert_dialog_get_default_response(dialog)), "background");
     EXPECT_EQ(std::string(adw_alert_dialog_get_close_response(dialog)), "cancel");
     EXPECT_EQ(adw_alert_dialog_get_response_appearance(dialog, "background"), ADW_RESPONSE_SUGGESTED);
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     test::save_screenshot(GTK_WIDGET(window_), "resident-close-question");
 
     // A second close while the question is open asks nothing more: the
     // open question takes it as its own Cancel, and the window stays.
     gtk_window_close(window_);
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_LE(dialogs_in_window(), 1u);
     EXPECT_TRUE(shown());
     EXPECT_EQ(remembered(), std::nullopt);
@@ -216,7 +216,9 @@ TEST_F(ResidentTest, KeepRunningHidesWithOneHoldAndExplainsOnceEver)
     EXPECT_FALSE(shown());
     EXPECT_EQ(dialogs_in_window(), 0u);
     EXPECT_EQ(hold(), first_hold);
-    test::settle(300);
+    // The window is hidden; a notice the close sent reaches the server
+    // ahead of the question explainers() asks it.
+    test::drain_pending();
     EXPECT_EQ(explainers(), 1u);
 
     // A later run remembers that the notice was shown.
@@ -224,7 +226,7 @@ TEST_F(ResidentTest, KeepRunningHidesWithOneHoldAndExplainsOnceEver)
     open();
     gtk_window_close(window_);
     EXPECT_FALSE(shown());
-    test::settle(300);
+    test::drain_pending();
     EXPECT_EQ(explainers(), 1u);
 }
 
@@ -263,7 +265,7 @@ TEST_F(ResidentTest, KeepRunningThatCannotBeSavedLeavesTheWindowOpen)
     EXPECT_EQ(hold(), nullptr);
     EXPECT_FALSE(handles()->context->desktop_prefs->keep_running);
     EXPECT_FALSE(handles()->context->desktop_prefs->background_explained);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     test::save_screenshot(GTK_WIDGET(window_), "resident-keep-running-unsaved");
 }
 
@@ -330,7 +332,7 @@ TEST_F(ResidentTest, TheTrayShowsSyncsAndNeverReachesForAClosedWindow)
     ASSERT_TRUE(test::click_entry(bus, name, "Show Quendry"));
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_)); }));
     EXPECT_TRUE(test::run_until([&] { return !today->handle.controller->state().loading(); }, 10000));
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     test::save_screenshot(GTK_WIDGET(window_), "resident-shown-from-tray");
 
     // Sync now on a hidden window whose last refresh is old (cleared here,

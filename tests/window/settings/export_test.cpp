@@ -87,7 +87,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
     std::string archive(std::size_t size) const
@@ -127,7 +127,7 @@ TEST_F(ExportRowTest, AQuarterInThenCancelled)
     // A second activation while it runs opens no dialog.
     auto windows = toplevels();
     privacy::export_activated(settings->export_copy);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(toplevels(), windows);
 
     // The person can reach Cancel: nothing above it is insensitive.
@@ -142,7 +142,7 @@ TEST_F(ExportRowTest, AQuarterInThenCancelled)
     // more and leaves no file.
     api.release_stalls();
     ASSERT_TRUE(api.wait_for_answers(api.requests().size(), std::chrono::seconds(15)));
-    test::settle(500);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_FALSE(toast_shows("Export complete"));
     EXPECT_TRUE(idle_shown());
     EXPECT_FALSE(fs::exists(destination));

@@ -129,7 +129,7 @@ protected:
     std::string profile_child(SettingsWindow* settings) { return test::visible(settings->page.profile.stack.get()); }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -197,10 +197,10 @@ TEST_F(SettingsPageTest, SubpagesArePushedOnceAndPoppedBack)
     shot("settings-agent-copied");
 
     ASSERT_TRUE(activate("win.settings-back"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(visible_page(settings), nav.local_data.get());
     ASSERT_TRUE(activate("win.settings-back"));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(main_page_visible(nav));
     EXPECT_EQ(subtitle(settings->page.status.this_device.get()), "Signed in");
 
@@ -270,7 +270,7 @@ TEST_F(SettingsPageTest, ProfileShowsEachState)
     auto loads = requests("GET", "/device/profile");
     activate("win.settings-back");
     show_profile_page(*settings);
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(requests("GET", "/device/profile"), loads);
     api.script("GET", "/device/profile", test::Script {.body = "{}", .stall = true});
     g_signal_emit_by_name(profile.retry.get(), "clicked");
@@ -279,7 +279,7 @@ TEST_F(SettingsPageTest, ProfileShowsEachState)
     shot("settings-profile-loading");
     script_profile("profile-ada.json");
     api.release_stalls();
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     g_signal_emit_by_name(profile.retry.get(), "clicked");
     ASSERT_TRUE(run_until([&] { return profile_child(settings) == "loaded"; }, 10000));
     EXPECT_EQ(subtitle(profile.name.get()), "Ada Lovelace");
@@ -301,7 +301,7 @@ TEST_F(SettingsPageTest, ProfileSignedOut)
     auto* settings = start(nullptr);
     ASSERT_NE(settings, nullptr);
     show_profile_page(*settings);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(profile_child(settings), "not_signed_in");
     EXPECT_EQ(requests("GET", "/device/profile"), 0u);
     shot("settings-profile-signed-out");
@@ -420,7 +420,7 @@ TEST_F(SettingsPageTest, FailedDeletionSaysWhyAndRestoresTheRow)
     sign_out();
     auto before = requests("POST", "/device/account/deletion");
     delete_account_response(*settings->account, "delete");
-    test::settle(300);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(requests("POST", "/device/account/deletion"), before);
     EXPECT_TRUE(sensitive(row));
 }

@@ -163,7 +163,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -362,7 +362,7 @@ TEST_F(PrivacyPageTest, DeletingAsksFirstAndKeepsTheSwitchesAndFolder)
     g_signal_emit_by_name(dialog.get(), "response", "cancel");
     adw_dialog_force_close(ADW_DIALOG(dialog.get()));
     dialog = {};
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(record(*privacy).copy_enabled);
 

@@ -81,7 +81,7 @@ protected:
         settings = settings_of(window_);
         EXPECT_NE(settings, nullptr);
         activate("win.nav-settings");
-        test::settle();
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         return settings;
     }
     AdwAlertDialog* confirm()
@@ -99,7 +99,7 @@ protected:
     {
         g_signal_emit_by_name(dialog, "response", response);
         adw_dialog_force_close(ADW_DIALOG(dialog));
-        test::settle(100);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         heading_noise.reset();
     }
     bool toast_shows(const std::string& text) const
@@ -119,7 +119,7 @@ protected:
     }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -141,7 +141,7 @@ TEST_F(WipeWindowTest, ConfirmedRemovalSignsOutAndLeavesNothingBehind)
 
     // Cancel keeps everything.
     answer(confirm(), "cancel");
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_TRUE(handles()->context->credential->has_value());
     EXPECT_EQ(keyring::credential_items().size(), 1u);
 

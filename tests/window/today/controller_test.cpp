@@ -104,8 +104,10 @@ TEST_F(TodayControllerTest, ScheduleBackoffNoticeAndPowerSaver)
     *power_saver = true;
     now += 120s;
     handle.controller->tick();
-    test::settle(100);
+    // Nothing was sent to the worker, so nothing can reach the server.
+    EXPECT_FALSE(handle.controller->state().loading());
     handle.controller->tick();
+    EXPECT_FALSE(handle.controller->state().loading());
     EXPECT_EQ(requests(), 3u); // held back while the power saver is on
     *power_saver = false;
     api.script("GET", "/device/today", test::Script {.body = test::api_fixture("today-full.json")});

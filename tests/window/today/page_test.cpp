@@ -64,7 +64,7 @@ protected:
     bool refresh_enabled(TodayWindow* today) { return g_action_get_enabled(G_ACTION(today->page.refresh.get())); }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
     }
 
@@ -76,7 +76,7 @@ TEST_F(TodayPageTest, LoadingUntilTheFirstAnswer)
     script(200, "{}", true);
     auto* today = start();
     ASSERT_TRUE(run_until([&] { return today_requests() == 1; }));
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(top(today), "loading");
     EXPECT_FALSE(refresh_enabled(today)); // a fetch is in flight
     shot("today-loading");
@@ -87,7 +87,7 @@ TEST_F(TodayPageTest, SignedOutStaysLoadingWithRefreshDisabled)
 {
     script_fixture("today-full.json");
     auto* today = start(false);
-    test::settle(400);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     EXPECT_EQ(top(today), "loading");
     EXPECT_FALSE(refresh_enabled(today));
     EXPECT_EQ(today_requests(), 0u);
@@ -261,7 +261,7 @@ TEST_F(TodayPageTest, MovingACardSavesThisAccountOnlyAndKeepsFocus)
         return !view.cards->empty()
             && std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW((*view.cards)[0].get()))) == "Steps";
     }));
-    test::settle(100);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     auto* focus = gtk_root_get_focus(GTK_ROOT(window_));
     ASSERT_NE(focus, nullptr);
     auto* moved = GTK_WIDGET((*view.cards)[0].get());

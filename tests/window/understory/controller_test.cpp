@@ -47,7 +47,7 @@ protected:
     }
     void sign_in(const char* credential_text = "cred-1") { *credential = core::SecretString(credential_text); }
     // Ticks until both fetches in flight are applied and drawn.
-    bool settle()
+    bool wait_applied()
     {
         return test::run_until(
             [&] {
@@ -56,10 +56,10 @@ protected:
             },
             10000);
     }
-    bool refresh_and_settle()
+    bool refresh_and_wait()
     {
         page_refresh();
-        return settle();
+        return wait_applied();
     }
     void page_refresh() { g_action_activate(G_ACTION(page->refresh_action.get()), nullptr); }
 
@@ -123,7 +123,7 @@ TEST_F(UnderstoryControllerTest, ShowingLoadsTwinHistoryThenFindingsOnce)
     controller->tick();
     EXPECT_TRUE(controller->twin().loading());
     EXPECT_FALSE(refresh_enabled());
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Loaded);
     EXPECT_TRUE(refresh_enabled());
 
@@ -177,7 +177,7 @@ TEST_F(UnderstoryControllerTest, TotalFailureBeforeAnySuccessThenAfterOne)
     script(FINDINGS, "understory/error-server.json", 500);
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Failed);
     EXPECT_FALSE(controller->twin().has_data());
     EXPECT_EQ(banner(page->twin.banner.get()), "");
@@ -194,14 +194,14 @@ TEST_F(UnderstoryControllerTest, TotalFailureBeforeAnySuccessThenAfterOne)
     EXPECT_EQ(requests(TWIN), 1u);
 
     script_all("understory/twin-full.json", "understory/history-full.json", "understory/findings-full.json");
-    ASSERT_TRUE(refresh_and_settle());
+    ASSERT_TRUE(refresh_and_wait());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Loaded);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(page->twin.days.retry.get())));
 
     script(TWIN, "understory/error-server.json", 500);
     script(HISTORY, "understory/error-server.json", 500);
     script(FINDINGS, "understory/error-server.json", 500);
-    ASSERT_TRUE(refresh_and_settle());
+    ASSERT_TRUE(refresh_and_wait());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Failed);
     EXPECT_EQ(banner(page->twin.banner.get()), BANNER);
     EXPECT_EQ(text(page->twin.header.title.get()), "Fox");
@@ -219,13 +219,13 @@ TEST_F(UnderstoryControllerTest, TwinFailureWithHistorySuccessRefreshesOnlyTheDa
     script_all("understory/twin-full.json", "understory/history-empty.json", "understory/findings-gathering.json");
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(titles(page->twin.days.list.get()), (std::vector<std::string> {"No days yet"}));
     EXPECT_EQ(text(page->findings.status.get()), "Nothing stands out yet.");
 
     script(TWIN, "understory/error-server.json", 500);
     script(HISTORY, "understory/history-full.json");
-    ASSERT_TRUE(refresh_and_settle());
+    ASSERT_TRUE(refresh_and_wait());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Failed);
     EXPECT_EQ(banner(page->twin.banner.get()), BANNER);
     EXPECT_EQ(titles(page->twin.days.list.get()).size(), 4u);
@@ -237,9 +237,9 @@ TEST_F(UnderstoryControllerTest, PartialAnswerMarksOnlyItsSections)
     script_all("understory/twin-full.json", "understory/history-full.json", "understory/findings-full.json");
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     script(TWIN, "understory/twin-partial.json");
-    ASSERT_TRUE(refresh_and_settle());
+    ASSERT_TRUE(refresh_and_wait());
     EXPECT_EQ(controller->twin().status(), FetchStatus::Loaded);
     EXPECT_EQ(banner(page->twin.banner.get()), "");
     EXPECT_EQ(text(page->twin.header.title.get()), "Seal");
@@ -258,7 +258,7 @@ TEST_F(UnderstoryControllerTest, QuickRefreshesApplyOnlyTheLast)
     script_all("understory/twin-full.json", "understory/history-full.json", "understory/findings-full.json");
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     // The action is refused while loading; the stale number guards the rest.
     script(TWIN, "understory/twin-partial.json", 200, true);
     page_refresh();
@@ -267,7 +267,7 @@ TEST_F(UnderstoryControllerTest, QuickRefreshesApplyOnlyTheLast)
     ASSERT_TRUE(api.wait_for_requests(5, 10s));
     EXPECT_EQ(requests(TWIN), 2u);
     api.release_stalls();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(controller->twin().current_request(), 2u);
 }
 
@@ -276,7 +276,7 @@ TEST_F(UnderstoryControllerTest, SignOutEmptiesThePageAndDropsTheLateAnswer)
     script_all("understory/twin-full.json", "understory/history-full.json", "understory/findings-full.json");
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     script(TWIN, "understory/twin-partial.json", 200, true);
     page_refresh();
     controller->tick();
@@ -308,11 +308,11 @@ TEST_F(UnderstoryControllerTest, NewSignInRefetchesOnlyAPageThatHoldsData)
     controller->tick();
     EXPECT_EQ(api.requests().size(), 0u); // empty: waits for its "map"
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     epoch->fetch_add(1);
     controller->tick();
     EXPECT_TRUE(controller->twin().loading());
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     EXPECT_EQ(requests(TWIN), 2u);
 }
 

@@ -98,7 +98,7 @@ protected:
     static std::string tab(UnderstoryWindow* u) { return adw_view_stack_get_visible_child_name(u->page->stack.get()); }
     void shot(const char* name)
     {
-        test::settle(400);
+        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
         // A frame in the middle of a page change may draw nothing; the next
         // one does.
         EXPECT_TRUE(run_until([&] { return !test::save_screenshot(GTK_WIDGET(window_), name).empty(); }));
@@ -176,7 +176,7 @@ TEST_F(UnderstoryPageTest, FirstLoadThenLoadedWithAnimalStoryAndFindings)
     adw_expander_row_set_expanded(ADW_EXPANDER_ROW(first), TRUE);
     auto* scroller = gtk_widget_get_ancestor(GTK_WIDGET(u->page->findings.root.get()), GTK_TYPE_SCROLLED_WINDOW);
     ASSERT_NE(scroller, nullptr);
-    test::settle(200);
+    EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     auto* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
     gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment));
     shot("understory-findings");

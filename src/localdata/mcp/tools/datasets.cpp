@@ -1,6 +1,5 @@
 #include "localdata/mcp/tools/datasets.hpp"
 
-#include "core/prefault.hpp"
 #include "core/rfc3339.hpp"
 #include "localdata/export/copy/json_value.hpp"
 #include "localdata/mcp/compact_json.hpp"
@@ -25,9 +24,7 @@ std::optional<std::int64_t> age_seconds(std::string_view synced_at, UtcTime now)
 {
     auto then = core::parse_rfc3339(synced_at);
     if (!then) return std::nullopt;
-    auto age = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::time_point_cast<std::chrono::nanoseconds>(now) - *then);
-    return age.count();
+    return core::elapsed_seconds(std::chrono::time_point_cast<std::chrono::nanoseconds>(now), *then);
 }
 
 std::vector<std::string> sorted_names(const std::vector<export_::copy::Dataset>& datasets)
@@ -109,7 +106,6 @@ std::optional<Page> indexed_page(int fd, int index_fd, const ReadDatasetArgs& ar
     auto left = indexed->end() - from.offset;
     auto rows_bytes = std::min(left, left / (total - from.row) * (end - start) + left / 64);
     sink.rows.reserve(static_cast<std::size_t>(rows_bytes) + 4096);
-    core::prefault_reserve(sink.rows);
     FdSource source(fd);
     // A page is a small part of a large file: blocks much larger than the
     // page would only be cleared and filled for nothing, and every fresh

@@ -51,7 +51,7 @@ std::string copy_summary(const std::optional<CopySummaryState>& state, std::chro
     // A time that does not read counts as now rather than hiding the copy.
     auto synced = core::parse_rfc3339(state->synced_at);
     std::chrono::seconds age {0};
-    if (synced) age = std::chrono::duration_cast<std::chrono::seconds>(now - *synced);
+    if (synced) age = std::chrono::seconds(core::elapsed_seconds(now, *synced));
     auto files = state->files == 1 ? std::string("1 file") : std::format("{} files", state->files);
     return std::format("{} · {} · copied {}", files, size_text(state->bytes), age_text(age));
 }

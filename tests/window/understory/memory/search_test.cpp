@@ -87,7 +87,8 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(window.get()), 720, 720);
         adw_window_set_content(ADW_WINDOW(window.get()), GTK_WIDGET(navigation.get()));
         gtk_window_present(GTK_WINDOW(window.get()));
-        test::settle(100);
+        EXPECT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(window.get()); }));
+        EXPECT_TRUE(test::wait_for_frame(window.get()));
 
         controller = build_memory_controller(widgets, api.base_url(), credential, [this] { return now; });
         ASSERT_TRUE(controller);
@@ -98,7 +99,7 @@ protected:
         if (controller) shutdown_memory_search(*controller);
         controller.reset();
         gtk_window_destroy(GTK_WINDOW(window.get()));
-        test::settle(50);
+        test::drain_pending();
     }
 
     void tick(bool page_stale = false) { memory_tick(controller, widgets, now, page_stale); }
@@ -146,7 +147,7 @@ protected:
     }
     void screenshot(const char* name)
     {
-        test::settle(150);
+        EXPECT_TRUE(test::wait_for_frame(window.get()));
         EXPECT_FALSE(test::save_screenshot(window.get(), name).empty());
     }
 
@@ -177,7 +178,8 @@ TEST_F(MemorySearchWindow, TypingWaitsForThePauseThenListsTheMatchesLiterally)
     type("swim");
     now += 399ms;
     tick();
-    test::settle(50);
+    // Nothing went to the worker, so nothing can reach the server.
+    EXPECT_FALSE(controller->search.search().loading);
     EXPECT_TRUE(api.requests().empty());
     ASSERT_TRUE(search_for("swim", 1));
     EXPECT_EQ(sent("text"), std::vector<std::string> {"swim"});
@@ -209,9 +211,10 @@ TEST_F(MemorySearchWindow, EnterOnListedMatchesMovesToTheFirstAndSendsNothing)
 {
     ASSERT_TRUE(search_for("swim", 1));
     enter();
-    test::settle(50);
+    test::drain_pending();
     now += 2s;
     tick();
+    EXPECT_FALSE(controller->search.search().loading);
     EXPECT_EQ(api.requests().size(), 1u);
     auto* first = GTK_WIDGET(gtk_list_box_get_row_at_index(widgets.results.get(), 0));
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window.get())), first);
@@ -222,7 +225,7 @@ TEST_F(MemorySearchWindow, EnterOnListedMatchesMovesToTheFirstAndSendsNothing)
     // The pending text was sent by Enter; the pause sends nothing more.
     now += 2s;
     tick();
-    test::settle(50);
+    EXPECT_FALSE(controller->search.search().loading);
     EXPECT_EQ(sent("text"), (std::vector<std::string> {"swim", "swim more"}));
 }
 
@@ -295,7 +298,7 @@ TEST_F(MemorySearchWindow, EscapeEmptiesTheEntryAndDropsTheSearchInFlight)
     api.wait_for_answers(1, test::patience(10s));
     for (int i = 0; i < 10; ++i) {
         tick();
-        test::settle(10);
+        test::wait_for_frame(window.get());
     }
     EXPECT_TRUE(rows(widgets.results.get()).empty());
     EXPECT_EQ(
