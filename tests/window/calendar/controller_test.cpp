@@ -70,7 +70,7 @@ protected:
     bool refresh_enabled() const { return g_action_get_enabled(G_ACTION(page.refresh.get())); }
 
     test::FakeApi api;
-    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    CredentialCell credential = page::common::new_credential_cell();
     page::calendar::LocalAgendaCell local = std::make_shared<page::calendar::LocalAgenda>();
     CalendarPage page;
     std::shared_ptr<CalendarController> controller;
