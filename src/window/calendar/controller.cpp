@@ -67,6 +67,8 @@ void CalendarController::toggle_hidden(const std::string& key)
     core::assert_main_thread();
     auto& slot = fetch_.slot();
     slot.set_key_shown(toggled(slot.key(), key));
+    // No request goes out: the next tick renders what is left shown.
+    fetch_.pump().wake();
 }
 
 void CalendarController::render_if_changed()
