@@ -41,12 +41,14 @@ public:
         };
     }
 
-    // One round of every attached timer, in the order they were started;
-    // a timer whose callable says stop is removed as GLib would.
+    // One round of every timer attached when called, in the order they were
+    // started, as if one interval passed; a timer whose callable says stop
+    // is removed as GLib would. Timers started meanwhile wait for the next.
     void fire()
     {
         // Indexes: a round may start timers of its own.
-        for (std::size_t i = 0; i < timers_.size(); ++i) {
+        const std::size_t count = timers_.size();
+        for (std::size_t i = 0; i < count; ++i) {
             if (g_source_is_destroyed(timers_[i].source)) continue;
             auto tick = timers_[i].tick;
             if (!tick()) g_source_destroy(timers_[i].source);

@@ -170,8 +170,13 @@ TEST_F(TodayControllerTest, TheTickRunsOnlyWhileSomethingIsDueAndComesBackWhenTh
     ASSERT_TRUE(fire_until([&] { return own.controller->state().has_data() && timers.attached() == 1; }));
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(timers.last_interval(), 900'000u);
+    // A timer that fires early by the controller's clock: the round it
+    // brings finds nothing due and sets the timer again.
     timers.fire();
-    EXPECT_EQ(requests(), 1u) << "the schedule's timer is not due yet in the test's clock";
+    timers.fire();
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(timers.attached(), 1u);
+    EXPECT_EQ(timers.last_interval(), 900'000u);
 
     // When it falls due, the tick comes back and refreshes.
     now += 900s;
