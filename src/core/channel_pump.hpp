@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    struct Core {
+    struct Core : std::enable_shared_from_this<Core> {
         Ticker ticker;
         guint interval_ms = 0;
         Round round;
@@ -119,6 +119,9 @@ private:
 
         bool run_round()
         {
+            // A round may end the pump that runs it (a shutdown): the core
+            // stays until the round is over.
+            auto keep = shared_from_this();
             in_round = true;
             woken_in_round = false;
             if (round) round();

@@ -182,3 +182,13 @@ TEST(ChannelPump, AFollowerStaysUntilTheRoundAfterItsLeaderLeft)
     EXPECT_EQ(follower_rounds, 2);
     EXPECT_EQ(applied, (std::vector<int> {1, 2}));
 }
+
+TEST(ChannelPump, ARoundMayEndThePumpThatRunsIt)
+{
+    test::HeldTicker timers;
+    auto pump = std::make_unique<Pump>();
+    pump->start(timers.ticker(), 100, [&] { pump.reset(); }, [] { return false; });
+    timers.fire();
+    EXPECT_FALSE(pump);
+    EXPECT_EQ(timers.attached(), 0u);
+}
