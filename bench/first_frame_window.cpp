@@ -1,7 +1,8 @@
 // The yardstick for the first-frame benchmark: a bare libadwaita program
 // with the main window's shape (a split view, a sidebar of ten rows, a
 // content page under a header bar) that says "first-frame" on its standard
-// output when its window has painted once, and quits.
+// output when its window has painted once, and quits. Without
+// QUENDRY_REPORT_FIRST_FRAME it stays open: the idle benchmark's yardstick.
 #include "app/first_frame.hpp"
 
 #include <adwaita.h>
@@ -42,7 +43,9 @@ void on_activate(GApplication* application, gpointer)
         ADW_NAVIGATION_SPLIT_VIEW(split), ADW_NAVIGATION_PAGE(toolbar_page("Today", adw_status_page_new())));
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window), split);
 
-    quendry::app::report_first_frame(GTK_WINDOW(window));
+    // Only when asked, as the application does: the idle benchmark keeps
+    // this window open.
+    if (g_getenv("QUENDRY_REPORT_FIRST_FRAME")) quendry::app::report_first_frame(GTK_WINDOW(window));
     gtk_window_present(GTK_WINDOW(window));
 }
 

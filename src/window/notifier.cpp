@@ -61,9 +61,18 @@ public:
     {
         return monitor_ && g_power_profile_monitor_get_power_saver_enabled(monitor_.get()) != FALSE;
     }
+    void on_change(std::function<void()> changed) override
+    {
+        if (!monitor_) return;
+        auto id = core::gobj::connect<void(GPowerProfileMonitor*, GParamSpec*)>(monitor_.get(),
+            "notify::power-saver-enabled",
+            [changed = std::move(changed)](GPowerProfileMonitor*, GParamSpec*) { changed(); });
+        connection_ = core::gobj::SignalConnection(G_OBJECT(monitor_.get()), id);
+    }
 
 private:
     core::gobj::Ref<GPowerProfileMonitor> monitor_;
+    core::gobj::SignalConnection connection_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -38,6 +39,9 @@ public:
     virtual ~PowerSaverProbe() = default;
     // Asked anew each time; no answer is kept.
     virtual bool power_saver_enabled() const = 0;
+    // `changed` runs on the main thread whenever the answer may have
+    // changed; a probe that never changes never calls it.
+    virtual void on_change(std::function<void()> changed) { (void)changed; }
 };
 
 // Always answers no; stands in until the system monitor is taken.

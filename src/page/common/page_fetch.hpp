@@ -202,26 +202,35 @@ public:
     }
 
     // Starts the pump on the given ticker; `on_tick` replaces tick() for
-    // controllers with a render of their own.
+    // controllers with a render of their own. The pump is on the main loop
+    // only while a job is out, a result waits, the credential changed or
+    // `busy` holds (work of the controller's own that its tick moves on).
     void start(const core::Ticker& ticker = core::main_loop_ticker(), guint interval_ms = core::channel::PAGE_PUMP_MS,
-        std::function<void()> on_tick = {})
+        std::function<void()> on_tick = {}, std::function<bool()> busy = {})
     {
-        timer_ = ticker(interval_ms, [this, on_tick = std::move(on_tick)] {
-            if (on_tick) {
-                on_tick();
-            } else {
-                tick();
-            }
-            return true;
-        });
+        pump_.start(
+            ticker, interval_ms,
+            [this, on_tick = std::move(on_tick)] {
+                if (on_tick) {
+                    on_tick();
+                } else {
+                    tick();
+                }
+            },
+            [this, busy = std::move(busy)] { return receiver_.quiet() && !(busy && busy()); });
     }
     void start(guint interval_ms) { start(core::main_loop_ticker(), interval_ms); }
+
+    // Whether the pump's timer is on the main loop.
+    bool pump_attached() const { return pump_.attached(); }
+    // For a round elsewhere that reads this fetch's data (Pump::follow).
+    core::channel::Pump& pump() { return pump_; }
 
     // Teardown: cancels the job in flight and removes the pump.
     void stop()
     {
         handle_.cancel();
-        timer_.reset();
+        pump_.stop();
     }
 
 private:
@@ -230,6 +239,9 @@ private:
         auto [tx, rx] = core::channel::make_channel<Message>();
         results_ = std::move(tx);
         receiver_ = std::move(rx);
+        receiver_.set_wake(pump_.waker());
+        // A sign-out or another account is followed at the next round.
+        if (cell_) credential_watch_ = cell_->watch(pump_.waker());
     }
 
     void sign_out()
@@ -264,7 +276,8 @@ private:
     bool had_credential_ = false;
     std::optional<core::SecretString> last_seen_;
     std::optional<std::uint64_t> rendered_generation_;
-    core::gobj::SourceId timer_;
+    core::channel::Pump pump_;
+    CredentialState::Watch credential_watch_;
 };
 
 } // namespace quendry::page::common

@@ -23,6 +23,8 @@ LocalSourceController::LocalSourceController(LocalSourceDeps deps)
     pump_ = core::channel::start_pump<LocalSourceMessage>(
         std::move(receiver), core::channel::PAGE_PUMP_MS,
         [this](LocalSourceMessage message) { apply_message(std::move(message)); }, [this] { follow_sign_in(); });
+    // A change of account is followed at the next tick.
+    if (deps_.credential) credential_watch_ = deps_.credential->watch(pump_->waker());
 }
 
 LocalSourceController::~LocalSourceController()
@@ -191,6 +193,7 @@ void LocalSourceController::follow_sign_in()
 void LocalSourceController::shutdown()
 {
     read_job_.cancel();
+    credential_watch_.reset();
     pump_.reset();
 }
 

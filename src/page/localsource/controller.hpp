@@ -10,12 +10,14 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
 #include "core/worker.hpp"
 #include "localdata/eds/read.hpp"
 #include "page/calendar/local_agenda.hpp"
+#include "page/common/credential.hpp"
 #include "page/localsource/display.hpp"
 #include "page/localsource/namespace_task.hpp"
 
@@ -31,7 +33,8 @@
 
 namespace quendry::page::localsource {
 
-using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
+using CredentialCell = page::common::CredentialCell;
+using page::common::CredentialState;
 using Counter = std::shared_ptr<std::atomic<std::uint64_t>>;
 
 struct NamespaceLoaded {
@@ -103,7 +106,8 @@ private:
     LocalSourceDeps deps_;
     core::ProvisioningWorker worker_;
     core::channel::Sender<LocalSourceMessage> sender_;
-    core::gobj::SourceId pump_;
+    std::unique_ptr<core::channel::Pump> pump_;
+    CredentialState::Watch credential_watch_;
     std::function<void()> render_;
 
     std::optional<storage::Namespace> namespace_;

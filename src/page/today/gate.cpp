@@ -35,6 +35,19 @@ bool refresh_due(RefreshGate& gate, Instant now, bool loading, bool power_saver)
     return true;
 }
 
+bool refresh_waiting(const RefreshGate& gate, Instant now, bool power_saver)
+{
+    // The same decision as refresh_due(), on a copy, with nothing loading.
+    RefreshGate copy = gate;
+    return refresh_due(copy, now, false, power_saver);
+}
+
+std::optional<Instant> next_due(const RefreshGate& gate)
+{
+    if (gate.due_at && gate.wake_at) return std::min(*gate.due_at, *gate.wake_at);
+    return gate.due_at ? gate.due_at : gate.wake_at;
+}
+
 void schedule_next_refresh(RefreshGate& gate, Instant now, ScheduleOutcome outcome, double jitter)
 {
     using std::chrono::duration_cast;

@@ -30,6 +30,11 @@ inline constexpr std::chrono::seconds MAP_MIN_AGE {300};
 inline constexpr std::chrono::seconds WAKE_DELAY {10};
 
 bool refresh_due(RefreshGate& gate, Instant now, bool loading, bool power_saver);
+// Whether refresh_due() would send a refresh now, were nothing loading:
+// until then nothing on the schedule needs the tick.
+bool refresh_waiting(const RefreshGate& gate, Instant now, bool power_saver);
+// The next instant the schedule falls due; none when nothing is scheduled.
+std::optional<Instant> next_due(const RefreshGate& gate);
 // How an answer moves the refresh schedule: a transient failure backs off,
 // a permanent one stops the background refreshes until the next wish.
 enum class ScheduleOutcome : std::uint8_t { Success, Transient, Permanent };

@@ -7,6 +7,7 @@
 #include "core/job/handle.hpp"
 #include "core/secure_string.hpp"
 #include "core/worker.hpp"
+#include "page/common/credential.hpp"
 #include "resident/report/client.hpp"
 #include "resident/report/requests.hpp"
 #include "resident/report/throttle.hpp"
@@ -19,7 +20,7 @@
 namespace quendry::resident::report {
 
 // The window's credential cell: the signed-in device credential or none.
-using CredentialCell = std::shared_ptr<std::optional<core::SecretString>>;
+using CredentialCell = page::common::CredentialCell;
 
 struct ReporterSettings {
     std::string base_url;

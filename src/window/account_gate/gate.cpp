@@ -383,16 +383,23 @@ GateRef build_account_gate(AdwApplicationWindow* window, std::string_view api_ba
     g_object_set_data_full(G_OBJECT(window), GATE_KEY, new GateRef(gate), free_gate);
 
     auto [sender, receiver] = core::channel::make_channel<AccountGateMessage>();
-    gate->results = sender;
+    gate->results = std::move(sender);
     std::weak_ptr<AccountGate> weak = gate;
+    // The credential watch runs in the pump's round, so a change is seen at
+    // the next tick as before, and an unchanged cell costs nothing.
     gate->pump = core::channel::start_pump<AccountGateMessage>(
-        std::move(receiver), GATE_TICK_MS, [weak](AccountGateMessage message) {
+        std::move(receiver), GATE_TICK_MS,
+        [weak](AccountGateMessage message) {
             if (auto g = weak.lock()) apply_gate_message(*g, std::move(message));
+        },
+        {},
+        [weak] {
+            if (auto g = weak.lock()) gate_credential_tick(*g);
         });
-    gate->watch = core::gobj::add_timeout(GATE_TICK_MS, [weak] {
-        if (auto g = weak.lock()) gate_credential_tick(*g);
-        return true;
-    });
+    if (gate->credential)
+        gate->watch = gate->credential->watch([weak] {
+            if (auto g = weak.lock(); g && g->pump) g->pump->wake();
+        });
     return gate;
 }
 

@@ -6,6 +6,7 @@
 
 #include "account/auth/records.hpp"
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/worker.hpp"
 #include "page/common/ai_choice.hpp"
 #include "page/settings/client.hpp"
@@ -84,8 +85,8 @@ struct AccountGate {
     std::optional<page::settings::SettingsClient> client;
     core::ProvisioningWorker worker;
     core::channel::Sender<AccountGateMessage> results;
-    core::gobj::SourceId watch;
-    core::gobj::SourceId pump;
+    page::common::CredentialState::Watch watch;
+    std::unique_ptr<core::channel::Pump> pump;
     AiChoiceState ai_choice = std::make_shared<std::optional<AiChoiceRecord>>();
     std::function<CalendarDate()> today = local_today;
     bool syncing_calendar = false;

@@ -61,7 +61,8 @@ void on_leave(const StatePtr& state)
 void on_settings_animations(const StatePtr& state)
 {
     if (animations_enabled()) {
-        if (state->scene) {
+        auto picture = state->picture.upgrade();
+        if (state->scene && picture && gtk_widget_get_mapped(picture.get())) {
             start_ticking(state);
         }
         return;
@@ -101,6 +102,13 @@ void connect_handlers(const ArtworkView& view)
         [state](GtkEventControllerMotion* controller, double x, double) { on_motion(state, controller, x); });
     connect<void(GtkEventControllerMotion*)>(motion, "leave", [state](GtkEventControllerMotion*) { on_leave(state); });
     gtk_widget_add_controller(picture, motion);
+
+    // The frame clock runs only while the animal can be seen: a page left or
+    // a window closed to the background draws nothing.
+    connect<void(GtkWidget*)>(picture, "unmap", [state](GtkWidget*) { stop_ticking(state); });
+    connect<void(GtkWidget*)>(picture, "map", [state](GtkWidget*) {
+        if (state->scene && animations_enabled()) start_ticking(state);
+    });
 
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) {

@@ -40,7 +40,7 @@ void apply_scene(const StatePtr& state, std::shared_ptr<const ga::Scene> scene)
     gtk_widget_set_size_request(picture.get(), -1, picture_size(*scene).height);
     state->scene = std::move(scene);
     redraw_frame(state);
-    if (animations_enabled()) {
+    if (animations_enabled() && gtk_widget_get_mapped(picture.get())) {
         start_ticking(state);
     }
 }

@@ -314,7 +314,7 @@ ControllerRef build_sign_in_controller(AdwApplicationWindow* window, SignInShell
     c.first_worker = core::spawn_worker();
     c.second_worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<core_auth::SignInMessage>();
-    c.results = sender;
+    c.results = std::move(sender);
     std::weak_ptr<SignInController> weak = controller;
     c.pump = core::channel::start_pump<core_auth::SignInMessage>(
         std::move(receiver), core::channel::SIGN_IN_PUMP_MS, [weak](core_auth::SignInMessage message) {

@@ -10,6 +10,7 @@
 #include "account/provisioning/client.hpp"
 #include "api/base_url.hpp"
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/worker.hpp"
 #include "window/auth/countdown.hpp"
 #include "window/auth/pages.hpp"
@@ -37,7 +38,7 @@ struct SignInController {
     core::ProvisioningWorker first_worker;
     core::ProvisioningWorker second_worker;
     core::channel::Sender<account::auth::SignInMessage> results;
-    core::gobj::SourceId pump;
+    std::unique_ptr<core::channel::Pump> pump;
     Ticker ticker;
     // What the code step says about where codes go on this server, kept for
     // the step, which is built when the sign-in page first shows.

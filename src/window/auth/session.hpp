@@ -22,7 +22,7 @@ using page::common::CredentialCell;
 using page::common::CredentialEpoch;
 
 struct SignInSession {
-    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    CredentialCell credential = page::common::new_credential_cell();
     std::shared_ptr<bool> store_available = std::make_shared<bool>(false);
     std::optional<account::credential::CredentialRecord> held;
     std::optional<std::string> installation_id;

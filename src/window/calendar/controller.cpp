@@ -32,6 +32,7 @@ CalendarController::~CalendarController()
 void CalendarController::start_pump(const core::Ticker& ticker)
 {
     fetch_.start(ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); });
+    if (local_) local_->on_publish(fetch_.pump().waker());
 }
 
 void CalendarController::stop()
@@ -66,6 +67,8 @@ void CalendarController::toggle_hidden(const std::string& key)
     core::assert_main_thread();
     auto& slot = fetch_.slot();
     slot.set_key_shown(toggled(slot.key(), key));
+    // No request goes out: the next tick renders what is left shown.
+    fetch_.pump().wake();
 }
 
 void CalendarController::render_if_changed()
@@ -97,7 +100,7 @@ std::shared_ptr<CalendarController> init_controller(AdwApplicationWindow* window
     if (!api_base_url) return nullptr;
     auto client = new_client(*api_base_url);
     if (!client) return nullptr;
-    if (!credential) credential = std::make_shared<std::optional<core::SecretString>>();
+    if (!credential) credential = page::common::new_credential_cell();
     auto controller = std::make_shared<CalendarController>(
         page, std::move(*client), std::move(credential), std::move(local), std::move(clock));
     if (start_pump) controller->start_pump();

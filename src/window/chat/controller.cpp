@@ -86,16 +86,22 @@ void ChatController::start_pump(const core::Ticker& ticker)
         .check_again = with(weak, [](ChatController& c) { c.check_again(); }),
         .toast = with(weak, [](ChatController& c, const std::string& text) { c.toast(text); }),
     };
-    pump_ = ticker(core::channel::PAGE_PUMP_MS, [weak] {
-        if (auto controller = weak.lock()) controller->tick();
-        return true;
-    });
+    pump_.start(
+        ticker, core::channel::PAGE_PUMP_MS,
+        [weak] {
+            if (auto controller = weak.lock()) controller->tick();
+        },
+        [this] { return receiver_.quiet(); });
+    receiver_.set_wake(pump_.waker());
+    // A sign-out or another account is followed at the next tick.
+    if (inputs_.credential) credential_watch_ = inputs_.credential->watch(pump_.waker());
 }
 
 void ChatController::teardown()
 {
     turn_job_.cancel();
-    pump_.reset();
+    credential_watch_.reset();
+    pump_.stop();
 }
 
 void ChatController::render()

@@ -4,6 +4,7 @@
 // of the page's controls. Main thread only; the jobs get copies.
 #pragma once
 
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/job/handle.hpp"
 #include "core/ticker.hpp"
@@ -76,7 +77,8 @@ private:
     page::chat::ChatSender results_;
     core::channel::Receiver<page::chat::ChatMessage> receiver_;
     core::job::JobHandle turn_job_;
-    core::gobj::SourceId pump_;
+    core::channel::Pump pump_;
+    page::common::CredentialState::Watch credential_watch_;
 
     // What the previous tick saw of the sign-in.
     std::uint64_t seen_epoch_ = 0;

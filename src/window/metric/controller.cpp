@@ -118,12 +118,13 @@ MetricControllers controller_new(GActionMap* window, const MetricPage& page,
 
     auto navigation = page.navigation;
     auto was_signed_in = std::make_shared<bool>(false);
-    controllers.watch = clocks.ticker(core::channel::PAGE_PUMP_MS, [credential, navigation, was_signed_in] {
-        bool present = credential->has_value();
-        if (*was_signed_in && !present) adw_navigation_view_pop_to_tag(navigation.get(), "metric-root");
-        *was_signed_in = present;
-        return true;
-    });
+    controllers.watch = std::make_shared<page::common::PageWatch>();
+    controllers.watch->start(
+        clocks.ticker, core::channel::PAGE_PUMP_MS, credential, [credential, navigation, was_signed_in] {
+            bool present = credential->has_value();
+            if (*was_signed_in && !present) adw_navigation_view_pop_to_tag(navigation.get(), "metric-root");
+            *was_signed_in = present;
+        });
     return controllers;
 }
 
@@ -131,7 +132,7 @@ void shutdown(MetricControllers& controllers)
 {
     if (controllers.ledger) controllers.ledger->fetch().stop();
     if (controllers.dataset) controllers.dataset->fetch().stop();
-    controllers.watch = core::gobj::SourceId();
+    if (controllers.watch) controllers.watch->stop();
 }
 
 } // namespace quendry::window::metric

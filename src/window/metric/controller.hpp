@@ -6,6 +6,7 @@
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
 #include "page/common/credential.hpp"
+#include "page/common/page_watch.hpp"
 #include "page/metric/fetch.hpp"
 #include "window/metric/view.hpp"
 
@@ -30,7 +31,7 @@ struct MetricControllers {
     // Both none when the API address was refused.
     std::shared_ptr<page::metric::LedgerControl> ledger;
     std::shared_ptr<page::metric::DatasetControl> dataset;
-    core::gobj::SourceId watch;
+    std::shared_ptr<page::common::PageWatch> watch;
 };
 
 MetricControllers controller_new(GActionMap* window, const MetricPage& page,

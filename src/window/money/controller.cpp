@@ -138,7 +138,8 @@ MoneyControllers controller_new(GActionMap* window, const MoneyPage& page, AdwTo
     auto navigation = page.navigation;
     auto toast_overlay = core::gobj::Ref<AdwToastOverlay>::retain(toasts);
     auto was_signed_in = std::make_shared<bool>(false);
-    controllers.watch = ticker(core::channel::PAGE_PUMP_MS,
+    controllers.watch = std::make_shared<page::common::PageWatch>();
+    controllers.watch->start(ticker, core::channel::PAGE_PUMP_MS, credential,
         [credential, navigation, toast_overlay, sheet, tabs, stack, refresh = page.refresh, was_signed_in] {
             core::assert_main_thread();
             bool present = credential->has_value();
@@ -154,7 +155,19 @@ MoneyControllers controller_new(GActionMap* window, const MoneyPage& page, AdwTo
             // A tab without a controller counts as loading.
             tabs.with(name ? name : "", [&](auto& control) { idle = !control.loading(); });
             g_simple_action_set_enabled(refresh.get(), present && idle);
-            return true;
+        });
+    for (auto* pump : {controllers.overview ? &controllers.overview->fetch().pump() : nullptr,
+             controllers.accounts ? &controllers.accounts->fetch().pump() : nullptr,
+             controllers.spending ? &controllers.spending->fetch().pump() : nullptr,
+             controllers.recurring ? &controllers.recurring->fetch().pump() : nullptr,
+             controllers.sheet ? &controllers.sheet->fetch().pump() : nullptr}) {
+        if (pump) controllers.watch->follow(*pump);
+    }
+    // The refresh action follows the tab on screen.
+    std::weak_ptr<page::common::PageWatch> watch = controllers.watch;
+    core::gobj::connect<void(AdwViewStack*, GParamSpec*)>(
+        page.tabs.get(), "notify::visible-child-name", [watch](AdwViewStack*, GParamSpec*) {
+            if (auto held = watch.lock()) held->wake();
         });
     return controllers;
 }
@@ -168,7 +181,7 @@ void shutdown(MoneyControllers& controllers)
     if (controllers.sheet) controllers.sheet->fetch().stop();
     // The window's action group goes with the window: a watch still
     // ticking would announce the refresh action's state to a freed group.
-    controllers.watch = core::gobj::SourceId();
+    if (controllers.watch) controllers.watch->stop();
 }
 
 } // namespace quendry::window::money

@@ -7,6 +7,7 @@
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
 #include "page/common/credential.hpp"
+#include "page/common/page_watch.hpp"
 #include "page/money/fetch.hpp"
 #include "window/money/view.hpp"
 
@@ -26,7 +27,7 @@ struct MoneyControllers {
     std::shared_ptr<page::money::RecurringFetch> recurring;
     std::shared_ptr<page::money::SheetControl> sheet;
     // Runs until the page stops with its window.
-    core::gobj::SourceId watch;
+    std::shared_ptr<page::common::PageWatch> watch;
 };
 
 MoneyControllers controller_new(GActionMap* window, const MoneyPage& page, AdwToastOverlay* toasts,

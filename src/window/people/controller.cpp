@@ -46,6 +46,7 @@ void wire_directory(const PeoplePage& page, const PeopleControllers& controllers
                 overview ? overview->overview() : std::nullopt, pp::DIRECTORY_LIMIT),
             control->query().filter);
     });
+    if (controllers.linking) controllers.directory->fetch().pump().follow(controllers.linking->fetch().pump());
 
     for (const auto& [filter, button] : view.toggles) {
         core::gobj::connect<void(GtkToggleButton*)>(
@@ -228,7 +229,9 @@ PeopleControllers build_controllers(GActionMap* window, const PeoplePage& page,
     });
 
     auto had_credential = std::make_shared<bool>(false);
-    controllers.tick = ticker(core::channel::PAGE_PUMP_MS,
+    controllers.tick = std::make_shared<page::common::PageWatch>();
+    controllers.tick->start(
+        ticker, core::channel::PAGE_PUMP_MS, credential,
         [nav, refresh = page.refresh_action, shared, credential, toast_overlay, had_credential] {
             core::assert_main_thread();
             bool present = credential->has_value();
@@ -248,8 +251,26 @@ PeopleControllers build_controllers(GActionMap* window, const PeoplePage& page,
             }
 
             g_simple_action_set_enabled(refresh.get(), refresh_enabled(nav, *shared));
-            return true;
-        });
+        },
+        [debounce = controllers.debounce] { return debounce->armed(); });
+    for (const auto* control : {controllers.directory ? &controllers.directory->fetch().pump() : nullptr,
+             controllers.patterns ? &controllers.patterns->fetch().pump() : nullptr,
+             controllers.linking ? &controllers.linking->fetch().pump() : nullptr,
+             controllers.person ? &controllers.person->fetch().pump() : nullptr}) {
+        if (control) controllers.tick->follow(*control);
+    }
+    // What the tick reads without a fetch: the typed search and the section
+    // or person on screen.
+    std::weak_ptr<page::common::PageWatch> tick = controllers.tick;
+    auto wake = [tick] {
+        if (auto watch = tick.lock()) watch->wake();
+    };
+    core::gobj::connect<void(GtkSearchEntry*)>(
+        page.directory.search.get(), "search-changed", [wake](GtkSearchEntry*) { wake(); });
+    core::gobj::connect<void(AdwViewStack*, GParamSpec*)>(
+        sections.get(), "notify::visible-child-name", [wake](AdwViewStack*, GParamSpec*) { wake(); });
+    core::gobj::connect<void(AdwNavigationView*, GParamSpec*)>(
+        nav.navigation.get(), "notify::visible-page", [wake](AdwNavigationView*, GParamSpec*) { wake(); });
     return controllers;
 }
 
@@ -259,7 +280,7 @@ void cancel_fetches(PeopleControllers& controllers)
     if (controllers.patterns) controllers.patterns->fetch().stop();
     if (controllers.linking) controllers.linking->fetch().stop();
     if (controllers.person) controllers.person->fetch().stop();
-    controllers.tick = core::gobj::SourceId();
+    if (controllers.tick) controllers.tick->stop();
 }
 
 } // namespace quendry::window::people

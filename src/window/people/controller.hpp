@@ -7,6 +7,7 @@
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
 #include "page/common/credential.hpp"
+#include "page/common/page_watch.hpp"
 #include "page/people/fetch.hpp"
 #include "page/people/page_tick.hpp"
 #include "window/people/view.hpp"
@@ -26,7 +27,7 @@ struct PeopleControllers {
     std::shared_ptr<page::people::LinkingControl> linking;
     std::shared_ptr<page::people::PersonControl> person;
     std::shared_ptr<page::people::SearchDebounce> debounce;
-    core::gobj::SourceId tick;
+    std::shared_ptr<page::common::PageWatch> tick;
 };
 
 PeopleControllers build_controllers(GActionMap* window, const PeoplePage& page,

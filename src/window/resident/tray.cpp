@@ -1,6 +1,7 @@
 #include "window/resident/tray.hpp"
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/fatal.hpp"
 #include "window/action_tables.hpp"
 #include "window/ui_glue/widgets.hpp"
@@ -78,20 +79,17 @@ std::shared_ptr<TrayHandle> start_tray(GtkWindow* window, GApplication* applicat
     if (!service) return handle;
     handle->service = std::move(*service);
 
-    auto rx = std::make_shared<core::channel::Receiver<std::uint8_t>>(std::move(receiver));
-    handle->drain_timer = core::gobj::add_timeout(TRAY_DRAIN_MS,
-        [rx, weak_window = core::gobj::WeakRef<GtkWindow>(window),
-            weak_app = core::gobj::WeakRef<GApplication>(application)] {
-            rx->drain([&](std::uint8_t byte) {
-                auto command = quendry::resident::tray::tray_command_from_byte(byte);
-                if (!command) return;
-                // Looked up for each command: an earlier one may have
-                // closed the window.
-                auto window = weak_window.upgrade();
-                auto app = weak_app.upgrade();
-                dispatch_tray_action(tray_command_action(*command), app.get(), live_window(app.get(), window.get()));
-            });
-            return true;
+    // Attached when the tray's thread sends a command, gone once it is done.
+    handle->drain_timer = core::channel::start_pump<std::uint8_t>(std::move(receiver), TRAY_DRAIN_MS,
+        [weak_window = core::gobj::WeakRef<GtkWindow>(window),
+            weak_app = core::gobj::WeakRef<GApplication>(application)](std::uint8_t byte) {
+            auto command = quendry::resident::tray::tray_command_from_byte(byte);
+            if (!command) return;
+            // Looked up for each command: an earlier one may have closed the
+            // window.
+            auto window = weak_window.upgrade();
+            auto app = weak_app.upgrade();
+            dispatch_tray_action(tray_command_action(*command), app.get(), live_window(app.get(), window.get()));
         });
     return handle;
 }

@@ -2,6 +2,7 @@
 // on the window or the application, drained every 100 ms.
 #pragma once
 
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "resident/tray/menu.hpp"
 #include "resident/tray/service.hpp"
@@ -28,7 +29,7 @@ void dispatch_tray_action(const CommandAction& action, GApplication* application
 struct TrayHandle {
     // Absent when the service did not start.
     std::unique_ptr<quendry::resident::tray::TrayService> service;
-    core::gobj::SourceId drain_timer;
+    std::unique_ptr<core::channel::Pump> drain_timer;
 };
 
 inline constexpr guint TRAY_DRAIN_MS = 100;

@@ -143,15 +143,22 @@ AccountRef build_account_controller(AdwApplicationWindow* window, const Settings
     account->client = page::settings::new_client(*api_base_url);
     account->worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<AccountSectionMessage>();
-    account->results = sender;
+    account->results = std::move(sender);
     std::weak_ptr<AccountController> weak = account;
-    account->watch = core::gobj::add_timeout(core::channel::SETTINGS_ACCOUNT_PUMP_MS, [weak] {
-        if (auto a = weak.lock()) account_credential_tick(*a);
-        return true;
-    });
+    // The credential watch runs in the pump's round, so a change is seen at
+    // the next tick as before, and an unchanged cell costs nothing.
     account->pump = core::channel::start_pump<AccountSectionMessage>(
-        std::move(receiver), core::channel::SETTINGS_ACCOUNT_PUMP_MS, [weak](AccountSectionMessage message) {
+        std::move(receiver), core::channel::SETTINGS_ACCOUNT_PUMP_MS,
+        [weak](AccountSectionMessage message) {
             if (auto a = weak.lock()) apply_account_message(*a, std::move(message));
+        },
+        {},
+        [weak] {
+            if (auto a = weak.lock()) account_credential_tick(*a);
+        });
+    if (account->credential)
+        account->watch = account->credential->watch([weak] {
+            if (auto a = weak.lock(); a && a->pump) a->pump->wake();
         });
 
     connect<void(GObject*, GParamSpec*)>(account->ai_switch.get(), "notify::active", [weak](GObject*, GParamSpec*) {

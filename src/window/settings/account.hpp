@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/worker.hpp"
 #include "page/common/ai_choice.hpp"
@@ -50,8 +51,8 @@ struct AccountController {
     std::optional<page::settings::SettingsClient> client;
     core::ProvisioningWorker worker;
     core::channel::Sender<AccountSectionMessage> results;
-    core::gobj::SourceId watch;
-    core::gobj::SourceId pump;
+    page::common::CredentialState::Watch watch;
+    std::unique_ptr<core::channel::Pump> pump;
 
     page::common::CredentialCell credential;
     page::common::CredentialEpoch sign_in_counter;

@@ -69,7 +69,7 @@ ProfileRef build_profile_controller(AdwApplicationWindow* window, const Settings
     profile->client = page::settings::new_client(*api_base_url);
     profile->worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<ProfileSectionMessage>();
-    profile->results = sender;
+    profile->results = std::move(sender);
     std::weak_ptr<ProfileController> weak = profile;
     profile->pump = core::channel::start_pump<ProfileSectionMessage>(
         std::move(receiver), core::channel::PAGE_PUMP_MS, [weak](ProfileSectionMessage message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/worker.hpp"
 #include "page/common/credential.hpp"
@@ -31,7 +32,7 @@ struct ProfileController {
     std::optional<page::settings::SettingsClient> client;
     core::ProvisioningWorker worker;
     core::channel::Sender<ProfileSectionMessage> results;
-    core::gobj::SourceId pump;
+    std::unique_ptr<core::channel::Pump> pump;
     page::common::CredentialCell credential;
     page::common::CredentialEpoch sign_in_counter;
     std::shared_ptr<std::atomic<std::uint64_t>> request_number = std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -70,7 +70,7 @@ WipeRef build_wipe_controller(AdwApplicationWindow* window, AdwActionRow* row, A
 
     wipe->worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<WipeMessage>();
-    wipe->results = sender;
+    wipe->results = std::move(sender);
     std::weak_ptr<WipeController> weak = wipe;
     wipe->pump = core::channel::start_pump<WipeMessage>(
         std::move(receiver), core::channel::PAGE_PUMP_MS, [weak](WipeMessage message) {

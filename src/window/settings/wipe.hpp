@@ -5,6 +5,7 @@
 
 #include "account/provisioning/client.hpp"
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/worker.hpp"
 #include "page/common/credential.hpp"
@@ -38,7 +39,7 @@ struct WipeController {
 
     core::ProvisioningWorker worker;
     core::channel::Sender<page::settings::WipeMessage> results;
-    core::gobj::SourceId pump;
+    std::unique_ptr<core::channel::Pump> pump;
     // The open confirmation, so tests can answer it.
     core::gobj::WeakRef<AdwAlertDialog> dialog;
     // The last result shown, for tests and the shown toast's button.

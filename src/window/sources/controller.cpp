@@ -263,10 +263,10 @@ void SyncController::tick()
 
 void SyncController::start_pump(const core::Ticker& ticker)
 {
-    timer_ = ticker(core::channel::PAGE_PUMP_MS, [this] {
-        tick();
-        return true;
-    });
+    pump_.start(ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); }, [this] { return receiver_.quiet(); });
+    receiver_.set_wake(pump_.waker());
+    // The sync actions follow the sign-in at the next tick.
+    if (credential_) credential_watch_ = credential_->watch(pump_.waker());
 }
 
 SourcesControllers build_inventory_controller(GtkWindow* window, const std::shared_ptr<const SourcesPage>& shared,

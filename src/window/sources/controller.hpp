@@ -4,6 +4,7 @@
 #pragma once
 
 #include "api/page_client_error.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
 #include "page/common/credential.hpp"
@@ -67,7 +68,11 @@ public:
     void start(bool all);
     void tick();
     void start_pump(const core::Ticker& ticker);
-    void stop() { timer_.reset(); }
+    void stop()
+    {
+        credential_watch_.reset();
+        pump_.stop();
+    }
 
 private:
     page::sources::SourcesClient client_;
@@ -79,7 +84,8 @@ private:
     core::channel::Sender<Message> results_;
     core::channel::Receiver<Message> receiver_;
     std::shared_ptr<bool> syncing_ = std::make_shared<bool>(false);
-    core::gobj::SourceId timer_;
+    core::channel::Pump pump_;
+    page::common::CredentialState::Watch credential_watch_;
 };
 
 struct SourcesControllers {

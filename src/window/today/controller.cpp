@@ -63,12 +63,39 @@ TodayController::~TodayController()
 
 void TodayController::start_pump()
 {
-    fetch_.start(clocks_.ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); });
+    fetch_.start(clocks_.ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); }, [this] { return busy(); });
+    resident_->wake = fetch_.pump().waker();
 }
 
 void TodayController::stop()
 {
     fetch_.stop();
+    next_due_timer_.reset();
+    next_due_.reset();
+}
+
+bool TodayController::busy() const
+{
+    if (gtk_widget_get_mapped(GTK_WIDGET(page_.page.get()))) return true;
+    if (page_.view->command_queue && !page_.view->command_queue->empty()) return true;
+    if (!fetch_.signed_in()) return false;
+    return refresh_waiting(resident_->gate, clocks_.monotonic(), power_saver_active(resident_));
+}
+
+void TodayController::plan_next_due(Instant now)
+{
+    auto due = next_due(resident_->gate);
+    if (due == next_due_) return;
+    next_due_ = due;
+    next_due_timer_.reset();
+    if (!due || *due <= now) return;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+    auto interval = static_cast<guint>(std::min<std::int64_t>(wait, G_MAXUINT));
+    next_due_timer_ = clocks_.ticker(interval, [this] {
+        next_due_.reset();
+        fetch_.pump().wake();
+        return false;
+    });
 }
 
 TodayFetch::TaskFactory TodayController::request_task() const
@@ -146,6 +173,7 @@ void TodayController::tick()
     render_if_changed(accepted);
     update_status_line(*page_.view, wall, now, *resident_->last_success);
     g_simple_action_set_enabled(page_.refresh.get(), fetch_.signed_in() && !state.loading());
+    plan_next_due(now);
 }
 
 TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
@@ -161,7 +189,7 @@ TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
     if (!api_base_url) return handle;
     auto client = new_client(*api_base_url);
     if (!client) return handle;
-    if (!credential) credential = std::make_shared<std::optional<core::SecretString>>();
+    if (!credential) credential = page::common::new_credential_cell();
     handle.controller = std::make_shared<TodayController>(
         page, std::move(*client), std::move(credential), handle.resident, std::move(first_run), std::move(clocks));
     if (start_pump) handle.controller->start_pump();
@@ -178,6 +206,10 @@ TodayHandle init_controller(AdwApplicationWindow* window, const TodayPage& page,
         page.refresh.get(), "activate", [weak](GSimpleAction*, GVariant*) {
             if (auto controller = weak.lock()) controller->on_refresh();
         });
+    // The status line ticks while the page is on screen.
+    core::gobj::connect<void(GtkWidget*)>(GTK_WIDGET(page.page.get()), "map", [weak](GtkWidget*) {
+        if (auto controller = weak.lock()) controller->wake();
+    });
     return handle;
 }
 

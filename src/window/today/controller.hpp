@@ -65,6 +65,8 @@ public:
     void on_refresh();
     void start_pump();
     void stop();
+    // Brings the tick back for at least one round.
+    void wake() { fetch_.pump().wake(); }
 
     const page::today::TodayState& state() const { return fetch_.slot(); }
     const Arrangement& arrangement() const { return *arrangement_; }
@@ -75,6 +77,11 @@ private:
     void observe(const page::today::TodayMessage& message);
     void follow_sign_in(page::today::Instant now);
     void render_if_changed(bool command_accepted);
+    // Whether the tick has work without a job out: the page on screen (its
+    // status line), a record command, a refresh the schedule wants now.
+    bool busy() const;
+    // Sets the timer that brings the tick back when the schedule falls due.
+    void plan_next_due(page::today::Instant now);
 
     TodayPage page_;
     page::today::TodayClient client_;
@@ -85,6 +92,8 @@ private:
     // The account whose answer arrived during the current drain.
     std::optional<std::int64_t> answered_account_;
     TodayFetch fetch_;
+    std::optional<page::today::Instant> next_due_;
+    core::gobj::SourceId next_due_timer_;
 };
 
 } // namespace quendry::window::today

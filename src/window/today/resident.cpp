@@ -29,6 +29,10 @@ ResidentContext new_resident_context(std::shared_ptr<Notifier> notifier, std::sh
 void set_power_monitor(const ResidentContext& context, std::unique_ptr<PowerSaverProbe> probe)
 {
     context->power_saver = probe ? std::move(probe) : null_power_probe();
+    // A background refresh held back by the power saver goes once it ends.
+    context->power_saver->on_change([weak = std::weak_ptr<ResidentState>(context)] {
+        if (auto state = weak.lock(); state && state->wake) state->wake();
+    });
 }
 
 void set_report_sink(const ResidentContext& context, std::shared_ptr<ReportSink> sink)
@@ -84,11 +88,13 @@ void refresh_on_map(const ResidentContext& context)
     auto now = state.clock();
     if (*state.last_success && now - **state.last_success < page::today::MAP_MIN_AGE) return;
     page::today::make_foreground_due(state.gate, now);
+    if (state.wake) state.wake();
 }
 
 void schedule_wake_refresh(const ResidentContext& context)
 {
     page::today::schedule_wake_refresh(context->gate, context->clock());
+    if (context->wake) context->wake();
 }
 
 } // namespace quendry::window::today

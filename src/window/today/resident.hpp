@@ -41,6 +41,9 @@ struct ResidentState {
     std::unique_ptr<PowerSaverProbe> power_saver = null_power_probe();
     std::shared_ptr<ReportSink> report_sink {};
     Clock clock;
+    // Brings the Today tick back when the schedule or the power profile
+    // changed; set by the controller.
+    std::function<void()> wake {};
 };
 
 using ResidentContext = std::shared_ptr<ResidentState>;

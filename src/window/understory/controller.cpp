@@ -40,6 +40,14 @@ UnderstoryController::~UnderstoryController()
 void UnderstoryController::start_pump(const core::Ticker& ticker)
 {
     twin_.start(ticker, core::channel::PAGE_PUMP_MS, [this] { tick(); });
+    // One tick serves the whole page: the findings' and the memory
+    // search's pumps only keep it going while they have work out.
+    findings_.start(ticker, core::channel::PAGE_PUMP_MS, [] { });
+    twin_.pump().follow(findings_.pump());
+    if (memory_) {
+        memory_->search.start_pump(ticker);
+        twin_.pump().follow(memory_->search.pump());
+    }
 }
 
 void UnderstoryController::stop()

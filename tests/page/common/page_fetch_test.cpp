@@ -2,6 +2,7 @@
 #include "api/request.hpp"
 #include "page/common/page_fetch.hpp"
 #include "support/fake_api.hpp"
+#include "support/held_ticker.hpp"
 #include "support/patience.hpp"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,54 @@ TEST_F(PageFetchShapeTest, RefreshWaitsForASignInAndForTheFetchInFlight)
     EXPECT_TRUE(fetch.request_refresh(answer("y")));
     ASSERT_TRUE(wait_applied(fetch));
     EXPECT_EQ(fetch.slot().data()->range, "y");
+}
+
+TEST_F(PageFetchShapeTest, ThePumpIsOnTheMainLoopOnlyWhileAFetchIsOutOrTheSignInChanged)
+{
+    test::HeldTicker timers;
+    // Fires rounds until `done`: the worker answers on its own thread.
+    auto fire_until = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + test::patience(10s);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            timers.fire();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    std::vector<FetchStatus> shown;
+    fetch.set_renderer([&](FetchStatus status, std::optional<Overview>) { shown.push_back(status); });
+    fetch.start(timers.ticker());
+    ASSERT_TRUE(fetch.pump_attached());
+    timers.fire();
+    EXPECT_EQ(shown, std::vector {FetchStatus::NotLoaded});
+    EXPECT_FALSE(fetch.pump_attached()) << "nothing asked, nothing to wait for";
+
+    // A sign-in is looked at in the next round, then the pump leaves again.
+    *cell = core::SecretString("cred");
+    EXPECT_TRUE(fetch.pump_attached());
+    timers.fire();
+    EXPECT_FALSE(fetch.pump_attached());
+
+    // A fetch attaches it until its answer is applied.
+    ASSERT_TRUE(fetch.request_refresh(answer("x")));
+    EXPECT_TRUE(fetch.pump_attached());
+    ASSERT_TRUE(fire_until([&] { return !fetch.pump_attached(); }));
+    ASSERT_TRUE(fetch.slot().has_data());
+    EXPECT_EQ(fetch.slot().data()->range, "x");
+    EXPECT_EQ(shown.back(), FetchStatus::Loaded);
+
+    // A sign-out while nothing is attached still resets the page.
+    cell->reset();
+    EXPECT_TRUE(fetch.pump_attached());
+    timers.fire();
+    EXPECT_FALSE(fetch.slot().has_data());
+    EXPECT_EQ(shown.back(), FetchStatus::NotLoaded);
+    EXPECT_FALSE(fetch.pump_attached());
+
+    // After stop nothing brings it back.
+    fetch.stop();
+    *cell = core::SecretString("again");
+    EXPECT_FALSE(fetch.pump_attached());
 }
 
 namespace {

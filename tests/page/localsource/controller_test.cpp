@@ -135,7 +135,7 @@ protected:
     }
 
     std::shared_ptr<GatedReader> reader_ = std::make_shared<GatedReader>();
-    CredentialCell credential_ = std::make_shared<std::optional<core::SecretString>>();
+    CredentialCell credential_ = page::common::new_credential_cell();
     Counter sign_in_ = std::make_shared<std::atomic<std::uint64_t>>(1);
     calendar::LocalAgendaCell agenda_ = std::make_shared<calendar::LocalAgenda>();
     std::atomic<int> profile_fetches_ {0};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace quendry::page::today {
 namespace {
 
@@ -48,6 +51,53 @@ TEST(TodayGate, ForegroundWishWinsOverBackgroundDue)
     EXPECT_FALSE(refresh_due(gate, T0, true, false)); // pending foreground
     schedule_next_refresh(gate, T0, ScheduleOutcome::Success, 0.0); // background due later
     EXPECT_TRUE(refresh_due(gate, T0 + 1s, false, true));
+}
+
+TEST(TodayGate, TheScheduleSaysWhenTheTickIsNeededAndLeavesTheGateAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RefreshGate&)> arrange;
+        std::optional<Instant> next;
+        Instant now;
+        bool power_saver;
+        bool waiting;
+    };
+    auto success = [](RefreshGate& g) { schedule_next_refresh(g, T0, ScheduleOutcome::Success, 0.0); };
+    const Case cases[] = {
+        {"nothing scheduled", [](RefreshGate&) {}, std::nullopt, T0 + 5000s, false, false},
+        {"foreground due", [](RefreshGate& g) { make_foreground_due(g, T0); }, T0, T0, true, true},
+        {"success, before its time", success, T0 + 900s, T0 + 899s, false, false},
+        {"success, on time", success, T0 + 900s, T0 + 900s, false, true},
+        {"success, on time under the power saver", success, T0 + 900s, T0 + 900s, true, false},
+        {"wake, before its delay", [](RefreshGate& g) { schedule_wake_refresh(g, T0); }, T0 + 10s, T0 + 9s, false,
+            false},
+        {"wake, after its delay", [](RefreshGate& g) { schedule_wake_refresh(g, T0); }, T0 + 10s, T0 + 10s, false,
+            true},
+        {"wake before the scheduled refresh",
+            [&](RefreshGate& g) {
+                success(g);
+                schedule_wake_refresh(g, T0 + 100s);
+            },
+            T0 + 110s, T0 + 50s, false, false},
+        {"a foreground wish held while loading",
+            [](RefreshGate& g) {
+                make_foreground_due(g, T0);
+                refresh_due(g, T0, true, false);
+            },
+            T0, T0 + 1s, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefreshGate gate;
+        c.arrange(gate);
+        EXPECT_EQ(next_due(gate), c.next);
+        auto before = gate;
+        EXPECT_EQ(refresh_waiting(gate, c.now, c.power_saver), c.waiting);
+        EXPECT_EQ(gate.due_at, before.due_at);
+        EXPECT_EQ(gate.wake_at, before.wake_at);
+        EXPECT_EQ(gate.pending, before.pending);
+    }
 }
 
 TEST(TodayGate, BackoffSequenceAndJitterBounds)

@@ -81,8 +81,7 @@ protected:
     std::filesystem::path state = env.state_home() / "quendry";
     std::filesystem::path root = env.root() / "sysroot";
     quendry::test::FakeApi fake;
-    resident::report::CredentialCell credential
-        = std::make_shared<std::optional<core::SecretString>>(core::SecretString("cred-1"));
+    resident::report::CredentialCell credential = page::common::new_credential_cell(core::SecretString("cred-1"));
     resident::report::SignInCounter counter = std::make_shared<std::atomic<std::uint64_t>>(1);
     core::channel::Receiver<ReportDone> done_rx;
     std::unique_ptr<resident::report::Reporter> reporter;

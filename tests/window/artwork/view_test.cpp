@@ -291,6 +291,26 @@ TEST_F(ArtworkWindow, TurningAnimationsOffRestsTheAnimalAndOnRestartsTheClip)
     EXPECT_LT(view.state->time, 1.0f);
 }
 
+TEST_F(ArtworkWindow, TheFrameClockRunsOnlyWhileTheAnimalIsOnScreen)
+{
+    set_animations(true);
+    gtk_widget_set_visible(window.get(), FALSE);
+    // A scene that arrives while the window is hidden does not start it.
+    aw::show_animal(view, "goat");
+    ASSERT_TRUE(test::run_until([&] { return view.state->scene != nullptr; }, 20000));
+    EXPECT_FALSE(view.state->tick_id);
+
+    gtk_window_present(GTK_WINDOW(window.get()));
+    ASSERT_TRUE(test::run_until([&] { return view.state->tick_id.has_value(); }, 5000));
+    ASSERT_TRUE(test::run_until([&] { return view.state->time > 0.1f; }, 5000));
+
+    // Closed to the background: no frame is drawn for nobody.
+    gtk_widget_set_visible(window.get(), FALSE);
+    EXPECT_FALSE(view.state->tick_id);
+    gtk_window_present(GTK_WINDOW(window.get()));
+    EXPECT_TRUE(test::run_until([&] { return view.state->tick_id.has_value(); }, 5000));
+}
+
 TEST(ArtworkView, ThePictureEndsWithItsView)
 {
     std::weak_ptr<aw::ArtworkState> state;

@@ -1,5 +1,6 @@
 #include "../window_fixture.hpp"
 #include "support/fake_api.hpp"
+#include "support/held_ticker.hpp"
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 #include "window/calendar/controller.hpp"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quendry::window::calendar {
 namespace {
@@ -70,7 +72,7 @@ protected:
     bool refresh_enabled() const { return g_action_get_enabled(G_ACTION(page.refresh.get())); }
 
     test::FakeApi api;
-    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    CredentialCell credential = page::common::new_credential_cell();
     page::calendar::LocalAgendaCell local = std::make_shared<page::calendar::LocalAgenda>();
     CalendarPage page;
     std::shared_ptr<CalendarController> controller;
@@ -245,6 +247,41 @@ TEST_F(CalendarControllerTest, Screenshots)
     ASSERT_TRUE(wait_applied());
     shot("calendar-no-calendars");
     gtk_window_destroy(GTK_WINDOW(window));
+}
+
+TEST_F(CalendarControllerTest, WhatNoRequestFollowsStillReachesTheViewAtTheNextTick)
+{
+    sign_in();
+    controller->on_shown();
+    ASSERT_TRUE(settle());
+    test::HeldTicker timers;
+    controller->start_pump(timers.ticker());
+    timers.fire();
+    ASSERT_EQ(timers.attached(), 0u) << "loaded and quiet: no timer";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> rendered;
+    };
+    const Case cases[] = {
+        {"a calendar switched off", [&] { adw_switch_row_set_active(switches()[0], FALSE); },
+            [&] { return !shows("Stand-up · repeats"); }},
+        {"this computer's events published",
+            [&] { local->publish({{"2026-12-08", "09:00", "Dentist at home", "Mine · On this computer", false}}); },
+            [&] { return shows("Dentist at home"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_FALSE(c.rendered());
+        EXPECT_EQ(timers.attached(), 1u);
+        timers.fire();
+        EXPECT_TRUE(c.rendered());
+        EXPECT_EQ(timers.attached(), 0u);
+    }
+    EXPECT_EQ(api.requests().size(), 1u);
+    controller->stop();
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "support/fake_api.hpp"
+#include "support/held_ticker.hpp"
+#include "support/patience.hpp"
 #include "support/screenshot.hpp"
 #include "support/temp_env.hpp"
 #include "window/today/controller.hpp"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace quendry::window::today {
@@ -65,7 +68,7 @@ protected:
 
     test::FakeApi api;
     Instant now {std::chrono::hours(100)};
-    CredentialCell credential = std::make_shared<std::optional<core::SecretString>>();
+    CredentialCell credential = page::common::new_credential_cell();
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
     std::shared_ptr<bool> visible = std::make_shared<bool>(false);
@@ -135,6 +138,55 @@ TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
     ASSERT_TRUE(settle_fetch());
     EXPECT_EQ(requests(), 2u);
     EXPECT_TRUE(g_action_get_enabled(G_ACTION(page.refresh.get())));
+}
+
+TEST_F(TodayControllerTest, TheTickRunsOnlyWhileSomethingIsDueAndComesBackWhenTheScheduleFallsDue)
+{
+    test::HeldTicker timers;
+    auto fire_until = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + test::patience(10s);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            timers.fire();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    Clocks clocks {[this] { return now; }, [] { return page::common::LocalDateTime {2026, 12, 14, 8}; },
+        [] { return 0.0; }, timers.ticker()};
+    auto own_page = build_page(sidebar::new_attention_badge());
+    auto own_credential = page::common::new_credential_cell();
+    auto own = init_controller(nullptr, own_page, api.base_url(), own_credential, notifier, visible,
+        std::make_shared<bool>(true), onboarding::new_first_run_state(env.state_home() / "quendry"), nullptr, clocks,
+        true);
+    ASSERT_TRUE(own.controller);
+
+    // Signed out, the page not on screen: one round, then nothing.
+    EXPECT_EQ(timers.attached(), 1u);
+    timers.fire();
+    EXPECT_EQ(timers.attached(), 0u);
+
+    // The sign-in brings the tick back; it refreshes, and once the answer is
+    // in only the schedule's own timer is left, for the next refresh.
+    *own_credential = core::SecretString("cred");
+    EXPECT_EQ(timers.attached(), 1u);
+    ASSERT_TRUE(fire_until([&] { return own.controller->state().has_data() && timers.attached() == 1; }));
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(timers.last_interval(), 900'000u);
+    // A timer that fires early by the controller's clock: the round it
+    // brings finds nothing due and sets the timer again.
+    timers.fire();
+    timers.fire();
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(timers.attached(), 1u);
+    EXPECT_EQ(timers.last_interval(), 900'000u);
+
+    // When it falls due, the tick comes back and refreshes.
+    now += 900s;
+    ASSERT_TRUE(fire_until([&] { return requests() == 2u && !own.controller->state().loading(); }));
+    ASSERT_TRUE(fire_until([&] { return timers.attached() == 1; }));
+    EXPECT_EQ(timers.last_interval(), 900'000u);
+    teardown(own);
+    EXPECT_EQ(timers.attached(), 0u);
 }
 
 } // namespace

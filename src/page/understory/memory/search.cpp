@@ -15,6 +15,14 @@ MemorySearch::MemorySearch(RecallClient client, core::ProvisioningWorker worker,
     auto [evidence_tx, evidence_rx] = core::channel::make_channel<MemoryEvidenceMessage>();
     evidence_sender_ = std::move(evidence_tx);
     evidence_results_ = std::move(evidence_rx);
+    search_results_.set_wake(pump_.waker());
+    evidence_results_.set_wake(pump_.waker());
+}
+
+void MemorySearch::start_pump(const core::Ticker& ticker)
+{
+    pump_.start(ticker, core::channel::PAGE_PUMP_MS, {},
+        [this] { return !pending_query_ && search_results_.quiet() && evidence_results_.quiet(); });
 }
 
 MemorySearch::~MemorySearch()
@@ -25,6 +33,8 @@ MemorySearch::~MemorySearch()
 void MemorySearch::query_changed(std::string text, Instant now)
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     if (!text.empty()) {
         pending_query_ = PendingQuery {std::move(text), now};
         return;
@@ -42,6 +52,8 @@ bool MemorySearch::search_needed(std::string_view text) const
 void MemorySearch::submit(std::string text)
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     pending_query_.reset();
     start_search(std::move(text));
 }
@@ -49,6 +61,8 @@ void MemorySearch::submit(std::string text)
 void MemorySearch::retry()
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     if (last_query_) start_search(*last_query_);
 }
 
@@ -60,18 +74,24 @@ std::optional<MemoryHit> MemorySearch::hit_at(int index) const
 void MemorySearch::open_evidence(std::string ref)
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     start_evidence(std::move(ref));
 }
 
 void MemorySearch::retry_evidence()
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     if (open_ref_) start_evidence(*open_ref_);
 }
 
 void MemorySearch::close_evidence()
 {
     core::assert_main_thread();
+    // The page draws the change at its next tick.
+    pump_.wake();
     cancel_evidence();
     reset_evidence(evidence_);
     open_ref_.reset();
@@ -99,6 +119,7 @@ TickOutcome MemorySearch::tick(Instant now)
 
 void MemorySearch::shutdown()
 {
+    pump_.stop();
     cancel_search();
     cancel_evidence();
 }

@@ -5,7 +5,9 @@
 // Main thread only; the widgets' controller draws what it holds.
 #pragma once
 
+#include "core/channel_pump.hpp"
 #include "core/job/handle.hpp"
+#include "core/ticker.hpp"
 #include "core/worker.hpp"
 #include "page/common/credential.hpp"
 #include "page/understory/memory/request.hpp"
@@ -52,6 +54,12 @@ public:
     TickOutcome tick(Instant now);
     void shutdown();
 
+    // The search's own pump does nothing itself: it stays on the main loop
+    // while a query waits out its pause, a job is out or an answer waits,
+    // so that the page's pump, which follows it, ticks the search.
+    void start_pump(const core::Ticker& ticker);
+    core::channel::Pump& pump() { return pump_; }
+
     const RecallState& search() const { return search_; }
     const EvidenceState& evidence() const { return evidence_; }
     const std::optional<PendingQuery>& pending_query() const { return pending_query_; }
@@ -78,6 +86,7 @@ private:
     std::optional<std::string> open_ref_;
     core::job::JobHandle search_job_;
     core::job::JobHandle evidence_job_;
+    core::channel::Pump pump_;
     bool had_credential_ = false;
 };
 

@@ -170,7 +170,7 @@ PrivacyRef build_controller(AdwApplicationWindow* window, GActionMap* actions, c
     };
     privacy->worker = core::spawn_worker();
     auto [sender, receiver] = core::channel::make_channel<LocalCopyMessage>();
-    privacy->results = sender;
+    privacy->results = std::move(sender);
     std::weak_ptr<PrivacyController> weak = privacy;
     privacy->pump = core::channel::start_pump<LocalCopyMessage>(
         std::move(receiver), core::channel::PAGE_PUMP_MS, [weak](LocalCopyMessage message) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/job/handle.hpp"
 #include "core/worker.hpp"
@@ -95,7 +96,7 @@ struct PrivacyController : std::enable_shared_from_this<PrivacyController> {
 
     core::ProvisioningWorker worker;
     core::channel::Sender<LocalCopyMessage> results;
-    core::gobj::SourceId pump;
+    std::unique_ptr<core::channel::Pump> pump;
 
     // Replaceable so tests see what would open without a file manager.
     std::function<void(const std::filesystem::path&)> open_in_files;

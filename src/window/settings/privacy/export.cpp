@@ -72,7 +72,7 @@ void show_finished(ExportController& controller, const ex::DownloadFinished& fin
 void open_channel(const ExportRef& controller)
 {
     auto [sender, receiver] = core::channel::make_channel<ex::ExportMessage>();
-    controller->results = sender;
+    controller->results = std::move(sender);
     std::weak_ptr<ExportController> weak = controller;
     controller->pump = core::channel::start_pump<ex::ExportMessage>(
         std::move(receiver), core::channel::PAGE_PUMP_MS, [weak](ex::ExportMessage message) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/channel_pump.hpp"
 #include "core/gobj.hpp"
 #include "core/job/handle.hpp"
 #include "core/worker.hpp"
@@ -47,7 +48,7 @@ struct ExportController {
 
     core::ProvisioningWorker worker;
     core::channel::Sender<localdata::export_::ExportMessage> results;
-    core::gobj::SourceId pump;
+    std::unique_ptr<core::channel::Pump> pump;
 };
 
 using ExportRef = std::shared_ptr<ExportController>;
