@@ -4,6 +4,7 @@
 #include "window_fixture.hpp"
 
 #include "notification_mock.hpp"
+#include "support/log_guard.hpp"
 
 #include "window/notifier.hpp"
 #include "window/ui_glue/launch.hpp"
@@ -26,6 +27,15 @@ protected:
         stop_mock();
     }
 };
+
+// Whether a label in the window (a toast's among them) shows `text`.
+bool label_shown(GtkWindow* window, std::string_view text)
+{
+    for (auto* label : test::find_all(GTK_WIDGET(window), GTK_TYPE_LABEL)) {
+        if (gtk_label_get_text(GTK_LABEL(label)) == text) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -66,14 +76,23 @@ TEST_F(NoticesTest, ABrowserThatCannotStartBecomesAToast)
 {
     open();
     window::ui_glue::launch_uri(window_, handles()->toast_overlay.get(), "https://quendry.invalid/terms");
-    auto toast_shown = [&] {
-        for (auto* label : test::find_all(GTK_WIDGET(window_), GTK_TYPE_LABEL)) {
-            if (std::string_view(gtk_label_get_text(GTK_LABEL(label))) == window::ui_glue::BROWSER_FAILED_TOAST)
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(test::run_until(toast_shown, 10000));
+    EXPECT_TRUE(test::run_until([&] { return label_shown(window_, window::ui_glue::BROWSER_FAILED_TOAST); }, 10000));
     EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     test::save_screenshot(GTK_WIDGET(window_), "browser-failed-toast");
+}
+
+// The test's bus has no file manager and no portal, so showing a folder
+// that exists fails after the request went out; that failure must reach
+// the person instead of leaving the click looking ignored.
+TEST_F(NoticesTest, AFileManagerThatCannotShowTheFolderBecomesAToast)
+{
+    // The toolkit's own note that the test bus offers no portal.
+    test::ToleratedWarning no_portal("OpenURI portal");
+    open();
+    auto folder = env.home() / "copy";
+    std::filesystem::create_directories(folder);
+    window::ui_glue::open_folder(window_, handles()->toast_overlay.get(), folder);
+    EXPECT_TRUE(
+        test::run_until([&] { return label_shown(window_, window::ui_glue::FILE_MANAGER_FAILED_TOAST); }, 10000));
+    EXPECT_STREQ(window::ui_glue::FILE_MANAGER_FAILED_TOAST, "Couldn't open the file manager.");
 }
