@@ -253,7 +253,7 @@ TEST_F(CalendarControllerTest, WhatNoRequestFollowsStillReachesTheViewAtTheNextT
 {
     sign_in();
     controller->on_shown();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(wait_applied());
     test::HeldTicker timers;
     controller->start_pump(timers.ticker());
     timers.fire();
