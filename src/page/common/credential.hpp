@@ -71,6 +71,15 @@ public:
     }
     void swap(Value&) = delete;
 
+    // Without these, `cell == last_seen` would pick the library's "optional
+    // against a plain value" form (this class is not an optional to it),
+    // which is false whenever the copy is empty, even when both are.
+    friend bool operator==(const CredentialState& cell, const Value& other)
+    {
+        return static_cast<const Value&>(cell) == other;
+    }
+    friend bool operator==(const CredentialState& cell, std::nullopt_t) { return !cell.has_value(); }
+
     [[nodiscard]] Watch watch(Changed changed)
     {
         auto held = std::make_shared<const Changed>(std::move(changed));
