@@ -113,10 +113,21 @@ protected:
         ASSERT_TRUE(storage::update_local_sources_entry(config(), NS, [&](auto& entry) { entry = record; }));
     }
 
+    // As the window changes hands: the number moves and the cell is written,
+    // which is how an idle controller hears of it.
+    void change_hands()
+    {
+        sign_in_->fetch_add(1);
+        credential_->emplace("device-credential");
+    }
+
     // Runs the main loop (where the pump drains the results) until `done`.
     template <typename Pred> bool run_until(Pred done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // A controller with no pump attached leaves nothing on the loop; the
+        // tick lets the deadline end the wait instead of a hang.
+        auto tick = core::gobj::add_timeout(500, [] { return true; });
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             g_main_context_iteration(nullptr, TRUE);
@@ -255,7 +266,7 @@ TEST_F(LocalSourceControllerTest, AReadFromBeforeASignInChangeIsDropped)
     auto c = make();
     c->allow();
     ASSERT_TRUE(run_until([&] { return reader_->started() == 1; }));
-    sign_in_->fetch_add(1);
+    change_hands();
     reader_->release_one();
     ASSERT_TRUE(run_until([&] { return !c->reading(); }));
     EXPECT_TRUE(agenda_->items().empty());
@@ -272,7 +283,7 @@ TEST_F(LocalSourceControllerTest, ASignInChangeForgetsTheNamespaceAndItsRows)
     c->allow();
     ASSERT_TRUE(run_until([&] { return !agenda_->items().empty(); }));
     ASSERT_TRUE(c->view().block_on);
-    sign_in_->fetch_add(1);
+    change_hands();
     ASSERT_TRUE(run_until([&] { return !c->name_space().has_value(); }));
     EXPECT_TRUE(agenda_->items().empty());
     EXPECT_FALSE(c->view().block_on);
@@ -285,7 +296,7 @@ TEST_F(LocalSourceControllerTest, ANamespaceAskedBeforeASignInChangeIsDropped)
 {
     auto c = make();
     c->on_map_read_if_enabled();
-    sign_in_->fetch_add(1);
+    change_hands();
     // Once the stale answer is dropped, the next visit asks again; had it
     // been kept, no second request would ever go out.
     ASSERT_TRUE(run_until([&] {
