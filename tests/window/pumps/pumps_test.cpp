@@ -30,15 +30,20 @@ protected:
         WindowTest::SetUp();
         env.set("TZ", "UTC");
         env.set("QUENDRY_API_BASE_URL", api.base_url());
-        for (const auto& [path, fixture] : std::vector<std::pair<const char*, const char*>> {
-                 {"/device/profile", "profile-complete.json"},
-                 {"/device/money/overview", "money/overview-negative.json"},
-                 {"/device/places/overview", "places/full.json"},
-                 {"/device/people/directory", "people/directory.json"},
-                 {"/device/people/sources", "people/sources.json"},
-                 {"/device/data", "metric/data-mixed.json"},
+        struct Answer {
+            const char* method;
+            const char* path;
+            const char* fixture;
+        };
+        for (const auto& [method, path, fixture] : std::vector<Answer> {
+                 {"GET", "/device/profile", "profile-complete.json"},
+                 {"GET", "/device/money/overview", "money/overview-negative.json"},
+                 {"GET", "/device/places/overview", "places/full.json"},
+                 {"POST", "/device/people/directory", "people/directory.json"},
+                 {"GET", "/device/people/sources", "people/sources.json"},
+                 {"GET", "/device/data", "metric/data-mixed.json"},
              }) {
-            api.script("GET", path, test::Script {.body = test::api_fixture(fixture)});
+            api.script(method, path, test::Script {.body = test::api_fixture(fixture)});
         }
     }
 
