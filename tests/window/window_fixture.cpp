@@ -72,6 +72,15 @@ void WindowTest::resize(int width, int height)
     resize_to(window_, width, height);
 }
 
+void WindowTest::shot(const char* name, GtkWidget* window) const
+{
+    if (!window) window = GTK_WIDGET(window_);
+    EXPECT_TRUE(wait_for_frame(window)) << name;
+    // A frame in the middle of a page change may draw nothing; the next
+    // one does.
+    EXPECT_TRUE(run_until([&] { return !save_screenshot(window, name).empty(); })) << name;
+}
+
 bool WindowTest::activate(std::string_view window_action)
 {
     return gtk_widget_activate_action(GTK_WIDGET(window_), std::string(window_action).c_str(), nullptr);

@@ -31,6 +31,9 @@ protected:
     // Any xdotool command, after focusing the window.
     void xdotool(const std::string& args);
     std::string xid() const;
+    // Saves a screenshot of `window` (the main window when null) once it
+    // has drawn what changed before the call.
+    void shot(const char* name, GtkWidget* window = nullptr) const;
 
     std::shared_ptr<window::WindowHandles> handles() const { return window::handles_of(window_); }
     AdwNavigationPage* page(std::string_view id) const;

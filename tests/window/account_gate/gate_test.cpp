@@ -77,11 +77,6 @@ protected:
     {
         if (gtk_widget_is_sensitive(GTK_WIDGET(button))) g_signal_emit_by_name(button, "clicked");
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
-    }
 
     FakeApi api;
     std::string login;

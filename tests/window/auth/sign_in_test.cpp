@@ -61,12 +61,6 @@ protected:
         keyring::delete_credential_items();
     }
 
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
-    }
-
     auth::ControllerRef controller() const { return auth::controller_of(window_); }
     GtkStack* window_stack() const { return controller()->shell.window_stack.get(); }
     GtkStack* steps_stack() const { return controller()->shell.steps.stack.get(); }
@@ -634,11 +628,6 @@ TEST_F(SignInTest, TakingTheSessionHandsOverTheRecordAndShowsThePhoneStep)
 
 class ConfigErrorTest : public test::WindowTest {
 protected:
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty()) << name;
-    }
     void SetUp() override
     {
         WindowTest::SetUp();

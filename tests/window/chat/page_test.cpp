@@ -173,24 +173,6 @@ protected:
             if (r.method == method && r.path.starts_with(TURNS)) found = r;
         return found;
     }
-    // A screenshot once the window has drawn two more frames.
-    void snap(const char* name)
-    {
-        auto* widget = GTK_WIDGET(window_);
-        auto* clock = gtk_widget_get_frame_clock(widget);
-        ASSERT_TRUE(clock);
-        auto start = gdk_frame_clock_get_frame_counter(clock);
-        ASSERT_TRUE(run_until([&] {
-            gtk_widget_queue_draw(widget);
-            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
-        }));
-        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
-    }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
     std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
@@ -293,7 +275,7 @@ TEST_F(ChatPageTest, AtTheEndTheTranscriptFollowsNewTurnsScrolledUpItStays)
     gate->allow();
     ASSERT_TRUE(run_until([&] { return has_text(transcript(), "Paragraph 50 of the answer."); }));
     ASSERT_TRUE(run_until([&] { return upper() > before; }));
-    snap("chat-scrolled-up");
+    shot("chat-scrolled-up");
     EXPECT_EQ(value(), 0.0);
 
     // Back at the end, the next question lands in view.
@@ -304,7 +286,7 @@ TEST_F(ChatPageTest, AtTheEndTheTranscriptFollowsNewTurnsScrolledUpItStays)
     send();
     ASSERT_TRUE(run_until([&] { return has_text(pending(), "And next week?"); }));
     EXPECT_TRUE(run_until([&] { return upper() > before && at_end(); })) << value() << " of " << upper();
-    snap("chat-following");
+    shot("chat-following");
 }
 
 TEST_F(ChatPageTest, ServerTextIsNeverReadAsMarkup)

@@ -213,12 +213,6 @@ protected:
     }
     bool refresh_enabled() const { return g_action_get_enabled(G_ACTION(calendar_window()->page.refresh.get())); }
 
-    void shot(GtkWidget* window, const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(window));
-        EXPECT_FALSE(test::save_screenshot(window, name).empty());
-    }
-
     test::FakeApi api;
     GtkWidget* settings_ = nullptr;
     std::optional<test::ToleratedWarning> heading_noise_;
@@ -236,7 +230,7 @@ TEST_F(LocalSourcesPageTest, BeforeAnythingIsAllowedEverythingIsOff)
     EXPECT_EQ(block(), "off");
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(sources().page.vcard_row.get())));
     EXPECT_EQ(sources().vcard_link, "https://web.example.org/login?returnTo=%2Fdata%3Fsources%3Dvcf");
-    shot(settings_, "local-sources-off");
+    shot("local-sources-off", settings_);
 }
 
 TEST_F(LocalSourcesPageTest, TurningTheSwitchOnAsksAndCancelLeavesItOff)
@@ -249,7 +243,7 @@ TEST_F(LocalSourcesPageTest, TurningTheSwitchOnAsksAndCancelLeavesItOff)
     EXPECT_STREQ(adw_alert_dialog_get_default_response(dialog()), "cancel");
     EXPECT_STREQ(adw_alert_dialog_get_close_response(dialog()), "cancel");
     EXPECT_EQ(adw_alert_dialog_get_response_appearance(dialog(), "allow"), ADW_RESPONSE_SUGGESTED);
-    shot(GTK_WIDGET(window_), "local-sources-consent");
+    shot("local-sources-consent");
     answer("Cancel");
     ASSERT_TRUE(rendered());
     EXPECT_FALSE(switch_on());
@@ -282,8 +276,8 @@ TEST_F(LocalSourcesPageTest, AllowListsTheCalendarsAndATickFeedsTheCalendarPage)
     ASSERT_TRUE(run_until([&] { return agenda_shows("Standup", work) && agenda_shows("Holiday", work); }, 10000));
     EXPECT_FALSE(agenda_shows("Private", "Home \u00B7 On this computer")); // not ticked
     EXPECT_FALSE(agenda_shows("Gym", work)); // it repeats
-    shot(settings_, "local-sources-read");
-    shot(GTK_WIDGET(window_), "calendar-with-local-events-narrow");
+    shot("local-sources-read", settings_);
+    shot("calendar-with-local-events-narrow");
     // Wide enough for the side column beside the days, scrolled to them.
     resize(1260, 780);
     for (auto* row : test::find_all(GTK_WIDGET(calendar_window()->page.agenda.agenda_box.get()), ADW_TYPE_ACTION_ROW)) {
@@ -291,7 +285,7 @@ TEST_F(LocalSourcesPageTest, AllowListsTheCalendarsAndATickFeedsTheCalendarPage)
         auto* viewport = gtk_widget_get_ancestor(row, GTK_TYPE_VIEWPORT);
         if (viewport) gtk_viewport_scroll_to(GTK_VIEWPORT(viewport), row, nullptr);
     }
-    shot(GTK_WIDGET(window_), "calendar-with-local-events");
+    shot("calendar-with-local-events");
 }
 
 TEST_F(LocalSourcesPageTest, RefreshingTheCalendarPageReadsAgain)
@@ -332,7 +326,7 @@ TEST_F(LocalSourcesPageTest, TurningOffKeepsTheTicksAndForgetRemovesThem)
     g_signal_emit_by_name(sources().page.forget_row.get(), "activated");
     ASSERT_TRUE(dialog_open("Forget local calendars?"));
     EXPECT_EQ(adw_alert_dialog_get_response_appearance(dialog(), "forget"), ADW_RESPONSE_DESTRUCTIVE);
-    shot(GTK_WIDGET(window_), "local-sources-forget");
+    shot("local-sources-forget");
     answer("Forget local calendars");
     ASSERT_TRUE(run_until([&] { return !sources().controller->name_space().has_value(); }, 10000));
     EXPECT_TRUE(storage::load_local_sources(config()).empty());
@@ -355,7 +349,7 @@ TEST_F(LocalSourcesPageTest, WithoutTheServiceTheSwitchSaysSo)
     EXPECT_TRUE(switch_on());
     EXPECT_EQ(block(), "on");
     EXPECT_EQ(caption(), "0 events from this computer.");
-    shot(settings_, "local-sources-unavailable");
+    shot("local-sources-unavailable", settings_);
 }
 
 // The window going and then the application's shutdown both stop the

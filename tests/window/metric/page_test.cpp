@@ -72,11 +72,6 @@ protected:
         if (dataset) return controllers.dataset && !controllers.dataset->fetch().slot().loading();
         return controllers.ledger && controllers.ledger->fetch().slot().data().has_value();
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
 };

@@ -83,25 +83,6 @@ protected:
         auto texts = texts_in(root);
         return std::ranges::find(texts, text) != texts.end();
     }
-    // A screenshot once the window has drawn two more frames, so the rows
-    // just added are laid out.
-    void snap(const char* name)
-    {
-        auto* widget = GTK_WIDGET(window_);
-        auto* clock = gtk_widget_get_frame_clock(widget);
-        ASSERT_TRUE(clock);
-        auto start = gdk_frame_clock_get_frame_counter(clock);
-        ASSERT_TRUE(run_until([&] {
-            gtk_widget_queue_draw(widget);
-            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
-        }));
-        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
-    }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
 };
@@ -172,14 +153,14 @@ TEST_F(MoneyPageTest, NegativeFiguresKeepTheirSignInEveryPlace)
     const auto& accounts = money->page.accounts;
     ASSERT_TRUE(run_until([&] { return rows(accounts.net_worth) == 1; }, 10000));
     EXPECT_EQ(row_title(accounts.net_worth, 0), "USD \u221248,210.75");
-    snap("money-accounts-negative");
+    shot("money-accounts-negative");
 
     show_tab(money, "spending");
     const auto& spending = money->page.spending;
     ASSERT_TRUE(run_until([&] { return rows(spending.totals) == 4; }, 10000));
     EXPECT_EQ(row_title(spending.totals, 1), "Received USD 1,810.15");
     EXPECT_EQ(row_title(spending.totals, 2), "Net USD \u22121,310.4");
-    snap("money-spending-negative");
+    shot("money-spending-negative");
 
     g_action_activate(G_ACTION(money->page.open_account.get()), g_variant_new_string("card"));
     const auto& sheet = money->page.sheet;
@@ -188,7 +169,7 @@ TEST_F(MoneyPageTest, NegativeFiguresKeepTheirSignInEveryPlace)
     EXPECT_TRUE(holds(balance, "USD \u22126,550.85")) << ::testing::PrintToString(texts_in(balance));
     EXPECT_EQ(row_title(sheet.month, 0), "2026-12: spent USD 450.85 · received USD 0 · net USD \u2212450.85");
     EXPECT_NE(label(sheet.chart_description).find("\u2212"), std::string::npos) << label(sheet.chart_description);
-    snap("money-sheet-negative");
+    shot("money-sheet-negative");
 }
 
 TEST_F(MoneyPageTest, NewAccountShowsItsEmptyStates)

@@ -87,11 +87,6 @@ protected:
         return g_list_model_get_n_items(stack.get());
     }
     static bool person_shown(PeopleWindow* people) { return person_showing(navigation_of(people->page)); }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
 };

@@ -59,11 +59,6 @@ protected:
         auto* focus = gtk_root_get_focus(GTK_ROOT(window_));
         return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(places->page->ranked.search.get()));
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     std::size_t overview_requests() const
     {

@@ -85,11 +85,6 @@ protected:
         auto* list = gtk_window_get_toplevels();
         return g_list_model_get_n_items(list);
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
     std::string archive(std::size_t size) const
     {
         std::string bytes(size, '\0');

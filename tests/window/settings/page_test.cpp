@@ -127,11 +127,6 @@ protected:
         return n;
     }
     std::string profile_child(SettingsWindow* settings) { return test::visible(settings->page.profile.stack.get()); }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
 };

@@ -161,11 +161,6 @@ protected:
     {
         return g_action_get_enabled(G_ACTION(privacy.refresh_action.get()));
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
     std::string archive;

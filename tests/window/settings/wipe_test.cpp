@@ -117,11 +117,6 @@ protected:
             n += r.method == "POST" && r.path == "/device/linux/revoke";
         return n;
     }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     std::unique_ptr<test::FakeApi> api = std::make_unique<test::FakeApi>();
     std::string login;

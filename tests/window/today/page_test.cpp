@@ -62,11 +62,6 @@ protected:
     }
     bool banner(TodayWindow* today) { return adw_banner_get_revealed(today->page.view->banner.get()); }
     bool refresh_enabled(TodayWindow* today) { return g_action_get_enabled(G_ACTION(today->page.refresh.get())); }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        EXPECT_FALSE(test::save_screenshot(GTK_WIDGET(window_), name).empty());
-    }
 
     test::FakeApi api;
 };

@@ -96,26 +96,6 @@ protected:
     static std::string text(const Ref<GtkLabel>& label) { return gtk_label_get_text(label.get()); }
     static bool banner_shown(UnderstoryWindow* u) { return adw_banner_get_revealed(u->page->twin.banner.get()); }
     static std::string tab(UnderstoryWindow* u) { return adw_view_stack_get_visible_child_name(u->page->stack.get()); }
-    void shot(const char* name)
-    {
-        EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
-        // A frame in the middle of a page change may draw nothing; the next
-        // one does.
-        EXPECT_TRUE(run_until([&] { return !test::save_screenshot(GTK_WIDGET(window_), name).empty(); }));
-    }
-    // A screenshot once the window has drawn two more frames.
-    void snap(const char* name)
-    {
-        auto* widget = GTK_WIDGET(window_);
-        auto* clock = gtk_widget_get_frame_clock(widget);
-        ASSERT_TRUE(clock);
-        auto start = gdk_frame_clock_get_frame_counter(clock);
-        ASSERT_TRUE(run_until([&] {
-            gtk_widget_queue_draw(widget);
-            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
-        }));
-        EXPECT_FALSE(test::save_screenshot(widget, name).empty());
-    }
     std::vector<std::string> refs_sent() const
     {
         std::vector<std::string> refs;
@@ -217,7 +197,7 @@ TEST_F(UnderstoryPageTest, AMemoryMatchOpensByClickOrReturnInEveryEvidenceState)
     ASSERT_TRUE(run_until([&] { return memory::evidence_showing(memory) && child() == "loaded"; }, 10000));
     EXPECT_EQ(text(memory.evidence.learned), "Learned on March 4, 2025.");
     EXPECT_TRUE(text(memory.evidence.text).starts_with("You swim on Tuesday mornings"));
-    snap("understory-memory-loaded");
+    shot("understory-memory-loaded");
 
     ASSERT_TRUE(back());
     api.script("POST", EVIDENCE, {.status = 404, .body = test::api_fixture("understory/memory/error-gone.json")});
@@ -225,7 +205,7 @@ TEST_F(UnderstoryPageTest, AMemoryMatchOpensByClickOrReturnInEveryEvidenceState)
     ASSERT_TRUE(run_until([&] { return memory::evidence_showing(memory) && child() == "message"; }, 10000));
     EXPECT_EQ(text(memory.evidence.message), "This memory is no longer available. It may have been replaced or ended.");
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(memory.evidence.retry.get())));
-    snap("understory-memory-gone");
+    shot("understory-memory-gone");
 
     ASSERT_TRUE(back());
     api.script("POST", EVIDENCE, {.status = 500, .body = test::api_fixture("understory/error-server.json")});
@@ -235,7 +215,7 @@ TEST_F(UnderstoryPageTest, AMemoryMatchOpensByClickOrReturnInEveryEvidenceState)
         10000));
     EXPECT_EQ(text(memory.evidence.message), "Couldn't open this memory. Try again.");
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(memory.evidence.retry.get())));
-    snap("understory-memory-failed");
+    shot("understory-memory-failed");
 
     api.script("POST", EVIDENCE, {.body = test::api_fixture("understory/memory/evidence-shortened.json")});
     click(GTK_WIDGET(memory.evidence.retry.get()));
@@ -244,7 +224,7 @@ TEST_F(UnderstoryPageTest, AMemoryMatchOpensByClickOrReturnInEveryEvidenceState)
     EXPECT_EQ(refs_sent(),
         (std::vector<std::string> {
             R"({"ref":"mem-17"})", R"({"ref":""})", R"({"ref":"mem/42?x"})", R"({"ref":"mem/42?x"})"}));
-    snap("understory-memory-retried");
+    shot("understory-memory-retried");
 }
 
 TEST_F(UnderstoryPageTest, AskWhyOpensAskWithTheQuestionUnsent)
