@@ -24,7 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -35,28 +37,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Each thread's time on a processor so far, in nanoseconds (schedstat):
+// the clock ticks of /proc/<pid>/stat are 10 ms apart, too coarse to tell a
+// bare window's minute from nothing.
 struct Usage {
-    double cpu_ms = 0;
+    std::map<int, unsigned long long> on_cpu_ns;
     long main_wakeups = 0;
 };
 
 std::optional<Usage> usage_of(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const auto proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // A child that ended and waits to be reaped is no longer measured.
     auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string field; fields >> field;)
-        f.push_back(field);
-    // After the name: state is field 3, utime 14 and stime 15.
-    if (f.size() < 13) return std::nullopt;
-    const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (close == std::string::npos || text.compare(close + 2, 1, "Z") == 0) return std::nullopt;
     Usage usage;
-    usage.cpu_ms = (std::stod(f[11]) + std::stod(f[12])) * tick_ms;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) usage.on_cpu_ns[std::stoi(task.path().filename())] = ns;
+    }
+    if (error) return std::nullopt;
 
-    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::ifstream status(proc + "/task/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("voluntary_ctxt_switches:")) usage.main_wakeups = std::stol(line.substr(24));
     }
@@ -147,24 +153,44 @@ struct Figures {
     double wakeups_per_s = 0;
 };
 
+// Looked at once a second, so a thread that ends during the span loses at
+// most its last second; a thread that starts counts from zero.
 Figures measure(const std::string& state, const Program& program, std::chrono::seconds span)
 {
-    auto before = usage_of(program.pid());
-    std::this_thread::sleep_for(span);
-    auto after = usage_of(program.pid());
-    if (!before || !after) {
-        std::fprintf(stderr, "%s: the program ended while measured\n", state.c_str());
+    auto first = usage_of(program.pid());
+    if (!first) {
+        std::fprintf(stderr, "%s: the program ended before it was measured\n", state.c_str());
         std::exit(1);
     }
-    return {state, after->cpu_ms - before->cpu_ms,
-        static_cast<double>(after->main_wakeups - before->main_wakeups) / static_cast<double>(span.count())};
+    auto latest = first->on_cpu_ns;
+    long wakeups = 0;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(1s, end - std::chrono::steady_clock::now()));
+        auto now = usage_of(program.pid());
+        if (!now) {
+            std::fprintf(stderr, "%s: the program ended while measured\n", state.c_str());
+            std::exit(1);
+        }
+        for (const auto& [tid, ns] : now->on_cpu_ns)
+            latest[tid] = ns;
+        wakeups = now->main_wakeups - first->main_wakeups;
+    }
+    double cpu_ms = 0;
+    for (const auto& [tid, ns] : latest) {
+        auto before = first->on_cpu_ns.find(tid);
+        cpu_ms += static_cast<double>(ns - (before == first->on_cpu_ns.end() ? 0 : before->second)) / 1e6;
+    }
+    return {state, cpu_ms, static_cast<double>(wakeups) / static_cast<double>(span.count())};
 }
 
 void store_credential()
 {
-    static const SecretSchema schema = {"health.quendry.Quendry.Bench", SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"kind", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+    SecretSchema schema {};
+    schema.name = "health.quendry.Quendry.Bench";
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"kind", SECRET_SCHEMA_ATTRIBUTE_STRING};
     GError* error = nullptr;
     if (!secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "bench",
             "0123456789abcdef0123456789abcdef\ncred-bench-idle", nullptr, &error, "application",
@@ -231,11 +257,16 @@ int main(int argc, char** argv)
         figures.push_back(measure("signed in, resident (window closed)", today, span));
     }
 
-    const double bare_ms = std::max(figures.front().cpu_ms, 1.0);
+    const double bare_ms = figures.front().cpu_ms;
     std::printf("idle for %lld s: processor time and main-thread wake-ups\n", static_cast<long long>(span.count()));
     std::printf("%-38s %12s %10s %14s\n", "state", "processor ms", "x bare", "wake-ups/s");
     for (const auto& f : figures) {
-        std::printf("%-38s %12.0f %10.2f %14.2f\n", f.state.c_str(), f.cpu_ms, f.cpu_ms / bare_ms, f.wakeups_per_s);
+        // Below a millisecond the bare window's time is noise, not a measure.
+        if (bare_ms >= 1.0) {
+            std::printf("%-38s %12.1f %10.2f %14.2f\n", f.state.c_str(), f.cpu_ms, f.cpu_ms / bare_ms, f.wakeups_per_s);
+        } else {
+            std::printf("%-38s %12.1f %10s %14.2f\n", f.state.c_str(), f.cpu_ms, "-", f.wakeups_per_s);
+        }
     }
     return 0;
 }
