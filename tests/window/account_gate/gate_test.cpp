@@ -58,8 +58,9 @@ protected:
         ASSERT_TRUE(gate);
         gate->today = [] { return gate_ns::CalendarDate {2026, 6, 15}; };
         // The Settings page's account section asks for the profile of the
-        // new sign-in too.
-        ASSERT_TRUE(test::run_until([&] { return count("/device/profile") >= before + 2; }, 10000));
+        // new sign-in too. The gate's pump leaves once its answer is applied.
+        ASSERT_TRUE(
+            test::run_until([&] { return count("/device/profile") >= before + 2 && !gate->pump->attached(); }, 10000));
         EXPECT_TRUE(test::wait_for_frame(GTK_WIDGET(window_)));
     }
     std::size_t count(const std::string& path) const
