@@ -5,11 +5,14 @@
 
 #include "core/gobj.hpp"
 #include "core/ticker.hpp"
+#include "support/patience.hpp"
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,18 @@ public:
             auto tick = timers_[i].tick;
             if (!tick()) g_source_destroy(timers_[i].source);
         }
+    }
+
+    // Fires rounds until `done` holds, for work that answers from another
+    // thread; gives up after the patience-stretched `timeout`.
+    bool fire_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        const auto end = std::chrono::steady_clock::now() + patience(timeout);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            fire();
+            std::this_thread::yield();
+        }
+        return done();
     }
 
     std::size_t attached() const

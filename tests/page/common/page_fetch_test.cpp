@@ -255,15 +255,6 @@ TEST_F(PageFetchShapeTest, RefreshWaitsForASignInAndForTheFetchInFlight)
 TEST_F(PageFetchShapeTest, ThePumpIsOnTheMainLoopOnlyWhileAFetchIsOutOrTheSignInChanged)
 {
     test::HeldTicker timers;
-    // Fires rounds until `done`: the worker answers on its own thread.
-    auto fire_until = [&](const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + test::patience(10s);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            timers.fire();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     std::vector<FetchStatus> shown;
     fetch.set_renderer([&](FetchStatus status, std::optional<Overview>) { shown.push_back(status); });
     fetch.start(timers.ticker());
@@ -281,7 +272,7 @@ TEST_F(PageFetchShapeTest, ThePumpIsOnTheMainLoopOnlyWhileAFetchIsOutOrTheSignIn
     // A fetch attaches it until its answer is applied.
     ASSERT_TRUE(fetch.request_refresh(answer("x")));
     EXPECT_TRUE(fetch.pump_attached());
-    ASSERT_TRUE(fire_until([&] { return !fetch.pump_attached(); }));
+    ASSERT_TRUE(timers.fire_until([&] { return !fetch.pump_attached(); }));
     ASSERT_TRUE(fetch.slot().has_data());
     EXPECT_EQ(fetch.slot().data()->range, "x");
     EXPECT_EQ(shown.back(), FetchStatus::Loaded);

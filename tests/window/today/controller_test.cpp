@@ -143,14 +143,6 @@ TEST_F(TodayControllerTest, WakeRefreshAfterTenSecondsAndRefreshGuard)
 TEST_F(TodayControllerTest, TheTickRunsOnlyWhileSomethingIsDueAndComesBackWhenTheScheduleFallsDue)
 {
     test::HeldTicker timers;
-    auto fire_until = [&](const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + test::patience(10s);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            timers.fire();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     Clocks clocks {[this] { return now; }, [] { return page::common::LocalDateTime {2026, 12, 14, 8}; },
         [] { return 0.0; }, timers.ticker()};
     auto own_page = build_page(sidebar::new_attention_badge());
@@ -169,7 +161,7 @@ TEST_F(TodayControllerTest, TheTickRunsOnlyWhileSomethingIsDueAndComesBackWhenTh
     // in only the schedule's own timer is left, for the next refresh.
     *own_credential = core::SecretString("cred");
     EXPECT_EQ(timers.attached(), 1u);
-    ASSERT_TRUE(fire_until([&] { return own.controller->state().has_data() && timers.attached() == 1; }));
+    ASSERT_TRUE(timers.fire_until([&] { return own.controller->state().has_data() && timers.attached() == 1; }));
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(timers.last_interval(), 900'000u);
     // A timer that fires early by the controller's clock: the round it
@@ -182,8 +174,8 @@ TEST_F(TodayControllerTest, TheTickRunsOnlyWhileSomethingIsDueAndComesBackWhenTh
 
     // When it falls due, the tick comes back and refreshes.
     now += 900s;
-    ASSERT_TRUE(fire_until([&] { return requests() == 2u && !own.controller->state().loading(); }));
-    ASSERT_TRUE(fire_until([&] { return timers.attached() == 1; }));
+    ASSERT_TRUE(timers.fire_until([&] { return requests() == 2u && !own.controller->state().loading(); }));
+    ASSERT_TRUE(timers.fire_until([&] { return timers.attached() == 1; }));
     EXPECT_EQ(timers.last_interval(), 900'000u);
     teardown(own);
     EXPECT_EQ(timers.attached(), 0u);
