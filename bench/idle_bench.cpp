@@ -11,9 +11,9 @@
 //
 // Arguments: [--seconds N] (default 60), [--first-minute N] (default 60).
 #include "storage/desktop.hpp"
+#include "support/close_request.hpp"
 #include "support/fake_api.hpp"
 
-#include <X11/Xlib.h>
 #include <glib.h>
 #include <libsecret/secret.h>
 
@@ -28,7 +28,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,23 +87,6 @@ std::string window_of(int pid)
         std::this_thread::sleep_for(200ms);
     }
     return {};
-}
-
-// What the desktop sends when a person clicks the close button.
-void ask_to_close(const std::string& id)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(id);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
 }
 
 class Program {
@@ -244,7 +226,7 @@ int main(int argc, char** argv)
         if (id.empty()) return 1;
         std::this_thread::sleep_for(first_minute);
         figures.push_back(measure("signed in, Today shown", today, span));
-        ask_to_close(id);
+        quendry::test::ask_to_close(id);
         auto end = std::chrono::steady_clock::now() + 30s;
         while (!run("xdotool search --onlyvisible --pid " + std::to_string(today.pid())).empty()) {
             if (std::chrono::steady_clock::now() > end) {

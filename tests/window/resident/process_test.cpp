@@ -2,12 +2,12 @@
 // watcher of the test's own, "Quit" in the tray ends it, and closing the
 // window ends it exactly when background running is off.
 #include "storage/desktop.hpp"
+#include "support/close_request.hpp"
 #include "support/patience.hpp"
 #include "support/process.hpp"
 #include "support/temp_env.hpp"
 #include "tray_watcher.hpp"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -79,23 +79,6 @@ protected:
         return visible;
     }
 
-    // What the desktop does when a person clicks the window's close button.
-    static void ask_to_close(const std::string& id)
-    {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = std::stoul(id);
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-        XFlush(display);
-        XCloseDisplay(display);
-    }
-
     test::TrayWatcher watcher_;
     GPid pid_ = 0;
     std::optional<int> status_;
@@ -110,7 +93,7 @@ TEST_F(ResidentProcessTest, QuitInTheTrayEndsAHiddenProgram)
     launch({.keep_running = true, .background_explained = true, .background_notice_shown = true});
     auto id = window_id();
     ASSERT_FALSE(id.empty());
-    ask_to_close(id);
+    ASSERT_TRUE(test::ask_to_close(id));
     ASSERT_TRUE(test::wait_until([&] { return !window_visible(id); }, 30s, false));
     // Hidden, the program keeps running with its tray.
     EXPECT_FALSE(exited());
@@ -127,7 +110,7 @@ TEST_F(ResidentProcessTest, ClosingWithBackgroundRunningOffEndsTheProgram)
     launch({.keep_running = false, .background_explained = true});
     auto id = window_id();
     ASSERT_FALSE(id.empty());
-    ask_to_close(id);
+    ASSERT_TRUE(test::ask_to_close(id));
     ASSERT_TRUE(ends());
     EXPECT_TRUE(WIFEXITED(*status_));
     EXPECT_EQ(WEXITSTATUS(*status_), 0);
