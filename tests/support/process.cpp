@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,31 @@ std::string quendry_binary()
     const char* path = std::getenv("QUENDRY_BINARY");
     if (!path) throw std::runtime_error("QUENDRY_BINARY is not set");
     return path;
+}
+
+std::string program(const char* name)
+{
+    std::unique_ptr<char, decltype(&g_free)> path(g_find_program_in_path(name), g_free);
+    return path ? path.get() : name;
+}
+
+std::vector<std::string> shell_words(const std::string& line)
+{
+    char** argv = nullptr;
+    if (!g_shell_parse_argv(line.c_str(), nullptr, &argv, nullptr)) return {};
+    std::vector<std::string> out;
+    for (char** a = argv; *a; ++a)
+        out.emplace_back(*a);
+    g_strfreev(argv);
+    return out;
+}
+
+std::string toml_as_json(const std::string& text)
+{
+    auto result = run_process(
+        {program("python3"), "-c", "import sys, tomllib, json; print(json.dumps(tomllib.loads(sys.stdin.read())))"},
+        text);
+    return result.exit_status == 0 ? result.out : std::string();
 }
 
 } // namespace quendry::test

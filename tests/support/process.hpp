@@ -18,4 +18,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
 // The built quendry executable (QUENDRY_BINARY, set by the test setup).
 std::string quendry_binary();
 
+// A program's full path from PATH, or the name itself when it is not found.
+std::string program(const char* name);
+
+// A command line split into words as a POSIX shell would; empty when it
+// does not parse.
+std::vector<std::string> shell_words(const std::string& line);
+
+// A TOML document as JSON, read by Python's own TOML reader (as an agent's
+// configuration would be); empty when it does not parse.
+std::string toml_as_json(const std::string& text);
+
 } // namespace quendry::test

@@ -40,27 +40,10 @@ std::string variable(const char* name)
     return value;
 }
 
-std::string program(const char* name)
-{
-    std::unique_ptr<char, decltype(&g_free)> path(g_find_program_in_path(name), g_free);
-    return path ? path.get() : name;
-}
-
 // An absolute install path inside the staging folder.
 fs::path staged(const fs::path& destdir, const std::string& path)
 {
     return destdir / fs::path(path).relative_path();
-}
-
-std::vector<std::string> shell_words(const std::string& line)
-{
-    char** argv = nullptr;
-    if (!g_shell_parse_argv(line.c_str(), nullptr, &argv, nullptr)) return {};
-    std::vector<std::string> out;
-    for (char** a = argv; *a; ++a)
-        out.emplace_back(*a);
-    g_strfreev(argv);
-    return out;
 }
 
 std::vector<std::string> strings_of(const nlohmann::json& array)
@@ -80,7 +63,7 @@ std::vector<std::string> agent_command_line(page::settings::SnippetFormat format
     nlohmann::json server;
     switch (format) {
     case SnippetFormat::CommandLine: {
-        auto words = shell_words(text);
+        auto words = test::shell_words(text);
         const std::vector<std::string> registration {"claude", "mcp", "add", "quendry", "--"};
         if (words.size() < registration.size() || !std::equal(registration.begin(), registration.end(), words.begin()))
             return {};
@@ -95,10 +78,7 @@ std::vector<std::string> agent_command_line(page::settings::SnippetFormat format
         server = nlohmann::json::parse(text, nullptr, false)["servers"]["quendry"];
         break;
     case SnippetFormat::Toml: {
-        auto result = test::run_process(
-            {program("python3"), "-c", "import sys, tomllib, json; print(json.dumps(tomllib.loads(sys.stdin.read())))"},
-            text);
-        server = nlohmann::json::parse(result.out, nullptr, false)["mcp_servers"]["quendry"];
+        server = nlohmann::json::parse(test::toml_as_json(text), nullptr, false)["mcp_servers"]["quendry"];
         break;
     }
     }
@@ -144,7 +124,7 @@ protected:
         std::unique_ptr<char, decltype(&g_free)> base(g_dir_make_tmp("installed-XXXXXX", nullptr), g_free);
         if (!base) throw std::runtime_error("no staging folder");
         staging_ = new fs::path(fs::path(base.get()) / "Quendry's \"own\" apps");
-        auto result = test::run_process({program("meson"), "install", "-C", variable("QUENDRY_BUILD_ROOT"),
+        auto result = test::run_process({test::program("meson"), "install", "-C", variable("QUENDRY_BUILD_ROOT"),
             "--no-rebuild", "--quiet", "--destdir", staging_->string()});
         install_log_ = new std::string(result.out + result.err);
         installed_ = result.exit_status == 0;
@@ -268,7 +248,7 @@ TEST_F(InstalledTree, AutostartEntryOpensTheWindowWithTheInstalledIcons)
     fs::path shots = variable("QUENDRY_SCREENSHOT_DIR");
     fs::create_directories(shots);
     auto shot = test::run_process(
-        {program("import"), "-window", "root", (shots / "installed-autostart-window.png").string()});
+        {test::program("import"), "-window", "root", (shots / "installed-autostart-window.png").string()});
     EXPECT_EQ(shot.exit_status, 0) << shot.err;
 
     ASSERT_TRUE(test::wait_until([&] { return !watcher.items().empty(); }, 30s, false)) << "no tray item";

@@ -13,12 +13,6 @@ using namespace quendry::page::settings;
 
 namespace {
 
-std::string program(const char* name)
-{
-    std::unique_ptr<char, decltype(&g_free)> path(g_find_program_in_path(name), g_free);
-    return path ? path.get() : name;
-}
-
 class Autostart : public test::IsolatedTest { };
 
 // The Exec value as a launcher reads it: the key file's string escapes,
@@ -82,7 +76,7 @@ TEST_F(Autostart, HostilePathsStayOneValidArgument)
         EXPECT_EQ(exec_argv(*text), std::vector<std::string> {path});
         auto file = env.root() / AUTOSTART_FILE;
         test::write_file(file, *text);
-        auto validated = test::run_process({program("desktop-file-validate"), file.string()});
+        auto validated = test::run_process({test::program("desktop-file-validate"), file.string()});
         EXPECT_EQ(validated.exit_status, 0) << validated.out << validated.err;
     }
 }

@@ -13,12 +13,6 @@ using namespace quendry::page::settings;
 
 namespace {
 
-std::string program(const char* name)
-{
-    std::unique_ptr<char, decltype(&g_free)> path(g_find_program_in_path(name), g_free);
-    return path ? path.get() : name;
-}
-
 // Spaces, both quotes, a backslash and a tab.
 const std::string HOSTILE = "/opt/My \"Q\" it's\\bin\tx/quendry";
 
@@ -31,22 +25,7 @@ const McpClient& client_named(std::string_view name)
 
 nlohmann::json parse_toml(const std::string& text)
 {
-    auto result = test::run_process(
-        {program("python3"), "-c", "import sys, tomllib, json; print(json.dumps(tomllib.loads(sys.stdin.read())))"},
-        text);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    return nlohmann::json::parse(result.out, nullptr, false);
-}
-
-std::vector<std::string> shell_words(const std::string& line)
-{
-    char** argv = nullptr;
-    if (!g_shell_parse_argv(line.c_str(), nullptr, &argv, nullptr)) return {};
-    std::vector<std::string> out;
-    for (char** a = argv; *a; ++a)
-        out.emplace_back(*a);
-    g_strfreev(argv);
-    return out;
+    return nlohmann::json::parse(test::toml_as_json(text), nullptr, false);
 }
 
 } // namespace
@@ -116,7 +95,7 @@ TEST(AgentSnippets, EachSnippetParsesBackToTheCommand)
                 break;
             }
             case SnippetFormat::CommandLine:
-                EXPECT_EQ(shell_words(*text),
+                EXPECT_EQ(test::shell_words(*text),
                     (std::vector<std::string> {"claude", "mcp", "add", "quendry", "--", path, "--mcp-server"}));
                 break;
             }
