@@ -15,6 +15,15 @@ using quendry::test::ArchiveEntry;
 
 namespace {
 
+// The dataset files an extraction wrote, in its order.
+std::vector<std::string> files_of(const Extraction& extraction)
+{
+    std::vector<std::string> files;
+    for (const auto& d : extraction.datasets)
+        files.push_back(d.file);
+    return files;
+}
+
 class ExtractTest : public test::IsolatedTest {
 protected:
     fs::path archive = env.root() / "export.zip";
@@ -181,10 +190,7 @@ TEST_F(ExtractTest, NamesFlaggedAsUtf8ThatAreNotAreReadAsCodePage437)
         test::write_file(archive, bytes);
         auto result = extract_archive(archive, out, "t");
         ASSERT_TRUE(result) << c.what;
-        std::vector<std::string> files;
-        for (const auto& d : result->datasets)
-            files.push_back(d.file);
-        EXPECT_EQ(files, (std::vector<std::string> {"before.json", c.file, "after.json"})) << c.what;
+        EXPECT_EQ(files_of(*result), (std::vector<std::string> {"before.json", c.file, "after.json"})) << c.what;
         EXPECT_EQ(test::read_file(out / c.file), R"({"kind":"memories"})") << c.what;
         EXPECT_EQ(result->skipped, 0u) << c.what;
     }
@@ -243,17 +249,14 @@ TEST_F(ExtractTest, ARepeatedNameKeepsItsFirstEntry)
         test::write_file(archive, bytes);
         auto result = extract_archive(archive, out, "t");
         ASSERT_TRUE(result) << c.what;
-        std::vector<std::string> files;
-        for (const auto& d : result->datasets)
-            files.push_back(d.file);
-        EXPECT_EQ(files, c.files) << c.what;
+        EXPECT_EQ(files_of(*result), c.files) << c.what;
         EXPECT_EQ(result->skipped, c.skipped) << c.what;
         if (!c.files.empty()) {
             EXPECT_EQ(test::read_file(out / c.files[0]), c.first_content) << c.what;
         }
-        auto listed = test::list_dir(out);
+        auto files = files_of(*result);
         std::ranges::sort(files);
-        EXPECT_EQ(listed, files) << c.what;
+        EXPECT_EQ(test::list_dir(out), files) << c.what;
     }
 }
 
@@ -279,10 +282,7 @@ TEST_F(ExtractTest, AnEntryThatYieldsMoreThanItAnnouncesIsStoppedAndNotKept)
         test::write_file(archive, bytes);
         auto result = extract_archive(archive, out, "t");
         ASSERT_TRUE(result) << c.what;
-        std::vector<std::string> files;
-        for (const auto& d : result->datasets)
-            files.push_back(d.file);
-        EXPECT_EQ(files, (std::vector<std::string> {"a.json", "z.json"})) << c.what;
+        EXPECT_EQ(files_of(*result), (std::vector<std::string> {"a.json", "z.json"})) << c.what;
         EXPECT_EQ(result->skipped, 1u) << c.what;
         // Nothing of it stays, not even its temporary.
         EXPECT_EQ(test::list_dir(out), (std::vector<std::string> {"a.json", "z.json"})) << c.what;
