@@ -224,6 +224,8 @@ Ref<AdwApplicationWindow> build_main_window(AdwApplication* application, const s
     };
     sidebar::connect_row_activated(handles->primary_list.get(), primary_destinations(), targets);
     sidebar::connect_row_activated(handles->utility_list.get(), utility_destinations(), targets);
+    sidebar::keep_selection_on_shown_page(handles->primary_list.get(), primary_destinations(), handles->current);
+    sidebar::keep_selection_on_shown_page(handles->utility_list.get(), utility_destinations(), handles->current);
     adw_navigation_split_view_set_sidebar(handles->split_view.get(),
         ADW_NAVIGATION_PAGE(build_sidebar_page(handles->primary_list.get(), handles->utility_list.get())));
 

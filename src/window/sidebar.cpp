@@ -93,4 +93,29 @@ void connect_row_activated(GtkListBox* list, std::span<const Destination* const>
         });
 }
 
+void keep_selection_on_shown_page(
+    GtkListBox* list, std::span<const Destination* const> destinations, CurrentDestination current)
+{
+    // A single-selection list box selects the row its cursor reaches, by
+    // arrow key, Home or End, and selects in the list that focus enters,
+    // but only an activation navigates: without this the highlight drifts
+    // off the shown page, into both lists at once. Any selection other than
+    // the shown page's row (none, in the list that does not hold it) is put
+    // back at once; the navigation routine selects before it returns, so
+    // its own selections already agree.
+    std::vector<const Destination*> rows(destinations.begin(), destinations.end());
+    core::gobj::connect<void(GtkListBox*, GtkListBoxRow*)>(list, "row-selected",
+        [rows = std::move(rows), current = std::move(current)](GtkListBox* box, GtkListBoxRow* selected) {
+            GtkListBoxRow* shown = nullptr;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i]->id == *current) shown = gtk_list_box_get_row_at_index(box, static_cast<int>(i));
+            }
+            if (selected == shown) return;
+            if (shown)
+                gtk_list_box_select_row(box, shown);
+            else
+                gtk_list_box_unselect_all(box);
+        });
+}
+
 } // namespace quendry::window::sidebar

@@ -40,4 +40,9 @@ void keep_content_on_collapse(AdwNavigationSplitView* split_view);
 
 void connect_row_activated(GtkListBox* list, std::span<const Destination* const> destinations, NavTargets targets);
 
+// The highlight stays on the shown page's row while the keyboard's focus
+// ring moves through the lists; Enter (or a click) opens the row in focus.
+void keep_selection_on_shown_page(
+    GtkListBox* list, std::span<const Destination* const> destinations, CurrentDestination current);
+
 } // namespace quendry::window::sidebar

@@ -15,7 +15,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
 
 using namespace quendry;
 using test::WindowTest;
@@ -175,6 +179,100 @@ TEST_F(WindowTest, ClickingARowNavigates)
     EXPECT_EQ(*h->current, "settings");
     EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page("settings"));
     EXPECT_EQ(selected_index(h->primary_list.get()), -1);
+}
+
+// A keyboard user moves through both sidebar lists with Tab and the arrow
+// keys, from several pages, without pressing Enter: after every key one row
+// is highlighted across the two lists, the shown page's, while the focus
+// ring goes where the keys take it. Enter opens the row in focus.
+TEST_F(WindowTest, KeyboardWalkThroughTheSidebarKeepsTheHighlightOnTheShownPage)
+{
+    open(1024, 600);
+    auto h = handles();
+    GtkListBox* lists[] = {h->primary_list.get(), h->utility_list.get()};
+    std::span<const window::Destination* const> rows[]
+        = {window::primary_destinations(), window::utility_destinations()};
+    using Place = std::pair<int, int>; // list, row
+    auto place_of = [&](std::string_view id) {
+        for (int l = 0; l < 2; ++l) {
+            for (std::size_t r = 0; r < rows[l].size(); ++r) {
+                if (rows[l][r]->id == id) return Place {l, static_cast<int>(r)};
+            }
+        }
+        return Place {-1, -1};
+    };
+    auto highlighted = [&] {
+        std::vector<Place> out;
+        for (int l = 0; l < 2; ++l) {
+            GList* selected = gtk_list_box_get_selected_rows(lists[l]);
+            for (GList* item = selected; item; item = item->next)
+                out.emplace_back(l, gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(item->data)));
+            g_list_free(selected);
+        }
+        return out;
+    };
+    auto focused = [&]() -> std::optional<Place> {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+        auto* row = focus ? gtk_widget_get_ancestor(focus, GTK_TYPE_LIST_BOX_ROW) : nullptr;
+        for (int l = 0; row && l < 2; ++l) {
+            if (gtk_widget_get_parent(row) == GTK_WIDGET(lists[l]))
+                return Place {l, gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(row))};
+        }
+        return std::nullopt;
+    };
+    std::set<Place> visited;
+    auto key = [&](const char* keys, const std::string& from) {
+        press(keys);
+        auto where = focused();
+        if (where) visited.insert(*where);
+        EXPECT_EQ(highlighted(), std::vector<Place> {place_of(*h->current)})
+            << keys << " from " << from << ", focus on row " << (where ? where->second : -1) << " of list "
+            << (where ? where->first : -1);
+    };
+
+    for (const char* start : {"alt+2", "alt+8", "alt+0", "alt+9"}) {
+        press(start);
+        const std::string shown = *h->current;
+        // Into the sidebar the way a keyboard user gets there; Ctrl+Tab
+        // leaves a text view too, where Tab would be typed.
+        for (int i = 0; i < 60 && !focused(); ++i)
+            key("ctrl+Tab", shown);
+        ASSERT_TRUE(focused()) << "Ctrl+Tab never reached the sidebar from " << shown;
+        // Tab steps from row to row, and from the last of one list into the other.
+        for (const char* keys : {"Home", "Down", "Down", "End", "Up", "Tab", "Tab", "Down", "Home", "End", "Up",
+                 "shift+Tab", "shift+Tab", "Up", "Home", "Down"})
+            key(keys, shown);
+        EXPECT_EQ(*h->current, shown) << "keys alone moved the page";
+        EXPECT_EQ(adw_navigation_split_view_get_content(h->split_view.get()), page(shown));
+    }
+    // The focus went over rows of both lists.
+    EXPECT_TRUE(std::ranges::any_of(visited, [](const Place& p) { return p.first == 0; }));
+    EXPECT_TRUE(std::ranges::any_of(visited, [](const Place& p) { return p.first == 1; }));
+    EXPECT_EQ(*h->current, "settings");
+    EXPECT_NE(focused(), place_of("settings"));
+    shot("sidebar-keyboard-walk");
+
+    // Enter opens the row in focus, and the highlight goes with it.
+    auto target = focused();
+    ASSERT_TRUE(target);
+    press("Return");
+    EXPECT_EQ(*h->current, rows[target->first][static_cast<std::size_t>(target->second)]->id);
+    EXPECT_EQ(highlighted(), std::vector<Place> {*target});
+    shot("sidebar-keyboard-enter");
+
+    // A click on a row of the other list opens its page the same way.
+    const Place clicked = target->first == 0 ? place_of("sources") : place_of("people");
+    auto* row = GTK_WIDGET(gtk_list_box_get_row_at_index(lists[clicked.first], clicked.second));
+    const graphene_point_t inside {20, 10};
+    graphene_point_t at;
+    ASSERT_TRUE(gtk_widget_compute_point(row, GTK_WIDGET(window_), &inside, &at));
+    double surface_x = 0, surface_y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window_), &surface_x, &surface_y);
+    xdotool("mousemove --window " + xid() + " " + std::to_string(static_cast<int>(at.x + surface_x)) + " "
+        + std::to_string(static_cast<int>(at.y + surface_y)));
+    xdotool("click 1");
+    EXPECT_EQ(*h->current, rows[clicked.first][static_cast<std::size_t>(clicked.second)]->id);
+    EXPECT_EQ(highlighted(), std::vector<Place> {clicked});
 }
 
 TEST_F(WindowTest, NavigationFileNamingMoneyOpensMoney)
