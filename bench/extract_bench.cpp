@@ -215,9 +215,11 @@ BENCHMARK(BM_CopyUnzip)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(2)->Un
 // its one flush.
 int extract_child(const char* archive, const fs::path& out)
 {
+    auto owned = quendry::storage::OwnedFolder::open(out);
+    if (!owned) return 1;
     auto result = copy::extract_archive(archive, out, "bench");
     quendry::storage::sweep_stale_temporaries(out);
-    if (!quendry::storage::flush_owned_folder(out)) return 1;
+    if (!owned->flush()) return 1;
     return result && !result->datasets.empty() ? 0 : 1;
 }
 

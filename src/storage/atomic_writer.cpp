@@ -254,14 +254,16 @@ void sweep_stale_temporaries(const std::filesystem::path& dir)
     sweep_dir(dir, any_temp_owner_pid);
 }
 
-IoResult<> flush_owned_folder(const std::filesystem::path& dir)
+IoResult<OwnedFolder> OwnedFolder::open(const std::filesystem::path& dir)
 {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-    bool flushed = ::syncfs(fd) == 0 && ::fsync(fd) == 0;
-    int err = errno;
-    ::close(fd);
-    if (!flushed) return std::unexpected(IoError::from_errno(err));
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
+    return OwnedFolder(std::move(fd));
+}
+
+IoResult<> OwnedFolder::flush() const
+{
+    if (::syncfs(fd_.get()) != 0 || ::fsync(fd_.get()) != 0) return std::unexpected(IoError::from_errno(errno));
     return {};
 }
 

@@ -9,8 +9,16 @@
 // by that writer instead, after its last file: listing it after each of
 // its many files made writing n files cost n listings of up to n entries,
 // and a flush of each tiny file costs a disk round trip of its own.
+//
+// That one flush is a syncfs, which reports only the write-back errors of
+// the file system that its descriptor has not seen, sampled when the
+// descriptor is opened; another program's syncfs may collect an error
+// first. So the descriptor is opened before the folder's first file is
+// written and kept until the flush: an error that lost a file in between is
+// reported whoever else saw it.
 #pragma once
 
+#include "storage/fd.hpp"
 #include "storage/io_error.hpp"
 
 #include <sys/types.h>
@@ -20,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quendry::storage {
 
@@ -30,7 +39,7 @@ IoResult<std::string> random_hex_suffix(std::size_t n);
 // stale temporaries go.
 enum class FolderUse : std::uint8_t {
     Shared, // each file flushed before its rename, the target's temporaries swept after it
-    Owned, // the owner calls flush_owned_folder and sweep_stale_temporaries once
+    Owned, // the owner flushes an OwnedFolder and calls sweep_stale_temporaries once
 };
 
 struct UniqueTemp {
@@ -86,9 +95,24 @@ IoResult<> write_atomic(const std::filesystem::path& dir, const std::filesystem:
 // removed stays.
 void sweep_stale_temporaries(const std::filesystem::path& dir);
 
-// Puts everything written into `dir` on stable storage at once: its file
-// system is flushed whole (which takes every file of the folder along),
-// then the folder itself.
-IoResult<> flush_owned_folder(const std::filesystem::path& dir);
+// The flush of a folder written with FolderUse::Owned; open it before the
+// folder's first file is written.
+class OwnedFolder {
+public:
+    static IoResult<OwnedFolder> open(const std::filesystem::path& dir);
+
+    // Puts everything written into the folder since it was opened on stable
+    // storage at once: its file system is flushed whole (which takes every
+    // file of the folder along), then the folder itself. Any write-back
+    // error since the opening fails it.
+    IoResult<> flush() const;
+
+private:
+    explicit OwnedFolder(Fd fd)
+        : fd_(std::move(fd))
+    {
+    }
+    Fd fd_;
+};
 
 } // namespace quendry::storage

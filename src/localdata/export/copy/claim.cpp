@@ -3,6 +3,7 @@
 #include "localdata/export/copy/layout.hpp"
 #include "localdata/export/copy/open.hpp"
 #include "localdata/remove_tree.hpp"
+#include "storage/fd.hpp"
 #include "storage/private_dir.hpp"
 
 #include <dirent.h>
@@ -20,29 +21,7 @@ namespace quendry::localdata::export_::copy {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    Fd(Fd&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-    {
-    }
-    Fd& operator=(Fd&&) = delete;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using storage::Fd;
 
 Fd open_dir(const std::filesystem::path& path)
 {

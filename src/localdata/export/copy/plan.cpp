@@ -134,6 +134,8 @@ std::expected<GenerationOutcome, CopyWriteError> write_generation(const Generati
     auto claim = GenerationClaim::create(folder, *generation);
     if (!claim) return write_failed(claim.error());
     PartialGeneration partial {generation_dir};
+    auto owned = storage::OwnedFolder::open(generation_dir);
+    if (!owned) return write_failed(owned.error());
 
     auto extraction = extract_archive(in.archive, generation_dir, in.synced_at);
     if (!extraction) return std::unexpected(CopyWriteError::from(extraction.error()));
@@ -154,8 +156,10 @@ std::expected<GenerationOutcome, CopyWriteError> write_generation(const Generati
     mcp::write_row_indexes(generation_dir, files);
     // The folder is this write's alone and no reader knows it yet: one
     // flush and one sweep after its last file do what one after each would.
+    // A file the disk lost fails the write here, before the switch, so the
+    // previous copy stays current.
     storage::sweep_stale_temporaries(generation_dir);
-    if (auto flushed = storage::flush_owned_folder(generation_dir); !flushed) return write_failed(flushed.error());
+    if (auto flushed = owned->flush(); !flushed) return write_failed(flushed.error());
 
     if (!same_folder(folder, root)) {
         if (auto synced = storage::fsync_path(generation_dir); !synced) return write_failed(synced.error());

@@ -47,6 +47,8 @@ RelocateFailure stage(const RelocationPlan& plan, const MoveTicket& ticket, cons
     if (!manifest) return RelocateFailure::CopyFailed;
     auto names = names_to_copy(*manifest);
     if (!names) return RelocateFailure::CopyFailed;
+    auto owned = storage::OwnedFolder::open(staging);
+    if (!owned) return classify_io_error(owned.error());
 
     for (const auto& name : *names) {
         if (ticket.stale()) {
@@ -64,7 +66,7 @@ RelocateFailure stage(const RelocationPlan& plan, const MoveTicket& ticket, cons
         datasets.push_back(dataset.file);
     mcp::write_row_indexes(staging, datasets);
     storage::sweep_stale_temporaries(staging);
-    if (auto synced = storage::flush_owned_folder(staging); !synced) return classify_io_error(synced.error());
+    if (auto synced = owned->flush(); !synced) return classify_io_error(synced.error());
     if (std::rename(staging.c_str(), final_dir.c_str()) != 0) {
         return classify_io_error(storage::IoError::from_errno(errno));
     }
