@@ -3,6 +3,7 @@
 #include "core/fatal.hpp"
 #include "core/weak.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,28 @@ AdwActionRow* destination_row(const Destination& destination)
     gtk_widget_set_tooltip_text(GTK_WIDGET(row), std::string(destination.label).c_str());
     adw_action_row_add_prefix(row, gtk_image_new_from_icon_name(std::string(destination.icon_name).c_str()));
     return row;
+}
+
+// Makes the row at `index` (none when negative) the list's only selectable
+// and selected row. A single-selection list box selects whatever row its
+// keyboard cursor or focus reaches, while only an activation navigates; so
+// no other row may be selected at all, or the highlight would leave the
+// page on screen (and a screen reader would hear rows come and go as
+// selected). A click or Enter on any row still activates it.
+void select_only(GtkListBox* list, int index)
+{
+    GtkListBoxRow* target = index >= 0 ? gtk_list_box_get_row_at_index(list, index) : nullptr;
+    if (target) {
+        gtk_list_box_row_set_selectable(target, TRUE);
+        gtk_list_box_select_row(list, target);
+    } else {
+        gtk_list_box_unselect_all(list);
+    }
+    // Unselected first: a row made unselectable while selected would stay
+    // the list's selected row.
+    for (int i = 0; auto* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+        if (row != target) gtk_list_box_row_set_selectable(row, FALSE);
+    }
 }
 
 } // namespace
@@ -43,16 +66,11 @@ void navigate(const Destination& destination, AdwNavigationSplitView* split_view
 
     GtkListBox* own_list = destination.utility ? utility_list : primary_list;
     GtkListBox* other_list = destination.utility ? primary_list : utility_list;
-    gtk_list_box_unselect_all(other_list);
+    select_only(other_list, -1);
 
     auto rows = list_of(destination);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i]->id != destination.id) continue;
-        if (auto* row = gtk_list_box_get_row_at_index(own_list, static_cast<int>(i))) {
-            gtk_list_box_select_row(own_list, row);
-        }
-        break;
-    }
+    auto found = std::ranges::find(rows, destination.id, &Destination::id);
+    select_only(own_list, found == rows.end() ? -1 : static_cast<int>(found - rows.begin()));
 
     auto* page = page_for_destination(pages, destination.id);
     if (!page) core::fatal("every registry destination has a built page");
@@ -96,25 +114,15 @@ void connect_row_activated(GtkListBox* list, std::span<const Destination* const>
 void keep_selection_on_shown_page(
     GtkListBox* list, std::span<const Destination* const> destinations, CurrentDestination current)
 {
-    // A single-selection list box selects the row its cursor reaches, by
-    // arrow key, Home or End, and selects in the list that focus enters,
-    // but only an activation navigates: without this the highlight drifts
-    // off the shown page, into both lists at once. Any selection other than
-    // the shown page's row (none, in the list that does not hold it) is put
-    // back at once; the navigation routine selects before it returns, so
-    // its own selections already agree.
+    // The other rows cannot be selected; the shown page's row can still be
+    // unselected (Ctrl+Space toggles the row in focus), and gets its
+    // highlight back at once.
     std::vector<const Destination*> rows(destinations.begin(), destinations.end());
     core::gobj::connect<void(GtkListBox*, GtkListBoxRow*)>(list, "row-selected",
         [rows = std::move(rows), current = std::move(current)](GtkListBox* box, GtkListBoxRow* selected) {
-            GtkListBoxRow* shown = nullptr;
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (rows[i]->id == *current) shown = gtk_list_box_get_row_at_index(box, static_cast<int>(i));
-            }
-            if (selected == shown) return;
-            if (shown)
-                gtk_list_box_select_row(box, shown);
-            else
-                gtk_list_box_unselect_all(box);
+            auto shown = std::ranges::find(rows, *current, &Destination::id);
+            if (selected || shown == rows.end()) return;
+            select_only(box, static_cast<int>(shown - rows.begin()));
         });
 }
 

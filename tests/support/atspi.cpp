@@ -80,6 +80,19 @@ void walk_from(GDBusConnection* bus, const Plug& node, int depth, int parent, st
             g_variant_unref(properties);
             g_variant_unref(all);
         }
+        if (GVariant* states = call(bus, node, ACCESSIBLE, "GetState", nullptr, "(au)")) {
+            // Two 32-bit words of AT-SPI state bits; "selected" is bit 23.
+            GVariant* words = g_variant_get_child_value(states, 0);
+            constexpr guint32 SELECTED = 1u << 23;
+            if (g_variant_n_children(words) > 0) {
+                guint32 low = 0;
+                g_variant_get_child(words, 0, "u", &low);
+                found.selected = (low & SELECTED) != 0;
+            }
+            g_variant_unref(words);
+            g_variant_unref(states);
+        }
+        found.path = node.path;
         out.push_back(std::move(found));
         self = static_cast<int>(out.size()) - 1;
     }
@@ -107,14 +120,17 @@ struct AtspiReader::State {
     guint name_id = 0;
     guint events = 0;
     guint announcement_events = 0;
+    guint state_events = 0;
     bool name_owned = false;
     std::mutex mutex;
     std::optional<Plug> root;
     std::vector<std::string> child_events;
     std::vector<std::string> announcements;
+    std::vector<std::string> state_changes;
 
     ~State()
     {
+        if (state_events) g_dbus_connection_signal_unsubscribe(bus, state_events);
         if (events) g_dbus_connection_signal_unsubscribe(bus, events);
         if (announcement_events) g_dbus_connection_signal_unsubscribe(bus, announcement_events);
         if (name_id) g_bus_unown_name(name_id);
@@ -142,12 +158,14 @@ void on_method_call(GDBusConnection* bus, const char*, const char*, const char*,
             invocation, g_variant_new("((so))", g_dbus_connection_get_unique_name(bus), ROOT_PATH));
         return;
     }
-    // This reader listens for children-changed and announcement events, as
-    // a screen reader does; GTK sends none while nobody listens.
+    // This reader listens for children-changed, announcement and
+    // state-changed events, as a screen reader does; GTK sends none while
+    // nobody listens.
     GVariantBuilder events;
     g_variant_builder_init(&events, G_VARIANT_TYPE("a(ss)"));
     g_variant_builder_add(&events, "(ss)", g_dbus_connection_get_unique_name(bus), "object:children-changed");
     g_variant_builder_add(&events, "(ss)", g_dbus_connection_get_unique_name(bus), "object:announcement");
+    g_variant_builder_add(&events, "(ss)", g_dbus_connection_get_unique_name(bus), "object:state-changed");
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ss))", &events));
 }
 
@@ -221,6 +239,20 @@ std::unique_ptr<AtspiReader> AtspiReader::prepare()
             self->announcements.push_back(std::move(message));
         },
         state.get(), nullptr);
+    // A state change names the state and carries 1 or 0 as its first number.
+    state->state_events = g_dbus_connection_signal_subscribe(
+        state->bus, nullptr, "org.a11y.atspi.Event.Object", "StateChanged", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
+            gpointer data) {
+            const char* detail = nullptr;
+            gint32 value = 0;
+            g_variant_get_child(parameters, 0, "&s", &detail);
+            g_variant_get_child(parameters, 1, "i", &value);
+            auto* self = static_cast<State*>(data);
+            std::lock_guard lock(self->mutex);
+            self->state_changes.push_back(std::string(detail ? detail : "") + " " + std::to_string(value) + " " + path);
+        },
+        state.get(), nullptr);
     state->name_id = g_bus_own_name_on_connection(
         state->bus, REGISTRY, G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const char*, gpointer data) { static_cast<State*>(data)->name_owned = true; }, nullptr,
@@ -274,6 +306,12 @@ std::vector<std::string> AtspiReader::take_announcements()
 {
     std::lock_guard lock(state_->mutex);
     return std::exchange(state_->announcements, {});
+}
+
+std::vector<std::string> AtspiReader::take_state_events()
+{
+    std::lock_guard lock(state_->mutex);
+    return std::exchange(state_->state_changes, {});
 }
 
 std::vector<AccessibleNode> nodes_named(

@@ -24,6 +24,8 @@ struct AccessibleNode {
     std::string description;
     int depth = 0;
     int parent = -1; // index into the walk, -1 for a window
+    std::string path; // the object's path on the bus, as events name it
+    bool selected = false;
 };
 
 class AtspiReader {
@@ -48,6 +50,10 @@ public:
     // The messages announced since the last call, in the order they came:
     // what a screen reader speaks without moving its focus.
     std::vector<std::string> take_announcements();
+    // The state changes GTK sent since the last call, as "<state> <0 or 1>
+    // <object path>" ("selected 1 /org/gtk/..."): what a screen reader hears
+    // of a row being selected or unselected.
+    std::vector<std::string> take_state_events();
 
     struct State;
 

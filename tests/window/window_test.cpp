@@ -238,7 +238,14 @@ TEST_F(WindowTest, KeyboardWalkThroughTheSidebarKeepsTheHighlightOnTheShownPage)
         for (int i = 0; i < 60 && !focused(); ++i)
             key("ctrl+Tab", shown);
         ASSERT_TRUE(focused()) << "Ctrl+Tab never reached the sidebar from " << shown;
-        // Tab steps from row to row, and from the last of one list into the other.
+        // Ctrl+Space unselects the row in focus when it is selected (it
+        // opens any other row, as Enter does): here the shown page's own.
+        if (shown == "twin") {
+            for (const char* keys : {"Home", "Down", "ctrl+space"})
+                key(keys, shown);
+        }
+        // Tab steps from row to row, and from the last of one list into the
+        // other.
         for (const char* keys : {"Home", "Down", "Down", "End", "Up", "Tab", "Tab", "Down", "Home", "End", "Up",
                  "shift+Tab", "shift+Tab", "Up", "Home", "Down"})
             key(keys, shown);

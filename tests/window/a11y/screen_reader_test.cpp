@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,51 @@ TEST_F(ScreenReaderTest, TheSidebarBadgeNamesItsCountAndDescribesItsRow)
         EXPECT_EQ(node.name.find("need attention"), std::string::npos) << node.role;
         EXPECT_EQ(node.description.find("need attention"), std::string::npos) << node.role;
     }
+}
+
+// What a screen reader hears while Tab and the arrow keys move the focus
+// through the sidebar: no row but the shown page's is ever selected, until
+// Enter opens the row in focus.
+TEST_F(ScreenReaderTest, TheSidebarSelectsOnlyTheShownPageAsTheFocusMoves)
+{
+    open(1024, 760);
+    press("alt+2");
+    auto* today = gtk_list_box_get_row_at_index(handles()->primary_list.get(), 0);
+    ASSERT_TRUE(gtk_widget_grab_focus(GTK_WIDGET(today)));
+    auto selected = [&] {
+        std::vector<std::string> names;
+        for (const auto& node : walk())
+            if (node.selected && node.role == "list item") names.push_back(node.name);
+        return names;
+    };
+    EXPECT_EQ(selected(), std::vector<std::string> {"Understory"});
+    reader()->take_state_events();
+
+    for (const char* key : {"Down", "Down", "Down", "End", "Tab", "Down", "shift+Tab", "Home"})
+        press(key);
+    const auto tree = walk();
+    std::set<std::string> became_selected;
+    for (const auto& event : reader()->take_state_events()) {
+        if (!event.starts_with("selected 1 ")) continue;
+        std::string name = event;
+        for (const auto& node : tree)
+            if (event.ends_with(" " + node.path)) name = node.name;
+        became_selected.insert(name);
+    }
+    // The shown page's row may be said to be selected again as the focus
+    // lands on it; no other row is.
+    EXPECT_TRUE(std::ranges::all_of(became_selected, [](const std::string& name) { return name == "Understory"; }))
+        << testing::PrintToString(became_selected);
+    EXPECT_EQ(selected(), std::vector<std::string> {"Understory"});
+
+    // Enter opens the row in focus, and only then is it selected.
+    auto* focus = gtk_root_get_focus(GTK_ROOT(window_));
+    auto* row = focus ? gtk_widget_get_ancestor(focus, ADW_TYPE_PREFERENCES_ROW) : nullptr;
+    ASSERT_NE(row, nullptr);
+    const std::string focused = adw_preferences_row_get_title(ADW_PREFERENCES_ROW(row));
+    EXPECT_NE(focused, "Understory");
+    press("Return");
+    EXPECT_EQ(selected(), std::vector<std::string> {focused});
 }
 
 TEST_F(ScreenReaderTest, MoneyPromptsAndChartAreNamed)
