@@ -310,7 +310,8 @@ TEST_F(MoneyPageTest, SigningOutEmptiesThePageAndLeavesTheSheet)
     ASSERT_TRUE(run_until([&] { return rows(money->page.overview.expected) == 0; }, 10000));
     EXPECT_EQ(rows(money->page.overview.net_worth), 0u);
     EXPECT_TRUE(run_until([&] { return !enabled(money->page.refresh); }));
-    EXPECT_FALSE(money->controllers.sheet->fetch().slot().data());
+    // The sheet's own pump forgets its data, maybe after the others.
+    EXPECT_TRUE(run_until([&] { return !money->controllers.sheet->fetch().slot().data(); }));
 }
 
 TEST_F(MoneyPageTest, RestoresOnlyItsOwnTabs)
