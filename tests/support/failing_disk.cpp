@@ -145,6 +145,8 @@ std::expected<FailingDisk, DiskRefusal> FailingDisk::mount_at(const fs::path& mo
 
     auto loop = attach_loop(image);
     if (!loop) return std::unexpected(loop.error());
+    // Discarded blocks go back to holes in the backing file, so a new file
+    // never lands on a page that a deleted one left allocated.
     if (::mount(loop->device.c_str(), mount_point.c_str(), "ext2", 0, "errors=continue,discard") != 0)
         return std::unexpected(refusal("mounting " + loop->device));
     mounted->disk_mounted = true;
@@ -161,11 +163,9 @@ FailingDisk::~FailingDisk() = default;
 
 void FailingDisk::fail() const
 {
-    int fd = ::open(mounted_->filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    storage::Fd fd(::open(mounted_->filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     std::array<char, 1 << 16> zeros {};
-    while (::write(fd, zeros.data(), zeros.size()) > 0) { }
-    ::close(fd);
+    while (fd.get() >= 0 && ::write(fd.get(), zeros.data(), zeros.size()) > 0) { }
 }
 
 void FailingDisk::heal() const

@@ -54,7 +54,6 @@ using namespace quendry;
 using namespace quendry::localdata::export_;
 using namespace quendry::localdata::export_::copy;
 using namespace quendry::localdata::export_::copy::relocate;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
