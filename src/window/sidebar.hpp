@@ -40,8 +40,9 @@ void keep_content_on_collapse(AdwNavigationSplitView* split_view);
 
 void connect_row_activated(GtkListBox* list, std::span<const Destination* const> destinations, NavTargets targets);
 
-// The highlight stays on the shown page's row while the keyboard's focus
-// ring moves through the lists; Enter (or a click) opens the row in focus.
+// Navigation leaves the shown page's row the only one that can be selected,
+// so the keyboard's focus ring moves without the highlight; this gives that
+// row its highlight back when Ctrl+Space unselects it.
 void keep_selection_on_shown_page(
     GtkListBox* list, std::span<const Destination* const> destinations, CurrentDestination current);
 
